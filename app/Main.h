@@ -1,0 +1,216 @@
+#pragma once
+
+#include "Controls.h"
+#include "TData.h"
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class TImageList;
+class TPelboBnetClient;
+class TPelboChannelView;
+
+// The application title: the text of the task-bar entry and of message boxes.
+inline const QString kApplicationTitle = QStringLiteral("= Pelbo =");
+
+// The program's one window. Its handlers are spread over several source
+// files by concern: Main.cpp (creation, status, closing, input routing),
+// MainLayout.cpp (the control tree), MainChatLog.cpp (the chat log and its
+// pause), MainConnection.cpp (connection control and server events),
+// MainInput.cpp (the input line), MainOptions.cpp (settings and the options
+// panel), MainChrome.cpp (title bar, grip and status texts).
+class TFormMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormMain(QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    // --- members -----------------------------------------------------------
+    std::unique_ptr<TPelboBnetClient> Client;
+    std::unique_ptr<TPelboChannelView> ChannelView;
+    std::unique_ptr<std::vector<std::string>> Tokens;
+    std::unique_ptr<QStringList> ImageNames;
+    std::unique_ptr<TImageList> ClientImageList;
+    bool Paused = false;
+    bool Dragging = false;
+    int DragX = 0;
+    int DragY = 0;
+    bool Resizing = false;
+    int ResizeX = 0;
+    int ResizeY = 0;
+
+    // Local time of day for the lines the program writes itself; tests set their own.
+    std::function<QTime()> Clock = [] { return QTime::currentTime(); };
+    // The modal message box (text, caption); tests replace it.
+    std::function<void(const QString& text, const QString& caption)> ShowMessage;
+    // The save dialog's answer: a file name, or empty when cancelled; tests replace it.
+    std::function<QString()> AskSaveFileName;
+
+    // --- controls (MainLayout.cpp) -----------------------------------------
+    TPanel* PanelStatusBar = nullptr;
+    TPanel* PanelResize = nullptr;
+    TPanel* PanelStatus2 = nullptr;
+    TPanel* PanelStatus = nullptr;
+    TPanel* PanelFullMain = nullptr;
+    TPanel* PanelMain = nullptr;
+    TPanel* PanelMiddle = nullptr;
+    TPanel* PanelMiddleBorder = nullptr;
+    TPanel* PanelChat = nullptr;
+    TPanel* PanelChatTitle = nullptr;
+    TSpeedButton* ButtonChatPause = nullptr;
+    QPlainTextEdit* RichEditChat = nullptr;
+    TPanel* PanelOptions = nullptr;
+    TPanel* PanelOptionsTitle = nullptr;
+    QPushButton* ButtonOptionsClose = nullptr;
+    QPushButton* ButtonOptionsLoad = nullptr;
+    QPushButton* ButtonOptionsSave = nullptr;
+    TPanel* PanelOptionsInner = nullptr;
+    QGroupBox* GroupOptionsConnection = nullptr;
+    QLabel* StaticText1 = nullptr;
+    QLabel* StaticText2 = nullptr;
+    QLabel* StaticText3 = nullptr;
+    QLabel* StaticText4 = nullptr;
+    QLineEdit* EditAccount = nullptr;
+    QLineEdit* EditPasswort = nullptr;
+    QLineEdit* EditServer = nullptr;
+    QLineEdit* EditChannel = nullptr;
+    QGroupBox* GroupOptionsGeneral = nullptr;
+    QCheckBox* CheckTime = nullptr;
+    QCheckBox* CheckJoinLeave = nullptr;
+    TPanel* PanelChatInput = nullptr;
+    TSpeedButton* ButtonSend = nullptr;
+    QComboBox* ComboInput = nullptr;
+    QPlainTextEdit* MemoInput = nullptr;
+    TPanel* PanelChatPause = nullptr;
+    TSpeedButton* ButtonChatClear = nullptr;
+    TSpeedButton* ButtonChatSave = nullptr;
+    QLabel* LabelPause = nullptr;
+    TPanel* PanelSidebar = nullptr;
+    TPanel* PanelSideTop = nullptr;
+    TSpeedButton* ButtonConnect = nullptr;
+    TSpeedButton* ButtonDisconnect = nullptr;
+    TSpeedButton* ButtonOptions = nullptr;
+    TPanel* PanelSideMain = nullptr;
+    TPanel* PanelChannelView = nullptr;
+    TPanel* PanelSideBottom = nullptr;
+    TPanel* PanelChannelButtons = nullptr;
+    TSpeedButton* ButtonWhisper = nullptr;
+    TSpeedButton* ButtonInfo = nullptr;
+    TPanel* PanelControl = nullptr;
+    TSpeedButton* ButtonExit = nullptr;
+    TSpeedButton* ButtonMinimize = nullptr;
+    TPanel* PanelIcon = nullptr;
+    QLabel* Image1 = nullptr;
+    TTimer* TimerHelp = nullptr;
+    QFileDialog* DialogSaveChat = nullptr;
+
+    // --- start-up and the window (Main.cpp) --------------------------------
+    void FormCreate();
+    void Status(const QString& text, const QColor& color);
+    void DebugAddLine(const QString& text);
+    void Quit();
+    void FormCloseQuery(bool& canClose);
+    void FormClose();
+    void ButtonExitClick();
+    void ButtonMinimizeClick();
+
+    // --- chat log (MainChatLog.cpp) ----------------------------------------
+    void AddInfoLine(const QString& text);
+    void AddLine(const QString& text, const QString& category);
+    void AddChatLine(const QString& text, const QString& category, std::unique_ptr<TData> data);
+    // Dispatches every queued line of the client as one round, written into
+    // the log as one edit. HandleData and the end of a pause use it.
+    void DispatchQueue();
+    void ButtonChatPauseClick();
+    void ButtonChatClearClick();
+    void ButtonChatSaveClick();
+
+    // --- connection control and server events (MainConnection.cpp) ---------
+    void ButtonConnectClick();
+    void ButtonDisconnectClick();
+    void HandleLogin(QObject* sender);
+    void HandleLogout(QObject* sender);
+    void HandleData(QObject* sender);
+    void HandleError(QObject* sender);
+    void HandleTimeout(QObject* sender);
+    void SplitData(const std::string& data);
+    void HandleData_User_Show(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
+    void HandleData_User_Join(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
+    void HandleData_User_Leave(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
+    void HandleData_Whisper(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
+    void HandleData_Talk(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
+    void HandleData_Broadcast(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
+    void HandleData_Channel_Join(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
+    void HandleData_User_Flags(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
+    void HandleData_WhisperSent(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
+    void HandleData_Channel_Full(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
+    void HandleData_Channel_DoesNotExist(TPelboBnetClient* sender, const std::string& data,
+                                         std::unique_ptr<TData> lineData);
+    void HandleData_Channel_Restricted(TPelboBnetClient* sender, const std::string& data,
+                                       std::unique_ptr<TData> lineData);
+    void HandleData_Info(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
+    void HandleData_Error(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
+    void HandleData_Emote(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
+    void HandleData_SignUp(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
+    void HandleChannel_UserChange();
+
+    // --- input line and commands (MainInput.cpp) ---------------------------
+    void SendInput(const QString& text);
+    void ButtonSendClick();
+    void ButtonWhisperClick();
+    void ButtonInfoClick();
+    // Key handlers take Windows key codes (13 Enter, 38 Up, 40 Down) and
+    // characters; setting them to 0 swallows the key.
+    void MemoInputKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift);
+    void MemoInputKeyPress(QObject* sender, char& key);
+    void MemoInputKeyUp(QObject* sender, int& key, Qt::KeyboardModifiers shift);
+    void ComboInputChange();
+    void ComboInputKeyPress(QObject* sender, char& key);
+
+    // --- settings and the options panel (MainOptions.cpp) ------------------
+    void LoadOptions();
+    void SaveOptions();
+    void ButtonOptionsLoadClick();
+    void ButtonOptionsSaveClick();
+    void ButtonOptionsClick();
+    void ButtonOptionsCloseClick();
+    void EditPasswortKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift);
+    void EditAccountKeyPress(QObject* sender, char& key);
+
+    // --- window chrome (MainChrome.cpp) ------------------------------------
+    void PanelControlMouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void PanelControlMouseMove(QObject* sender, Qt::KeyboardModifiers shift, int x, int y);
+    void PanelControlMouseUp(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void PanelResizeMouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void PanelResizeMouseMove(QObject* sender, Qt::KeyboardModifiers shift, int x, int y);
+    void PanelResizeMouseUp(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void TimerHelpTimer(QObject* sender);
+
+    // The three rotating status texts; index 2 is also the start text.
+    static QStringList HelpTexts();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateControls(); // MainLayout.cpp
+};
+
+// The one window, for the chrome handlers that move and size it.
+extern TFormMain* FormMain;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// A list of 16 x 16 images with transparent backgrounds, addressed by index.
+class TImageList {
+public:
+    int Count() const { return static_cast<int>(Images.size()); }
+    void Add(const QPixmap& image) { Images.push_back(image); }
+    const QPixmap& Image(int index) const { return Images.at(static_cast<std::size_t>(index)); }
+
+    // The client icons from the resource system, in the order of ClientImageNames().
+    static TImageList ClientImages();
+
+    std::vector<QPixmap> Images;
+};
+
+// The 22 icon names: "Default", "Default_timeout", then every client tag
+// followed by its "_timeout" variant, parallel to ClientImages().
+QStringList ClientImageNames();

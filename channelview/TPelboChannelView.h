@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class QTimer;
+class QTreeWidget;
+class QWidget;
+class TImageList;
+
+// Raised by SetImages when images and names do not pair up.
+class EAssertionFailed : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+// The members of the current channel: one row per member with a client
+// icon, the time of the member's last activity, and idle marking.
+class TPelboChannelView {
+public:
+    explicit TPelboChannelView(QWidget* container);
+    ~TPelboChannelView();
+    TPelboChannelView(const TPelboChannelView&) = delete;
+    TPelboChannelView& operator=(const TPelboChannelView&) = delete;
+
+    QTreeWidget* ListView = nullptr;     // owned through the container's children
+    const QStringList* ImageNames = nullptr; // not owned
+    bool HasImages = false;
+    bool IdleEnabled = false;
+    int IdleTime = 0;
+    std::unique_ptr<QTimer> IdleTimer;
+    std::function<void()> OnUserChange;
+
+    // The local time of day for activity stamps; tests set their own.
+    std::function<QTime()> Clock = [] { return QTime::currentTime(); };
+
+    void SetColor(const QColor& color);
+    void SetFontColor(const QColor& color);
+    // Throws EAssertionFailed("Bilder: <n> Namen: <m>") when the counts differ.
+    void SetImages(const TImageList& images, const QStringList& names);
+    void SetIdleTime(int seconds);
+    void NewChannel(const QString& channel);
+    void AddUser(const QString& name, const QString& clientTag);
+    void RemoveUser(const QString& name);
+    void TouchUser(const QString& name);
+    QString GetSelectedUser() const;
+
+    // The idle check, normally run by IdleTimer once a second.
+    void DoIdleTimer();
+
+private:
+    void DoSelectItem();
+    int CurrentStamp() const;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+// The gateway's plain-text chat protocol as pure functions over bytes: no
+// socket, no clock. Every byte is one character; nothing is converted.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Bnet {
+
+// The message codes the client acts on. Any other code is dropped.
+enum class TMessageCode : int {
+    UserShow = 1001,
+    UserJoin = 1002,
+    UserLeave = 1003,
+    Whisper = 1004,
+    Talk = 1005,
+    Broadcast = 1006,
+    ChannelJoin = 1007,
+    UserFlags = 1009,
+    WhisperSent = 1010,
+    ChannelFull = 1013,
+    ChannelDoesNotExist = 1014,
+    ChannelRestricted = 1015,
+    Info = 1018,
+    Error = 1019,
+    Emote = 1023,
+    SignUp = 2010,
+};
+
+// The value of the first four decimal digits found anywhere in the line;
+// fewer digits give their value, none gives 0. Never above 9999.
+int MessageCode(std::string_view line);
+
+// The line without its first five characters, whatever they are.
+std::string_view MessageData(std::string_view line);
+
+// Cuts message data into fields: blanks outside double quotes separate,
+// double quotes toggle quoting and are dropped. Always at least one field.
+// The output vector is cleared first and reused, so that a caller that
+// splits every message keeps its allocations.
+void SplitFields(std::string_view data, std::vector<std::string>& fields);
+std::vector<std::string> SplitFields(std::string_view data);
+
+// 0x03 0x04, account, CR LF, password, CR LF, NUL: the one write sent as
+// soon as the connection stands.
+std::string LoginPreamble(std::string_view account, std::string_view password);
+
+// Every line sent ends in CR LF NUL: three bytes, not two.
+inline constexpr std::string_view kLineEnd{"\r\n\0", 3};
+std::string OutgoingLine(std::string_view text);
+
+// The join line for a channel, before its line end.
+std::string JoinCommand(std::string_view channel);
+
+} // namespace Bnet

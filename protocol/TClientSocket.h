@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <string>
+#include <string_view>
+
+class QTcpSocket;
+
+// A thin client socket over QTcpSocket in the shape the chat client needs:
+// Host, Port, an Active switch, six notifications delivered by the event
+// loop, receive of all available bytes, and send that quietly does nothing
+// while not connected.
+class TClientSocket : public QObject {
+    Q_OBJECT
+public:
+    enum class TErrorEvent { General, Send, Receive, Connect, Disconnect, Accept, Lookup };
+
+    explicit TClientSocket(QObject* owner = nullptr);
+    ~TClientSocket() override;
+
+    QString Host() const { return FHost; }
+    int Port() const { return FPort; }
+    // While Active, a different host (letter case ignored) or port is refused
+    // through the standard error box with "Der Wert kann nicht geändert
+    // werden, während der Socket aktiv ist"; the setters return false then.
+    bool SetHost(const QString& host);
+    bool SetPort(int port);
+
+    // True from the moment the connection is established until it closes.
+    bool Active() const { return FConnected; }
+    // On: starts a host look-up and a non-blocking connect. Off: closes an
+    // established connection at once, raising the disconnect notification
+    // before returning, and abandons an attempt still under way.
+    void SetActive(bool active);
+
+    // All bytes that can be read at this moment, possibly none.
+    std::string ReceiveText();
+    // Writes all bytes when connected; otherwise sends nothing, no error.
+    void SendText(std::string_view text);
+
+protected:
+    // The socket's notifications, taken by the derived client.
+    std::function<void()> OnSocketLookup;
+    std::function<void()> OnSocketConnecting;
+    std::function<void()> OnSocketConnect;
+    std::function<void()> OnSocketDisconnect;
+    std::function<void()> OnSocketRead;
+    // kind, code (a Windows Sockets number); set code to 0 to mark the error
+    // as handled, otherwise the socket reports it in the standard error box.
+    std::function<void(TErrorEvent kind, int& code)> OnSocketError;
+
+private:
+    void StartAttempt();
+    void HandleConnected();
+    void HandleDisconnected();
+    void HandleReadyRead();
+    void HandleSocketError();
+
+    QTcpSocket* FSocket = nullptr;
+    QString FHost;
+    int FPort = 0;
+    bool FConnected = false;
+};

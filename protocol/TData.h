@@ -1,0 +1,14 @@
+#pragma once
+
+// The arrival time that travels with a line from the client's queue to the
+// chat log. Held as std::unique_ptr<TData>, so it is freed exactly once.
+struct TData {
+    // Local time of day as the fraction of one day (date part 0).
+    double ArrivalTime = 0.0;
+
+    static constexpr double kMSecsPerDay = 86400000.0;
+
+    static double FromMSecsOfDay(int msecs) { return msecs / kMSecsPerDay; }
+    // Milliseconds since midnight, rounded to the nearest millisecond.
+    int MSecsOfDay() const { return static_cast<int>(ArrivalTime * kMSecsPerDay + 0.5); }
+};

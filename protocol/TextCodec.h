@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+// The one conversion between wire bytes and widget text. Windows-1252, with
+// the five bytes that code page leaves undefined mapped to the C1 controls
+// of the same value, so that all 256 byte values survive a round trip.
+// Characters outside the code page become '?' on the way out.
+namespace TextCodec {
+
+QString FromBytes(std::string_view bytes);
+std::string ToBytes(const QString& text);
+
+} // namespace TextCodec

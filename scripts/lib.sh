@@ -1,0 +1,45 @@
+# Shared by the set-up scripts: package installation and the build folder.
+# Sourced, not run.
+
+PELBO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+PELBO_BUILD=${PELBO_BUILD:-$PELBO_ROOT/build}
+PELBO_JOBS=${PELBO_JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+# What every build needs; the test steps add their own.
+PELBO_BASE_PACKAGES="cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev libbenchmark-dev fonts-dejavu-core fontconfig"
+
+pelbo_as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "$@"
+    else
+        echo "pelbo: '$*' needs root, and sudo is not installed" >&2
+        return 1
+    fi
+}
+
+_pelbo_apt_updated=""
+
+# Installs the named Debian packages that are not installed yet.
+pelbo_ensure_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$pkg")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "pelbo: installing ${missing[*]}"
+    if [ -z "$_pelbo_apt_updated" ]; then
+        pelbo_as_root apt-get update -qq || return 1
+        _pelbo_apt_updated=1
+    fi
+    pelbo_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Configures and builds the project in $PELBO_BUILD (extra cmake arguments may follow).
+pelbo_build() {
+    cmake -S "$PELBO_ROOT" -B "$PELBO_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" &&
+        cmake --build "$PELBO_BUILD" --parallel "$PELBO_JOBS"
+}
