@@ -27,6 +27,9 @@ class TPelboChannelView;
 
 // The application title: the text of the task-bar entry and of message boxes.
 inline const QString kApplicationTitle = QStringLiteral("= Pelbo =");
+// The server shown at start and written when the stored settings lack one:
+// a regional gateway of the chat service.
+inline const QString kDefaultServer = QStringLiteral("europe.battle.net");
 
 // The program's one window. Its handlers are spread over several source
 // files by concern: Main.cpp (creation, status, closing, input routing),
