@@ -57,6 +57,8 @@ public:
     int ResizeX = 0;
     int ResizeY = 0;
 
+    // The gateway's port; the product never changes it, tests point it at their fixture.
+    int ServerPort = 6112;
     // Local time of day for the lines the program writes itself; tests set their own.
     std::function<QTime()> Clock = [] { return QTime::currentTime(); };
     // The modal message box (text, caption); tests replace it.
