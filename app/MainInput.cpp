@@ -1,12 +1,119 @@
 #include "Main.h"
 
-// Placeholder bodies: replaced by the real input line.
-void TFormMain::SendInput(const QString&) {}
-void TFormMain::ButtonSendClick() {}
-void TFormMain::ButtonWhisperClick() {}
-void TFormMain::ButtonInfoClick() {}
-void TFormMain::MemoInputKeyDown(QObject*, int&, Qt::KeyboardModifiers) {}
-void TFormMain::MemoInputKeyPress(QObject*, char&) {}
-void TFormMain::MemoInputKeyUp(QObject*, int&, Qt::KeyboardModifiers) {}
-void TFormMain::ComboInputChange() {}
-void TFormMain::ComboInputKeyPress(QObject*, char&) {}
+#include "TPelboBnetClient.h"
+#include "TPelboChannelView.h"
+#include "TextCodec.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+namespace {
+
+constexpr int kKeyEnter = 13;
+constexpr int kKeyUp = 38;
+constexpr int kKeyDown = 40;
+constexpr char kCharReturn = 13;
+constexpr char kCharLineFeed = 10;
+
+// The working entry and nine earlier inputs.
+constexpr int kHistorySize = 10;
+
+// Shows a recalled text with the caret at its end, ready to go on typing.
+void SetInputText(QPlainTextEdit* memo, const QString& text) {
+    memo->setPlainText(text);
+    memo->moveCursor(QTextCursor::End);
+}
+
+} // namespace
+
+void TFormMain::SendInput(const QString& text) {
+    if (text.isEmpty())
+        return;
+    // Control characters (a pasted line break, a tab) never reach the wire.
+    QString cleaned;
+    cleaned.reserve(text.size());
+    for (const QChar c : text)
+        if (c.unicode() >= 32)
+            cleaned.append(c);
+
+    Client->SendLine(TextCodec::ToBytes(cleaned));
+    // Commands are the server's business; only chat text is echoed.
+    if (!cleaned.startsWith(QLatin1Char('/')))
+        AddLine(QStringLiteral("<") + TextCodec::FromBytes(Client->Account) + QStringLiteral("> ") +
+                    cleaned,
+                QStringLiteral("TALK"));
+    ChannelView->TouchUser(TextCodec::FromBytes(Client->Account));
+
+    // Push into the history: everything moves one place down, the oldest of
+    // ten falls out, and the raw text becomes entry 0.
+    int n = ComboInput->count();
+    if (n < kHistorySize)
+        ComboInput->addItem(QStringLiteral("-"));
+    else
+        n = kHistorySize - 1;
+    for (int i = n; i >= 1; --i)
+        ComboInput->setItemText(i, ComboInput->itemText(i - 1));
+    ComboInput->setItemText(0, text);
+
+    MemoInput->clear();
+    ComboInput->setCurrentIndex(0);
+}
+
+void TFormMain::ButtonSendClick() {
+    SendInput(MemoInput->toPlainText());
+}
+
+void TFormMain::ButtonWhisperClick() {
+    SendInput(QStringLiteral("/w ") + ChannelView->GetSelectedUser() + QStringLiteral(" ") +
+              MemoInput->toPlainText());
+}
+
+void TFormMain::ButtonInfoClick() {
+    SendInput(QStringLiteral("/whois ") + ChannelView->GetSelectedUser());
+}
+
+void TFormMain::MemoInputKeyDown(QObject*, int& key, Qt::KeyboardModifiers shift) {
+    const auto held = shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (key == kKeyEnter && held == Qt::ControlModifier)
+        ButtonSendClick();
+    if (key == kKeyUp && ComboInput->currentIndex() > 0) {
+        ComboInput->setCurrentIndex(ComboInput->currentIndex() - 1);
+        SetInputText(MemoInput, ComboInput->currentText());
+    }
+    if (key == kKeyDown) {
+        // Past the oldest entry nothing is selected; the next Down gives entry 0.
+        ComboInput->setCurrentIndex(ComboInput->currentIndex() + 1);
+        SetInputText(MemoInput, ComboInput->currentText());
+    }
+}
+
+void TFormMain::MemoInputKeyPress(QObject*, char& key) {
+    if (key == kCharReturn) {
+        key = 0;
+        ButtonSendClick();
+    } else if (key == kCharLineFeed) {
+        // Ctrl+Enter has already sent on its key press; its line feed would
+        // leave a line break in the emptied one-line input.
+        key = 0;
+    }
+}
+
+void TFormMain::MemoInputKeyUp(QObject*, int& key, Qt::KeyboardModifiers) {
+    if (key == kKeyUp || key == kKeyDown)
+        return;
+    ComboInput->setItemText(0, MemoInput->toPlainText());
+    ComboInput->setCurrentIndex(0);
+}
+
+void TFormMain::ComboInputChange() {
+    SetInputText(MemoInput, ComboInput->currentText());
+}
+
+void TFormMain::ComboInputKeyPress(QObject*, char& key) {
+    if (key != kCharReturn)
+        return;
+    key = 0;
+    // Sends what the input line holds, not the box's own text.
+    ButtonSendClick();
+}
