@@ -1,0 +1,240 @@
+// Writes the client icons and the program's emblem as PNG files.
+//
+//   pelbo_icongen <resources folder>
+//
+// The pictures are set pixel by pixel so that every run gives the same
+// files; the build embeds the committed files, and the target
+// pelbo_icons_generate re-runs this program when a drawing changes.
+
+#include "ClientIconTable.h"
+
+#include <QDir>
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// --- The pixel font of the client icons: 5 rows, '#' set, '.' clear. ---
+
+struct TGlyph {
+    char Character;
+    std::array<std::string_view, 5> Rows;
+};
+
+constexpr std::array<TGlyph, 12> Glyphs{{
+    {'?', {"###", "..#", ".##", "...", ".#."}},
+    {'B', {"##.", "#.#", "##.", "#.#", "##."}},
+    {'O', {"###", "#.#", "#.#", "#.#", "###"}},
+    {'T', {"###", ".#.", ".#.", ".#.", ".#."}},
+    {'D', {"##.", "#.#", "#.#", "#.#", "##."}},
+    {'1', {".#.", "##.", ".#.", ".#.", "###"}},
+    {'2', {"##.", "..#", ".#.", "#..", "###"}},
+    {'C', {".##", "#..", "#..", "#..", ".##"}},
+    {'X', {"#.#", "#.#", ".#.", "#.#", "#.#"}},
+    {'S', {".##", "#..", ".#.", "..#", "##."}},
+    {'W', {"#...#", "#...#", "#.#.#", "#.#.#", ".#.#."}},
+    {'I', {"#", "#", "#", "#", "#"}},
+}};
+
+constexpr int GlyphHeight = 5;
+constexpr int IconSize = 16;
+
+const TGlyph& GlyphOf(char c) {
+    for (const TGlyph& glyph : Glyphs)
+        if (glyph.Character == c)
+            return glyph;
+    std::fprintf(stderr, "pelbo_icongen: no glyph for '%c'\n", c);
+    std::exit(1);
+}
+
+int TextWidth(std::string_view text) {
+    int width = 0;
+    for (char c : text)
+        width += static_cast<int>(GlyphOf(c).Rows[0].size()) + 1;
+    return text.empty() ? 0 : width - 1; // no gap after the last glyph
+}
+
+void DrawText(QImage& image, std::string_view text, int top, QRgb colour) {
+    int x = (IconSize - TextWidth(text)) / 2;
+    for (char c : text) {
+        const TGlyph& glyph = GlyphOf(c);
+        for (int row = 0; row < GlyphHeight; ++row)
+            for (std::size_t col = 0; col < glyph.Rows[row].size(); ++col)
+                if (glyph.Rows[row][col] == '#')
+                    image.setPixel(x + static_cast<int>(col), top + row, colour);
+        x += static_cast<int>(glyph.Rows[0].size()) + 1;
+    }
+}
+
+// One client's drawing: a frame along the cell's edge around one or two
+// lines of text, all in one colour, everything else transparent.
+QImage ClientIcon(std::string_view line1, std::string_view line2, QRgb colour) {
+    QImage image(IconSize, IconSize, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int i = 0; i < IconSize; ++i) {
+        image.setPixel(i, 0, colour);
+        image.setPixel(i, IconSize - 1, colour);
+        image.setPixel(0, i, colour);
+        image.setPixel(IconSize - 1, i, colour);
+    }
+    if (line2.empty()) {
+        DrawText(image, line1, (IconSize - GlyphHeight) / 2, colour);
+    } else {
+        const int top = (IconSize - (2 * GlyphHeight + 1) + 1) / 2;
+        DrawText(image, line1, top, colour);
+        DrawText(image, line2, top + GlyphHeight + 1, colour);
+    }
+    return image;
+}
+
+struct TClientDrawing {
+    std::string_view Line1;
+    std::string_view Line2;
+    QRgb Plain;
+    QRgb Idle;
+};
+
+// One entry per client, in the order of ClientIconTable (plain and idle pairs).
+constexpr std::array<TClientDrawing, 11> ClientDrawings{{
+    {"?", "", qRgb(189, 189, 189), qRgb(123, 123, 123)},
+    {"BOT", "", qRgb(255, 255, 0), qRgb(123, 123, 0)},
+    {"D1", "", qRgb(255, 0, 0), qRgb(123, 0, 0)},
+    {"D2C", "", qRgb(255, 0, 0), qRgb(123, 0, 0)},
+    {"D2X", "", qRgb(255, 0, 0), qRgb(123, 0, 0)},
+    {"SC", "", qRgb(0, 255, 255), qRgb(0, 123, 123)},
+    {"SC", "", qRgb(0, 255, 255), qRgb(0, 128, 128)},
+    {"SC", "", qRgb(0, 255, 255), qRgb(0, 128, 128)},
+    {"WC", "II", qRgb(0, 255, 0), qRgb(0, 123, 0)},
+    {"WC", "III", qRgb(0, 255, 0), qRgb(0, 123, 0)},
+    {"WC", "III", qRgb(0, 255, 0), qRgb(0, 128, 0)},
+}};
+
+// --- The emblem: a speech bubble with a "P", described by distances. ---
+
+struct TPoint {
+    double X, Y;
+};
+
+// Signed distance to a box with rounded corners (negative inside).
+double RoundBox(TPoint p, double left, double top, double right, double bottom, double radius) {
+    const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+    const double hx = (right - left) / 2 - radius, hy = (bottom - top) / 2 - radius;
+    const double qx = std::abs(p.X - cx) - hx, qy = std::abs(p.Y - cy) - hy;
+    const double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
+    return outside + std::min(std::max(qx, qy), 0.0) - radius;
+}
+
+// Signed distance to a triangle (negative inside).
+double Triangle(TPoint p, TPoint a, TPoint b, TPoint c) {
+    const std::array<TPoint, 3> v{a, b, c};
+    double best = 1e9;
+    int crossings = 0;
+    for (int i = 0, j = 2; i < 3; j = i++) {
+        const double ex = v[j].X - v[i].X, ey = v[j].Y - v[i].Y;
+        const double wx = p.X - v[i].X, wy = p.Y - v[i].Y;
+        const double t = std::clamp((wx * ex + wy * ey) / (ex * ex + ey * ey), 0.0, 1.0);
+        best = std::min(best, std::hypot(wx - ex * t, wy - ey * t));
+        if ((v[i].Y > p.Y) != (v[j].Y > p.Y) &&
+            p.X < (v[j].X - v[i].X) * (p.Y - v[i].Y) / (v[j].Y - v[i].Y) + v[i].X)
+            ++crossings;
+    }
+    return crossings % 2 ? -best : best;
+}
+
+// The design lives on a 16-unit grid, its straight edges on whole units, so
+// that the 16-pixel emblem comes out crisp and the larger ones scale it.
+double Bubble(TPoint p) {
+    return std::min(RoundBox(p, 0, 1, 16, 12, 3), Triangle(p, {3, 10}, {8, 11}, {2, 15.5}));
+}
+
+double LetterP(TPoint p) {
+    const double stem = RoundBox(p, 5, 3, 7, 10, 0);
+    const double bowl = RoundBox(p, 5, 3, 11, 8, 2);
+    const double counter = RoundBox(p, 7, 5, 9, 6, 0);
+    return std::max(std::min(stem, bowl), -counter);
+}
+
+QImage Emblem(int size) {
+    const QRgb rim = qRgb(24, 58, 112);
+    const QRgb fill = qRgb(58, 120, 216);
+    const QRgb letter = qRgb(255, 255, 255);
+    const double unit = size / 16.0; // pixels per design unit
+    const double rimWidth = std::max(1.0, size * 0.06) / unit;
+    constexpr int Samples = 4; // per axis, to smooth the curves of the larger sizes
+
+    QImage image(size, size, QImage::Format_ARGB32);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            double r = 0, g = 0, b = 0, a = 0;
+            for (int sy = 0; sy < Samples; ++sy) {
+                for (int sx = 0; sx < Samples; ++sx) {
+                    const TPoint p{(x + (sx + 0.5) / Samples) / unit,
+                                   (y + (sy + 0.5) / Samples) / unit};
+                    const double bubble = Bubble(p);
+                    if (bubble > 0)
+                        continue;
+                    QRgb colour = bubble > -rimWidth ? rim : fill;
+                    if (LetterP(p) <= 0)
+                        colour = letter;
+                    r += qRed(colour);
+                    g += qGreen(colour);
+                    b += qBlue(colour);
+                    a += 1;
+                }
+            }
+            if (a == 0) {
+                image.setPixel(x, y, qRgba(0, 0, 0, 0));
+                continue;
+            }
+            const double alpha = a / (Samples * Samples);
+            image.setPixel(x, y,
+                           qRgba(static_cast<int>(std::lround(r / a)),
+                                 static_cast<int>(std::lround(g / a)),
+                                 static_cast<int>(std::lround(b / a)),
+                                 static_cast<int>(std::lround(alpha * 255))));
+        }
+    }
+    return image;
+}
+
+bool Save(const QImage& image, const QString& path) {
+    if (!image.save(path, "PNG")) {
+        std::fprintf(stderr, "pelbo_icongen: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: pelbo_icongen <resources folder>\n");
+        return 2;
+    }
+    const QDir root(QString::fromLocal8Bit(argv[1]));
+    if (!root.mkpath(QStringLiteral("icons")) || !root.mkpath(QStringLiteral("emblem"))) {
+        std::fprintf(stderr, "pelbo_icongen: cannot create folders in %s\n", argv[1]);
+        return 1;
+    }
+
+    bool ok = true;
+    for (std::size_t i = 0; i < ClientIconTable.size(); ++i) {
+        const TClientDrawing& drawing = ClientDrawings[i / 2];
+        const QRgb colour = i % 2 ? drawing.Idle : drawing.Plain;
+        const QString file = QString::fromLatin1(
+            ClientIconTable[i].File.data(), static_cast<qsizetype>(ClientIconTable[i].File.size()));
+        ok &= Save(ClientIcon(drawing.Line1, drawing.Line2, colour),
+                   root.filePath(QStringLiteral("icons/") + file));
+    }
+    for (int size : {16, 32, 48, 256})
+        ok &= Save(Emblem(size), root.filePath(QStringLiteral("emblem/pelbo-%1.png").arg(size)));
+    return ok ? 0 : 1;
+}
