@@ -1,21 +1,26 @@
 #include "TImageList.h"
 
-// Placeholder bodies: replaced by the icons from the resource system.
+#include "ClientIconTable.h"
+
+namespace {
+
+QString ToQString(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
 TImageList TImageList::ClientImages() {
     TImageList list;
-    for (int i = 0; i < 22; ++i) {
-        QPixmap pixmap(16, 16);
-        pixmap.fill(Qt::transparent);
-        list.Add(pixmap);
-    }
+    for (const TClientIconEntry& entry : ClientIconTable)
+        list.Add(QPixmap(QStringLiteral(":/icons/") + ToQString(entry.File)));
     return list;
 }
 
 QStringList ClientImageNames() {
     QStringList names;
-    for (const char* tag : {"Default", "[CHAT]", "[DRTL]", "[D2DV]", "[D2XP]", "[STAR]", "[SEXP]", "[SSHR]",
-                            "[W2BN]", "[WAR3]", "[W3XP]"}) {
-        names << QString::fromLatin1(tag) << QString::fromLatin1(tag) + QStringLiteral("_timeout");
-    }
+    names.reserve(static_cast<qsizetype>(ClientIconTable.size()));
+    for (const TClientIconEntry& entry : ClientIconTable)
+        names << ToQString(entry.Name);
     return names;
 }

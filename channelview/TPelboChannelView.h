@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
+#include <QIcon>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTime>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 class QTimer;
 class QTreeWidget;
@@ -28,7 +32,7 @@ public:
     TPelboChannelView(const TPelboChannelView&) = delete;
     TPelboChannelView& operator=(const TPelboChannelView&) = delete;
 
-    QTreeWidget* ListView = nullptr;     // owned through the container's children
+    QTreeWidget* ListView = nullptr;         // owned through the container's children
     const QStringList* ImageNames = nullptr; // not owned
     bool HasImages = false;
     bool IdleEnabled = false;
@@ -56,4 +60,16 @@ public:
 private:
     void DoSelectItem();
     int CurrentStamp() const;
+    int ImageIndex(int row) const;
+    void SetImageIndex(int row, int index);
+
+    // Guards the destructor against a container that already deleted the list.
+    QPointer<QTreeWidget> OwnedListView;
+    // Taken from the images and names at SetImages, so that every lookup on
+    // the idle path is an index, and neither the image list nor the name
+    // table has to outlive the call.
+    std::vector<QIcon> Icons;
+    std::vector<int> IdleVariant;  // per image: its "_timeout" image, or -1
+    std::vector<int> PlainVariant; // per "_timeout" image: its plain image, or -1
+    QHash<QString, int> TagImage;  // plain icon name to image index
 };
