@@ -1,0 +1,116 @@
+# The desktop installation and the Debian package: the desktop entry and the
+# AppStream metainfo validate, an install into a temporary prefix holds
+# exactly the program's files, and the .deb built by CPack holds the same
+# files under /usr and depends on the Qt 6 run-time libraries.
+set -euo pipefail
+. "$(dirname "$0")/../lib.sh"
+pelbo_ensure_packages desktop-file-utils appstream dpkg-dev file
+
+app_id=org.example.Pelbo
+packaging=$PELBO_ROOT/packaging
+
+fail() {
+    echo "60-package: $*" >&2
+    exit 1
+}
+
+# Every file the install may put under its prefix, and nothing else.
+expected_files="bin/pelbo
+share/applications/$app_id.desktop
+share/icons/hicolor/16x16/apps/$app_id.png
+share/icons/hicolor/256x256/apps/$app_id.png
+share/icons/hicolor/32x32/apps/$app_id.png
+share/icons/hicolor/48x48/apps/$app_id.png
+share/metainfo/$app_id.metainfo.xml"
+
+# The normal build of the earlier step is reused; only the program itself is
+# brought up to date, in case this step runs on its own.
+if [ ! -f "$PELBO_BUILD/CMakeCache.txt" ]; then
+    cmake -S "$PELBO_ROOT" -B "$PELBO_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$PELBO_BUILD" --target pelbo --parallel "$PELBO_JOBS" >/dev/null
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$PELBO_BUILD/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in $PELBO_BUILD/CMakeCache.txt"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+echo "--- desktop entry and metainfo"
+# The validator exits 0 on hints; any message at all counts as a failure here.
+report=$(desktop-file-validate "$packaging/$app_id.desktop" 2>&1) || fail "desktop entry: $report"
+[ -z "$report" ] || fail "desktop entry: $report"
+appstreamcli validate --no-net --strict "$packaging/$app_id.metainfo.xml" ||
+    fail "metainfo does not validate"
+newest_release=$(grep -o '<release version="[^"]*"' "$packaging/$app_id.metainfo.xml" | head -n 1)
+[ "$newest_release" = "<release version=\"$version\"" ] ||
+    fail "the metainfo's newest release ($newest_release) is not the project version $version"
+
+echo "--- install into a temporary prefix"
+root=$work/root
+prefix=$root/usr
+cmake --install "$PELBO_BUILD" --prefix "$prefix" >/dev/null
+actual_files=$(cd "$prefix" && find . -not -type d | sed 's|^\./||' | LC_ALL=C sort)
+if [ "$actual_files" != "$(echo "$expected_files" | LC_ALL=C sort)" ]; then
+    diff <(echo "$expected_files" | LC_ALL=C sort) <(echo "$actual_files") >&2 || true
+    fail "the install holds other files than expected (- expected, + installed)"
+fi
+empty_dirs=$(cd "$prefix" && find . -type d -empty)
+[ -z "$empty_dirs" ] || fail "the install leaves empty folders: $empty_dirs"
+
+[ -x "$prefix/bin/pelbo" ] || fail "bin/pelbo is not executable"
+file -b "$prefix/bin/pelbo" | grep -q '^ELF .*executable' || fail "bin/pelbo is not an ELF program"
+for size in 16 32 48 256; do
+    icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$app_id.png
+    file -b "$icon" | grep -q "^PNG image data, $size x $size," ||
+        fail "icon ${size}x${size} is $(file -b "$icon")"
+done
+# The entry must start the installed program and name the installed icon.
+desktop=$prefix/share/applications/$app_id.desktop
+grep -qx 'Exec=pelbo' "$desktop" || fail "the desktop entry does not start pelbo"
+grep -qx "Icon=$app_id" "$desktop" || fail "the desktop entry does not name the icon $app_id"
+# The metainfo as installed, with its desktop entry and icon found beside it.
+appstreamcli validate-tree --no-net "$root" >/dev/null ||
+    fail "the installed tree does not validate: $(appstreamcli validate-tree --no-net "$root" 2>&1)"
+
+echo "--- Debian package"
+(cd "$work" && cpack -G DEB --config "$PELBO_BUILD/CPackConfig.cmake" -B "$work/deb") >"$work/cpack.log" 2>&1 ||
+    fail "cpack failed: $(cat "$work/cpack.log")"
+debs=("$work"/deb/pelbo_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single pelbo_*.deb"
+deb=${debs[0]}
+arch=$(dpkg --print-architecture)
+[ "$(basename "$deb")" = "pelbo_${version}_${arch}.deb" ] || fail "unexpected package name $(basename "$deb")"
+
+listing=$(dpkg-deb -c "$deb")
+echo "$listing"
+deb_files=$(echo "$listing" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./usr/||' | LC_ALL=C sort)
+if [ "$deb_files" != "$(echo "$expected_files" | LC_ALL=C sort)" ]; then
+    diff <(echo "$expected_files" | LC_ALL=C sort) <(echo "$deb_files") >&2 || true
+    fail "the package holds other files than expected under /usr (- expected, + packaged)"
+fi
+# Owned by root, the program executable by all, everything else read-only.
+while read -r mode owner _ _ _ path _; do
+    want=-rw-r--r--
+    [ "$path" = ./usr/bin/pelbo ] && want=-rwxr-xr-x
+    [ "$mode $owner" = "$want root/root" ] || fail "$path is $mode $owner, not $want root/root"
+done < <(echo "$listing" | awk '$1 !~ /^d/')
+dpkg-deb -x "$deb" "$work/unpacked"
+file -b "$work/unpacked/usr/bin/pelbo" | grep -q ', stripped' || fail "the packaged program is not stripped"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+depends=$(field Depends)
+echo "Depends: $depends"
+[ "$(field Package)" = pelbo ] || fail "Package is $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version is $(field Version), not $version"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture is $(field Architecture)"
+[ "$(field Section)" = net ] || fail "Section is $(field Section)"
+[ "$(field Maintainer)" = "Pelbo <pelbo@example.org>" ] || fail "Maintainer is $(field Maintainer)"
+# The package names alone, one a line, alternatives included.
+depends_names=$(echo "$depends" | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//')
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libstdc++6 libc6; do
+    grep -qxF "$lib" <<<"$depends_names" || fail "Depends does not name $lib"
+done
+if grep -q -- '-dev$' <<<"$depends_names"; then
+    fail "Depends names a development package"
+fi
+echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
