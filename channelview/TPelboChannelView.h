@@ -57,10 +57,12 @@ public:
     // The idle check, normally run by IdleTimer once a second.
     void DoIdleTimer();
 
+    // The image index of a row, or -1 for a row added without images.
+    int ImageIndex(int row) const;
+
 private:
     void DoSelectItem();
     int CurrentStamp() const;
-    int ImageIndex(int row) const;
     void SetImageIndex(int row, int index);
 
     // Guards the destructor against a container that already deleted the list.

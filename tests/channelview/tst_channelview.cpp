@@ -1,0 +1,366 @@
+#include "TImageList.h"
+#include "TPelboChannelView.h"
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <memory>
+
+// A list in a 130-pixel side panel, set up as the main window does, with a
+// clock the test sets.
+class TestChannelView : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> Panel;
+    std::unique_ptr<TPelboChannelView> View;
+    TImageList Images;
+    QStringList Names;
+    QTime Now{11, 0, 0};
+    int UserChanges = 0;
+
+    void SetUp(bool withImages = true) {
+        Panel = std::make_unique<QWidget>();
+        Panel->resize(130, 300);
+        View = std::make_unique<TPelboChannelView>(Panel.get());
+        View->Clock = [this] { return Now; };
+        View->SetColor(Qt::black);
+        View->SetFontColor(QColor(0xC0, 0xC0, 0xC0));
+        Images = TImageList::ClientImages();
+        Names = ClientImageNames();
+        if (withImages) {
+            View->SetImages(Images, Names);
+            View->SetIdleTime(180);
+        }
+        UserChanges = 0;
+        View->OnUserChange = [this] { ++UserChanges; };
+    }
+
+    int Rows() const { return View->ListView->topLevelItemCount(); }
+    QString Caption(int row) const { return View->ListView->topLevelItem(row)->text(0); }
+    QString Stamp(int row) const { return View->ListView->topLevelItem(row)->text(1); }
+    QStringList Captions() const {
+        QStringList captions;
+        for (int row = 0; row < Rows(); ++row)
+            captions << Caption(row);
+        return captions;
+    }
+    void Tick(QTime at) {
+        Now = at;
+        View->DoIdleTimer();
+    }
+
+private slots:
+    void init() { SetUp(); }
+    void cleanup() {
+        View.reset();
+        Panel.reset();
+    }
+
+    void CreatesTheListAsAFlatReportInsideItsContainer() {
+        SetUp(false);
+        QTreeWidget* list = View->ListView;
+        QCOMPARE(list->parentWidget(), Panel.get());
+        QCOMPARE(list->geometry(), Panel->rect());
+        QCOMPARE(list->headerItem()->text(0), QStringLiteral("Channel"));
+        QCOMPARE(list->columnCount(), 2);
+        QCOMPARE(list->columnWidth(0), 126);
+        QCOMPARE(list->header()->sectionSize(1), 0);
+        QVERIFY(!list->isSortingEnabled());
+        QVERIFY(!list->header()->sectionsClickable());
+        QVERIFY(!list->rootIsDecorated());
+        QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(list->palette().color(QPalette::Inactive, QPalette::Highlight),
+                 list->palette().color(QPalette::Active, QPalette::Highlight));
+        QCOMPARE(list->palette().color(QPalette::Base), QColor(Qt::black));
+        QCOMPARE(list->palette().color(QPalette::Text), QColor(0xC0, 0xC0, 0xC0));
+        QVERIFY(!View->HasImages);
+        QVERIFY(!View->IdleEnabled);
+        QVERIFY(!View->IdleTimer->isActive());
+        QCOMPARE(View->IdleTimer->interval(), 1000);
+
+        // The list follows the panel; the first column keeps its width.
+        Panel->show();
+        Panel->resize(200, 400);
+        QCOMPARE(list->geometry(), Panel->rect());
+        QCOMPARE(list->columnWidth(0), 126);
+    }
+
+    void SetIdleTimeStartsAndStopsTheCheck_data() {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("180") << 180 << true;
+        QTest::newRow("1") << 1 << true;
+        QTest::newRow("0") << 0 << false;
+        QTest::newRow("negative") << -5 << false;
+    }
+    void SetIdleTimeStartsAndStopsTheCheck() {
+        QFETCH(int, seconds);
+        QFETCH(bool, enabled);
+        View->SetIdleTime(seconds);
+        QCOMPARE(View->IdleTime, seconds);
+        QCOMPARE(View->IdleEnabled, enabled);
+        QCOMPARE(View->IdleTimer->isActive(), enabled);
+    }
+
+    void AddUserPicksTheIconByTag_data() {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<int>("image");
+        QTest::newRow("[SEXP]") << "[SEXP]" << 12;
+        QTest::newRow("[CHAT]") << "[CHAT]" << 2;
+        QTest::newRow("[W3XP], the last") << "[W3XP]" << 20;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("unknown") << "[ABCD]" << 0;
+        QTest::newRow("other case") << "[sexp]" << 0;
+        QTest::newRow("without brackets") << "SEXP" << 0;
+        // An idle name is no client tag: a member who just came is active.
+        QTest::newRow("idle name") << "[CHAT]_timeout" << 0;
+    }
+    void AddUserPicksTheIconByTag() {
+        QFETCH(QString, tag);
+        QFETCH(int, image);
+        Now = QTime(10, 59, 50, 999);
+        View->AddUser(QStringLiteral("Someone"), tag);
+        QCOMPARE(Rows(), 1);
+        QCOMPARE(Caption(0), QStringLiteral("Someone"));
+        QCOMPARE(View->ImageIndex(0), image);
+        QCOMPARE(View->ListView->topLevelItem(0)->icon(0).pixmap(16, 16).toImage(),
+                 Images.Image(image).toImage());
+        QCOMPARE(Stamp(0), QStringLiteral("39590")); // milliseconds dropped
+    }
+
+    void NamesAreKeptExactlyAndInOrder() {
+        const QStringList names{"Bob", "<b>Eve</b>", "bob", "Bob", "  Ann "};
+        for (const QString& name : names)
+            View->AddUser(name, QStringLiteral("[CHAT]"));
+        QCOMPARE(Captions(), names);
+    }
+
+    // Two rows of one name go and come back together; a name that differs
+    // only in case is another member.
+    void DuplicatesAndCaseSensitiveNames() {
+        Now = QTime(10, 0, 0);
+        for (const char* name : {"Bob", "Ann", "bob", "Bob", "Cy"})
+            View->AddUser(QString::fromLatin1(name), QStringLiteral("[STAR]"));
+
+        Tick(QTime(10, 5, 0));
+        for (int row = 0; row < Rows(); ++row)
+            QCOMPARE(View->ImageIndex(row), 11);
+
+        Now = QTime(10, 6, 0);
+        View->TouchUser(QStringLiteral("Bob"));
+        const QList<int> images{10, 11, 11, 10, 11};
+        for (int row = 0; row < Rows(); ++row) {
+            QCOMPARE(View->ImageIndex(row), images[row]);
+            QCOMPARE(Stamp(row), images[row] == 10 ? QStringLiteral("36360") : "36000");
+        }
+
+        View->TouchUser(QStringLiteral("BOB"));
+        View->TouchUser(QStringLiteral("Nobody"));
+        QCOMPARE(View->ImageIndex(2), 11);
+
+        View->RemoveUser(QStringLiteral("Bob"));
+        QCOMPARE(Captions(), QStringList({"Ann", "bob", "Cy"}));
+        View->RemoveUser(QStringLiteral("Nobody"));
+        View->RemoveUser(QStringLiteral("CY"));
+        QCOMPARE(Captions(), QStringList({"Ann", "bob", "Cy"}));
+    }
+
+    // Idle strictly after 180 seconds; a touch makes the member active again
+    // and the count starts anew.
+    void IdleAfterTheIdleTimeAndActiveAgainOnTouch() {
+        Now = QTime(10, 59, 50);
+        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[W2BN]"));
+        View->AddUser(QStringLiteral("Bob"), QStringLiteral("Unknown"));
+
+        Tick(QTime(11, 2, 50));
+        QCOMPARE(View->ImageIndex(0), 16);
+        QCOMPARE(View->ImageIndex(1), 0);
+        Tick(QTime(11, 2, 51));
+        QCOMPARE(View->ImageIndex(0), 17);
+        QCOMPARE(View->ImageIndex(1), 1);
+        Tick(QTime(11, 4, 0)); // an idle row stays idle
+        QCOMPARE(View->ImageIndex(0), 17);
+
+        Now = QTime(11, 5, 0);
+        View->TouchUser(QStringLiteral("Ann"));
+        QCOMPARE(View->ImageIndex(0), 16);
+        QCOMPARE(Stamp(0), QStringLiteral("39900"));
+        View->TouchUser(QStringLiteral("Ann")); // touching an active row renews its stamp only
+        QCOMPARE(View->ImageIndex(0), 16);
+
+        Tick(QTime(11, 8, 0));
+        QCOMPARE(View->ImageIndex(0), 16);
+        Tick(QTime(11, 8, 1));
+        QCOMPARE(View->ImageIndex(0), 17);
+        QCOMPARE(View->ListView->topLevelItem(0)->icon(0).pixmap(16, 16).toImage(),
+                 Images.Image(17).toImage());
+    }
+
+    // The elapsed time is not corrected across midnight.
+    void StampFromBeforeMidnightNeverTurnsIdle() {
+        Now = QTime(23, 59, 0);
+        View->AddUser(QStringLiteral("Owl"), QStringLiteral("[D2XP]"));
+        for (QTime at : {QTime(0, 0, 0), QTime(0, 3, 1), QTime(12, 0, 0), QTime(23, 58, 59)}) {
+            Tick(at);
+            QCOMPARE(View->ImageIndex(0), 8);
+        }
+        Now = QTime(0, 10, 0);
+        View->TouchUser(QStringLiteral("Owl"));
+        QCOMPARE(Stamp(0), QStringLiteral("600"));
+        Tick(QTime(0, 13, 1));
+        QCOMPARE(View->ImageIndex(0), 9);
+    }
+
+    // Idle icons already shown stay; nothing more turns idle.
+    void IdleTimeZeroStopsTheCheck() {
+        Now = QTime(9, 0, 0);
+        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[WAR3]"));
+        Tick(QTime(9, 10, 0));
+        QCOMPARE(View->ImageIndex(0), 19);
+        View->AddUser(QStringLiteral("Bob"), QStringLiteral("[WAR3]"));
+
+        View->SetIdleTime(0);
+        QVERIFY(!View->IdleTimer->isActive());
+        Tick(QTime(10, 0, 0));
+        QCOMPARE(View->ImageIndex(0), 19);
+        QCOMPARE(View->ImageIndex(1), 18);
+        View->TouchUser(QStringLiteral("Ann"));
+        QCOMPARE(View->ImageIndex(0), 18);
+    }
+
+    void NewChannelEmptiesTheListAndNamesTheColumn() {
+        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
+        View->AddUser(QStringLiteral("Bob"), QStringLiteral("[CHAT]"));
+        View->NewChannel(QStringLiteral("Public Chat"));
+        QCOMPARE(Rows(), 0);
+        QCOMPARE(View->ListView->headerItem()->text(0), QStringLiteral("Public Chat"));
+        QCOMPARE(View->ListView->columnWidth(0), 126);
+        View->NewChannel(QStringLiteral("<i>Clan</i>"));
+        QCOMPARE(View->ListView->headerItem()->text(0), QStringLiteral("<i>Clan</i>"));
+        View->AddUser(QStringLiteral("Cy"), QStringLiteral("[CHAT]"));
+        QCOMPARE(Captions(), QStringList{"Cy"});
+    }
+
+    void SetImagesWithMismatchedCountsFails() {
+        SetUp(false);
+        QStringList shortNames = Names;
+        shortNames.removeLast();
+        try {
+            View->SetImages(Images, shortNames);
+            QFAIL("no assertion error");
+        } catch (const EAssertionFailed& error) {
+            QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Bilder: 22 Namen: 21"));
+        }
+        QVERIFY(!View->HasImages);
+        QVERIFY(View->ImageNames == nullptr);
+
+        // The window then goes on without icons: rows carry their names alone.
+        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
+        QCOMPARE(View->ImageIndex(0), -1);
+        QVERIFY(View->ListView->topLevelItem(0)->icon(0).isNull());
+        QCOMPARE(Stamp(0), QString());
+        View->IdleEnabled = true; // even if the check were running
+        View->IdleTime = 180;
+        Tick(QTime(23, 0, 0));
+        View->TouchUser(QStringLiteral("Ann"));
+        View->RemoveUser(QStringLiteral("Ann"));
+        QCOMPARE(Rows(), 0);
+    }
+
+    // With a table whose client lacks an idle variant, that client's rows keep
+    // their plain icon and the check goes on with the next row.
+    void IconWithoutIdleVariantStaysPlain() {
+        SetUp(false);
+        QStringList names = Names;
+        names[3] = QStringLiteral("[CHAT]_away"); // no "[CHAT]_timeout" any more
+        View->SetImages(Images, names);
+        View->SetIdleTime(180);
+        Now = QTime(8, 0, 0);
+        View->AddUser(QStringLiteral("Bot"), QStringLiteral("[CHAT]"));
+        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[DRTL]"));
+        Tick(QTime(9, 0, 0));
+        QCOMPARE(View->ImageIndex(0), 2);
+        QCOMPARE(View->ImageIndex(1), 5);
+        View->TouchUser(QStringLiteral("Bot"));
+        QCOMPARE(View->ImageIndex(0), 2);
+    }
+
+    void SelectionIsReported() {
+        Panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
+        for (const char* name : {"Ann", "Bob", "Cy"})
+            View->AddUser(QString::fromLatin1(name), QStringLiteral("[CHAT]"));
+        QCOMPARE(View->GetSelectedUser(), QString());
+
+        QTreeWidget* list = View->ListView;
+        const QRect bob = list->visualItemRect(list->topLevelItem(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, bob.center());
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("Bob"));
+        QVERIFY(UserChanges >= 1);
+
+        UserChanges = 0;
+        const QRect cy = list->visualItemRect(list->topLevelItem(2));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cy.center());
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("Cy"));
+        QVERIFY(UserChanges >= 1);
+
+        // The selection survives losing the focus, and keyboard moves report too.
+        UserChanges = 0;
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("Bob"));
+        QVERIFY(UserChanges >= 1);
+
+        UserChanges = 0;
+        list->clearSelection();
+        QCOMPARE(View->GetSelectedUser(), QString());
+        QVERIFY(UserChanges >= 1);
+    }
+
+    // Losing the selected row leaves no stale selection behind; whether the
+    // control reports it does not matter as long as the answer is empty.
+    void RemovingTheSelectedRowClearsTheSelection() {
+        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
+        View->AddUser(QStringLiteral("Bob"), QStringLiteral("[CHAT]"));
+        View->ListView->topLevelItem(1)->setSelected(true);
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("Bob"));
+        View->RemoveUser(QStringLiteral("Bob"));
+        QCOMPARE(View->GetSelectedUser(), QString());
+
+        View->ListView->topLevelItem(0)->setSelected(true);
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("Ann"));
+        View->NewChannel(QStringLiteral("Elsewhere"));
+        QCOMPARE(View->GetSelectedUser(), QString());
+    }
+
+    // The window frees its name table before the list; the list must not
+    // touch it again, nor call the window while it is being destroyed.
+    void DestroyedAfterItsNameTableAndWithASelection() {
+        auto names = std::make_unique<QStringList>(ClientImageNames());
+        View->SetImages(Images, *names);
+        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
+        View->ListView->topLevelItem(0)->setSelected(true);
+        names.reset();
+        View->TouchUser(QStringLiteral("Ann"));
+        Tick(QTime(23, 0, 0));
+        QCOMPARE(View->ImageIndex(0), 3);
+        bool called = false;
+        View->OnUserChange = [&called] { called = true; };
+        View.reset();
+        QVERIFY(!called);
+        QCOMPARE(Panel->findChildren<QTreeWidget*>().size(), qsizetype(0));
+    }
+
+    void SurvivesItsContainerGoingFirst() {
+        Panel.reset();
+        View.reset();
+    }
+};
+
+QTEST_MAIN(TestChannelView)
+#include "tst_channelview.moc"
