@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
@@ -18,6 +19,13 @@ namespace {
 constexpr int ImageIndexRole = Qt::UserRole;
 constexpr int StampColumn = 1;
 const QString IdleSuffix = QStringLiteral("_timeout");
+
+// The entry of a per-image table, or -1 for an index outside it.
+int Lookup(const std::vector<int>& table, int index) {
+    return index >= 0 && index < static_cast<int>(table.size())
+               ? table[static_cast<std::size_t>(index)]
+               : -1;
+}
 
 // Keeps the list covering its container as the container is resized.
 class TFillContainer : public QObject {
@@ -141,50 +149,57 @@ void TPelboChannelView::SetIdleTime(int seconds) {
 
 void TPelboChannelView::NewChannel(const QString& channel) {
     ListView->clear();
+    Rows.clear();
     ListView->headerItem()->setText(0, channel);
 }
 
 void TPelboChannelView::AddUser(const QString& name, const QString& clientTag) {
+    SyncRows();
+    TRow state{name};
     auto* row = new QTreeWidgetItem;
     row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     row->setText(0, name);
     if (HasImages) {
         // Only plain icon names are client tags: a new member is never idle.
-        const int index = TagImage.value(clientTag, 0);
-        row->setData(0, ImageIndexRole, index);
-        if (index < static_cast<int>(Icons.size()))
-            row->setIcon(0, Icons[static_cast<std::size_t>(index)]);
-        row->setText(StampColumn, QString::number(CurrentStamp()));
+        state.Image = TagImage.value(clientTag, 0);
+        state.Stamp = CurrentStamp();
+        row->setData(0, ImageIndexRole, state.Image);
+        if (state.Image < static_cast<int>(Icons.size()))
+            row->setIcon(0, Icons[static_cast<std::size_t>(state.Image)]);
+        row->setText(StampColumn, QString::number(state.Stamp));
     }
     ListView->addTopLevelItem(row);
+    Rows.push_back(std::move(state));
 }
 
 void TPelboChannelView::RemoveUser(const QString& name) {
-    int row = 0;
-    while (row < ListView->topLevelItemCount()) {
-        if (ListView->topLevelItem(row)->text(0) == name)
-            delete ListView->takeTopLevelItem(row);
-        else
+    SyncRows();
+    std::size_t row = 0;
+    while (row < Rows.size()) {
+        if (Rows[row].Name == name) {
+            delete ListView->takeTopLevelItem(static_cast<int>(row));
+            Rows.erase(Rows.begin() + static_cast<std::ptrdiff_t>(row));
+        } else {
             ++row;
+        }
     }
 }
 
 void TPelboChannelView::TouchUser(const QString& name) {
-    const int count = ListView->topLevelItemCount();
+    SyncRows();
     int stamp = -1;
-    for (int row = 0; row < count; ++row) {
-        QTreeWidgetItem* item = ListView->topLevelItem(row);
-        if (item->text(0) != name)
+    for (std::size_t row = 0; row < Rows.size(); ++row) {
+        if (Rows[row].Name != name)
             continue;
         if (HasImages) {
-            const int index = ImageIndex(row);
-            if (index >= 0 && index < static_cast<int>(PlainVariant.size()) &&
-                PlainVariant[static_cast<std::size_t>(index)] >= 0)
-                SetImageIndex(row, PlainVariant[static_cast<std::size_t>(index)]);
+            const int plain = Lookup(PlainVariant, Rows[row].Image);
+            if (plain >= 0)
+                SetImageIndex(row, plain);
         }
         if (stamp < 0)
             stamp = CurrentStamp();
-        item->setText(StampColumn, QString::number(stamp));
+        Rows[row].Stamp = stamp;
+        ListView->topLevelItem(static_cast<int>(row))->setText(StampColumn, QString::number(stamp));
     }
 }
 
@@ -196,21 +211,26 @@ QString TPelboChannelView::GetSelectedUser() const {
 void TPelboChannelView::DoIdleTimer() {
     if (!IdleEnabled || !HasImages)
         return;
+    SyncRows();
     const int now = CurrentStamp();
-    for (int row = 0; row < ListView->topLevelItemCount(); ++row) {
-        const int index = ImageIndex(row);
-        // Rows without an icon, idle rows, and icons without an idle variant stay as they are.
-        if (index < 0 || index >= static_cast<int>(IdleVariant.size()))
-            continue;
-        const int idle = IdleVariant[static_cast<std::size_t>(index)];
-        if (idle < 0)
-            continue;
-        bool ok = false;
-        const int stamp = ListView->topLevelItem(row)->text(StampColumn).toInt(&ok);
-        // Not corrected across midnight: an earlier day's stamp gives a negative time.
-        if (ok && now - stamp > IdleTime)
-            SetImageIndex(row, idle);
+    bool changed = false;
+    {
+        // A whole channel joined at once turns idle in one tick: change the
+        // icons quietly and repaint once, instead of once per row.
+        const QSignalBlocker quiet(ListView->model());
+        for (std::size_t row = 0; row < Rows.size(); ++row) {
+            // Rows without an icon or a stamp, idle rows, and icons without
+            // an idle variant stay as they are. Not corrected across
+            // midnight: an earlier day's stamp gives a negative time.
+            const int idle = Lookup(IdleVariant, Rows[row].Image);
+            if (idle >= 0 && Rows[row].Stamp >= 0 && now - Rows[row].Stamp > IdleTime) {
+                SetImageIndex(row, idle);
+                changed = true;
+            }
+        }
     }
+    if (changed)
+        ListView->viewport()->update();
 }
 
 void TPelboChannelView::DoSelectItem() {
@@ -224,13 +244,29 @@ int TPelboChannelView::CurrentStamp() const {
 }
 
 int TPelboChannelView::ImageIndex(int row) const {
-    const QVariant index = ListView->topLevelItem(row)->data(0, ImageIndexRole);
+    const QTreeWidgetItem* item = ListView->topLevelItem(row);
+    const QVariant index = item ? item->data(0, ImageIndexRole) : QVariant();
     return index.isValid() ? index.toInt() : -1;
 }
 
-void TPelboChannelView::SetImageIndex(int row, int index) {
-    QTreeWidgetItem* item = ListView->topLevelItem(row);
+void TPelboChannelView::SetImageIndex(std::size_t row, int index) {
+    Rows[row].Image = index;
+    QTreeWidgetItem* item = ListView->topLevelItem(static_cast<int>(row));
     item->setData(0, ImageIndexRole, index);
     item->setIcon(0, index < static_cast<int>(Icons.size()) ? Icons[static_cast<std::size_t>(index)]
                                                             : QIcon());
+}
+
+void TPelboChannelView::SyncRows() {
+    const int count = ListView->topLevelItemCount();
+    if (Rows.size() == static_cast<std::size_t>(count))
+        return;
+    // Rows were changed on the control directly: take them as they stand.
+    Rows.clear();
+    for (int row = 0; row < count; ++row) {
+        const QTreeWidgetItem* item = ListView->topLevelItem(row);
+        bool ok = false;
+        const int stamp = item->text(StampColumn).toInt(&ok);
+        Rows.push_back({item->text(0), ImageIndex(row), ok ? stamp : -1});
+    }
 }

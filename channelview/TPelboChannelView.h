@@ -63,7 +63,17 @@ public:
 private:
     void DoSelectItem();
     int CurrentStamp() const;
-    void SetImageIndex(int row, int index);
+    void SetImageIndex(std::size_t row, int index);
+    void SyncRows();
+
+    // What the rows show, kept beside the control so that the idle check
+    // and the searches by name read plain values, not the control's items.
+    struct TRow {
+        QString Name;
+        int Image = -1; // none for a row added without images
+        int Stamp = -1; // likewise
+    };
+    std::vector<TRow> Rows;
 
     // Guards the destructor against a container that already deleted the list.
     QPointer<QTreeWidget> OwnedListView;

@@ -1,0 +1,64 @@
+// Draws the member list with every client once active and once idle and
+// saves it as a PNG, to judge the icons by eye:
+//
+//   QT_QPA_PLATFORM=offscreen pelbo_channelview_shot <file.png>
+
+#include "TImageList.h"
+#include "TPelboChannelView.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPixmap>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: pelbo_channelview_shot <file.png>\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+
+    // The side panel of the main window: 130 pixels wide, 11-pixel font.
+    QWidget panel;
+    panel.resize(130, 400);
+    QFont font = panel.font();
+    font.setPixelSize(11);
+    panel.setFont(font);
+
+    const TImageList images = TImageList::ClientImages();
+    const QStringList names = ClientImageNames();
+    TPelboChannelView view(&panel);
+    QTime now(12, 0, 0);
+    view.Clock = [&now] { return now; };
+    view.SetColor(Qt::black);
+    view.SetFontColor(QColor(0xC0, 0xC0, 0xC0));
+    view.SetImages(images, names);
+    view.SetIdleTime(180);
+    view.NewChannel(QStringLiteral("Public Chat"));
+
+    const char* const tags[] = {"Default", "[CHAT]", "[DRTL]", "[D2DV]", "[D2XP]", "[STAR]",
+                                "[SEXP]",  "[SSHR]", "[W2BN]", "[WAR3]", "[W3XP]"};
+    for (const char* tag : tags)
+        view.AddUser(QStringLiteral("idle %1").arg(QString::fromLatin1(tag)),
+                     QString::fromLatin1(tag));
+    now = QTime(12, 3, 1);
+    view.DoIdleTimer();
+    for (const char* tag : tags)
+        view.AddUser(QString::fromLatin1(tag), QString::fromLatin1(tag));
+    view.ListView->topLevelItem(13)->setSelected(true);
+
+    panel.resize(130, view.ListView->header()->height() +
+                          view.ListView->visualItemRect(view.ListView->topLevelItem(0)).height() *
+                              view.ListView->topLevelItemCount() +
+                          4);
+    panel.show();
+    QApplication::processEvents();
+    if (!panel.grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+        std::fprintf(stderr, "pelbo_channelview_shot: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
