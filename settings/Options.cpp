@@ -1,0 +1,97 @@
+#include "Options.h"
+
+#ifdef _WIN32
+#include "TRegistrySettingsStore.h"
+#else
+#include "TFileSettingsStore.h"
+#endif
+
+#include <cstdint>
+
+namespace Settings {
+
+namespace {
+
+// Closes the key also when a value fails.
+class TOpenKey {
+public:
+    explicit TOpenKey(TSettingsStore& store) : Store_(store) { Store_.OpenKey(kKeyPath); }
+    ~TOpenKey() { Store_.CloseKey(); }
+    TOpenKey(const TOpenKey&) = delete;
+    TOpenKey& operator=(const TOpenKey&) = delete;
+
+private:
+    TSettingsStore& Store_;
+};
+
+// xorshift32: a 32-bit state and draws from its top seven bits. The seed
+// is a constant of the program, not a secret.
+class TScrambleGenerator {
+public:
+    static constexpr std::uint32_t kSeed = 0x50E1B0C5u;
+
+    unsigned char Next() {
+        State_ ^= State_ << 13;
+        State_ ^= State_ >> 17;
+        State_ ^= State_ << 5;
+        return static_cast<unsigned char>(State_ >> 25);
+    }
+
+private:
+    std::uint32_t State_ = kSeed;
+};
+
+} // namespace
+
+void LoadOptions(TSettingsStore& store, TOptionsControls& controls,
+                 std::string_view defaultServer) {
+    TOpenKey key(store);
+    if (!store.ValueExists(kTimestamp))
+        store.WriteBool(kTimestamp, true);
+    if (!store.ValueExists(kJoinLeave))
+        store.WriteBool(kJoinLeave, true);
+    if (!store.ValueExists(kAccount))
+        store.WriteString(kAccount, "");
+    if (!store.ValueExists(kPassword))
+        store.WriteString(kPassword, "");
+    if (!store.ValueExists(kServer))
+        store.WriteString(kServer, defaultServer);
+    if (!store.ValueExists(kChannel))
+        store.WriteString(kChannel, kDefaultChannel);
+
+    controls.SetCheckTime(store.ReadBool(kTimestamp));
+    controls.SetCheckJoinLeave(store.ReadBool(kJoinLeave));
+    controls.SetEditAccount(store.ReadString(kAccount));
+    // By its stored size: the scrambled form may hold zero bytes.
+    controls.SetEditPasswort(ScramblePassword(store.ReadString(kPassword, TStringEnd::StoredSize)));
+    controls.SetEditServer(store.ReadString(kServer));
+    controls.SetEditChannel(store.ReadString(kChannel));
+}
+
+void SaveOptions(TSettingsStore& store, const TOptionsControls& controls) {
+    TOpenKey key(store);
+    store.WriteBool(kTimestamp, controls.CheckTime());
+    store.WriteBool(kJoinLeave, controls.CheckJoinLeave());
+    store.WriteString(kAccount, controls.EditAccount());
+    store.WriteString(kPassword, ScramblePassword(controls.EditPasswort()));
+    store.WriteString(kServer, controls.EditServer());
+    store.WriteString(kChannel, controls.EditChannel());
+}
+
+std::string ScramblePassword(std::string_view text) {
+    TScrambleGenerator generator;
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(static_cast<unsigned char>(c) ^ generator.Next() ^ 0x80);
+    return out;
+}
+
+std::unique_ptr<TSettingsStore> CreateUserSettingsStore() {
+#ifdef _WIN32
+    return std::make_unique<TRegistrySettingsStore>();
+#else
+    return std::make_unique<TFileSettingsStore>(TFileSettingsStore::DefaultFilePath());
+#endif
+}
+
+} // namespace Settings
