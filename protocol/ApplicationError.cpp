@@ -11,7 +11,9 @@ THandler& CurrentHandler() {
 }
 } // namespace
 
-void SetHandler(THandler handler) { CurrentHandler() = std::move(handler); }
+void SetHandler(THandler handler) {
+    CurrentHandler() = std::move(handler);
+}
 
 void Show(const QString& text) {
     if (CurrentHandler())

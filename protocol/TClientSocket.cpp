@@ -1,17 +1,247 @@
 #include "TClientSocket.h"
 
+#include "ApplicationError.h"
+#include "EventGuard.h"
+
 #include <QTcpSocket>
 
-// Placeholder bodies: replaced by the real socket layer.
-TClientSocket::TClientSocket(QObject* owner) : QObject(owner), FSocket(new QTcpSocket(this)) {}
-TClientSocket::~TClientSocket() = default;
-bool TClientSocket::SetHost(const QString& host) { FHost = host; return true; }
-bool TClientSocket::SetPort(int port) { FPort = port; return true; }
-void TClientSocket::SetActive(bool) {}
-std::string TClientSocket::ReceiveText() { return {}; }
-void TClientSocket::SendText(std::string_view) {}
-void TClientSocket::StartAttempt() {}
-void TClientSocket::HandleConnected() {}
-void TClientSocket::HandleDisconnected() {}
-void TClientSocket::HandleReadyRead() {}
-void TClientSocket::HandleSocketError() {}
+namespace {
+
+// Qt's socket errors as the Windows Sockets numbers users know from error
+// boxes, with their German descriptions.
+struct TWinSockError {
+    int Code;
+    const char* Text;
+};
+
+TWinSockError WinSockError(QAbstractSocket::SocketError error) {
+    using E = QAbstractSocket::SocketError;
+    switch (error) {
+    case E::ConnectionRefusedError:
+    case E::ProxyConnectionRefusedError:
+        return {10061, "Es konnte keine Verbindung hergestellt werden, da der Zielcomputer die "
+                       "Verbindung verweigerte."};
+    case E::RemoteHostClosedError:
+    case E::ProxyConnectionClosedError:
+        return {10054, "Eine vorhandene Verbindung wurde vom Remotehost geschlossen."};
+    case E::HostNotFoundError:
+    case E::ProxyNotFoundError:
+        return {11001, "Der angegebene Host ist unbekannt."};
+    case E::SocketAccessError:
+    case E::ProxyAuthenticationRequiredError:
+        return {10013, "Der Zugriff auf einen Socket war aufgrund der Zugriffsrechte des Sockets "
+                       "unzulässig."};
+    case E::SocketResourceError:
+        return {10055, "Es ist nicht genügend Pufferspeicher vorhanden."};
+    case E::SocketTimeoutError:
+    case E::ProxyConnectionTimeoutError:
+        return {10060, "Ein Verbindungsversuch ist fehlgeschlagen, da die Gegenstelle nach einer "
+                       "bestimmten Zeitspanne nicht richtig reagiert hat."};
+    case E::DatagramTooLargeError:
+        return {10040, "Die Nachricht ist zu lang."};
+    case E::NetworkError:
+        return {10051, "Das Netzwerk ist nicht erreichbar."};
+    case E::AddressInUseError:
+        return {10048, "Die Adresse wird bereits verwendet."};
+    case E::SocketAddressNotAvailableError:
+        return {10049, "Die angeforderte Adresse ist in diesem Kontext ungültig."};
+    case E::UnsupportedSocketOperationError:
+        return {10045, "Der Vorgang wird vom Socket nicht unterstützt."};
+    case E::UnfinishedSocketOperationError:
+        return {10036, "Ein blockierender Vorgang wird zurzeit ausgeführt."};
+    case E::TemporaryError:
+        return {10035, "Ein nicht blockierender Socketvorgang konnte nicht sofort ausgeführt "
+                       "werden."};
+    case E::OperationError:
+        return {10022, "Ein ungültiges Argument wurde angegeben."};
+    default:
+        return {10053, "Eine bestehende Verbindung wurde abgebrochen."};
+    }
+}
+
+void Raise(const std::function<void()>& notify) {
+    if (notify)
+        notify();
+}
+
+const QString kActiveRefusal =
+    QStringLiteral("Der Wert kann nicht geändert werden, während der Socket aktiv ist");
+
+} // namespace
+
+TClientSocket::TClientSocket(QObject* owner) : QObject(owner) {}
+
+TClientSocket::~TClientSocket() {
+    // No notification may reach a half-destroyed owner.
+    RetireSocket();
+}
+
+bool TClientSocket::SetHost(const QString& host) {
+    if (FConnected) {
+        if (host.compare(FHost, Qt::CaseInsensitive) == 0)
+            return true;
+        ApplicationError::Show(kActiveRefusal);
+        return false;
+    }
+    FHost = host;
+    return true;
+}
+
+bool TClientSocket::SetPort(int port) {
+    if (FConnected) {
+        if (port == FPort)
+            return true;
+        ApplicationError::Show(kActiveRefusal);
+        return false;
+    }
+    FPort = port;
+    return true;
+}
+
+void TClientSocket::SetActive(bool active) {
+    if (active) {
+        if (FConnected)
+            return;
+        // A new attempt replaces one still under way.
+        StartAttempt();
+        return;
+    }
+    if (FConnected) {
+        FConnected = false;
+        RetireSocket();
+        Raise(OnSocketDisconnect);
+        return;
+    }
+    // An attempt still looking up or connecting is abandoned quietly.
+    RetireSocket();
+}
+
+std::string TClientSocket::ReceiveText() {
+    if (!FSocket)
+        return {};
+    const qint64 available = FSocket->bytesAvailable();
+    if (available <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(available), '\0');
+    const qint64 got = FSocket->read(text.data(), available);
+    if (got < 0) {
+        text.clear();
+        FailEstablished(TErrorEvent::Receive, FSocket->error(), "recv");
+        return text;
+    }
+    text.resize(static_cast<std::size_t>(got));
+    return text;
+}
+
+void TClientSocket::SendText(std::string_view text) {
+    if (!FConnected || !FSocket || text.empty())
+        return;
+    if (FSocket->write(text.data(), qint64(text.size())) < 0)
+        FailEstablished(TErrorEvent::Send, FSocket->error(), "send");
+}
+
+void TClientSocket::StartAttempt() {
+    RetireSocket();
+    // A fresh socket per attempt: nothing of an abandoned attempt can
+    // notify us later.
+    FSocket = new QTcpSocket(this);
+    connect(FSocket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::ConnectingState)
+            RunGuarded([this] { Raise(OnSocketConnecting); });
+    });
+    connect(FSocket, &QTcpSocket::connected, this, &TClientSocket::HandleConnected);
+    connect(FSocket, &QTcpSocket::disconnected, this, &TClientSocket::HandleDisconnected);
+    connect(FSocket, &QTcpSocket::readyRead, this, &TClientSocket::HandleReadyRead);
+    connect(FSocket, &QTcpSocket::errorOccurred, this, &TClientSocket::HandleSocketError);
+    // The look-up notification belongs to the start of the attempt itself,
+    // so whoever starts it sees it before SetActive returns.
+    Raise(OnSocketLookup);
+    if (FSocket)
+        FSocket->connectToHost(FHost, quint16(FPort));
+}
+
+void TClientSocket::RetireSocket() {
+    if (!FSocket)
+        return;
+    QTcpSocket* socket = FSocket;
+    FSocket = nullptr;
+    socket->disconnect(this);
+    socket->abort();
+    // It may be emitting the signal that brought us here.
+    socket->deleteLater();
+}
+
+void TClientSocket::HandleConnected() {
+    FConnected = true;
+    RunGuarded([this] { Raise(OnSocketConnect); });
+}
+
+void TClientSocket::HandleDisconnected() {
+    if (!FConnected)
+        return;
+    FConnected = false;
+    RetireSocket();
+    RunGuarded([this] { Raise(OnSocketDisconnect); });
+}
+
+void TClientSocket::HandleReadyRead() {
+    if (!FSocket || !FConnected)
+        return;
+    RunGuarded([this] { Raise(OnSocketRead); });
+}
+
+void TClientSocket::HandleSocketError() {
+    if (!FSocket)
+        return;
+    const QAbstractSocket::SocketError error = FSocket->error();
+    // The server closing the connection is an ordinary disconnect.
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return;
+    if (FConnected) {
+        FailEstablished(FSocket->bytesToWrite() > 0 ? TErrorEvent::Send : TErrorEvent::Receive,
+                        error, FSocket->bytesToWrite() > 0 ? "send" : "recv");
+        return;
+    }
+    if (error == QAbstractSocket::HostNotFoundError) {
+        // A failed look-up closes the socket like a disconnect, then tells
+        // the user; it raises no error notification.
+        RetireSocket();
+        RunGuarded([this] { Raise(OnSocketDisconnect); });
+        ShowApiError(WinSockError(error).Code, WinSockError(error).Text, "ASync Lookup");
+        return;
+    }
+    RetireSocket();
+    int code = WinSockError(error).Code;
+    RunGuarded([this, &code] {
+        if (OnSocketError)
+            OnSocketError(TErrorEvent::Connect, code);
+    });
+    if (code != 0)
+        ApplicationError::Show(QStringLiteral("Asynchroner Socket-Fehler %1").arg(code));
+}
+
+void TClientSocket::FailEstablished(TErrorEvent kind, QAbstractSocket::SocketError error,
+                                    const char* api) {
+    const TWinSockError winError = WinSockError(error);
+    int code = winError.Code;
+    RunGuarded([this, kind, &code] {
+        if (OnSocketError)
+            OnSocketError(kind, code);
+    });
+    if (code == 0)
+        return;
+    // Unhandled: the socket closes the connection itself, then reports.
+    if (FConnected) {
+        FConnected = false;
+        RetireSocket();
+        RunGuarded([this] { Raise(OnSocketDisconnect); });
+    }
+    ShowApiError(code, winError.Text, api);
+}
+
+void TClientSocket::ShowApiError(int code, const char* text, const char* api) {
+    ApplicationError::Show(QStringLiteral("Windows-Socket-Fehler: %1 (%2), auf API '%3'")
+                               .arg(QString::fromUtf8(text))
+                               .arg(code)
+                               .arg(QLatin1String(api)));
+}

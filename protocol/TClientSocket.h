@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractSocket>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -57,6 +58,12 @@ private:
     void HandleDisconnected();
     void HandleReadyRead();
     void HandleSocketError();
+    // Detaches and drops the current socket without any notification.
+    void RetireSocket();
+    // An error on an established connection: the owner hears of it first;
+    // unless it marks it handled, the connection closes and the user is told.
+    void FailEstablished(TErrorEvent kind, QAbstractSocket::SocketError error, const char* api);
+    static void ShowApiError(int code, const char* text, const char* api);
 
     QTcpSocket* FSocket = nullptr;
     QString FHost;

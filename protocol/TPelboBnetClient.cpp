@@ -1,26 +1,241 @@
 #include "TPelboBnetClient.h"
 
-#include <QTimer>
+#include "BnetProtocol.h"
+#include "EventGuard.h"
 
-// Placeholder bodies: replaced by the real client.
-TPelboBnetClient::TPelboBnetClient(QObject* owner) : TClientSocket(owner), TimeoutTimer(new QTimer(this)) {}
+#include <QTimer>
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+using TCode = Bnet::TMessageCode;
+
+struct TDispatch {
+    TCode Code;
+    TPelboBnetClient::TDataEvent TPelboBnetClient::*Event;
+};
+
+// Which message event each code raises. Any other code is dropped.
+constexpr TDispatch kDispatch[] = {
+    // 1001 <keyword> <name> <flags> <client tag>
+    {TCode::UserShow, &TPelboBnetClient::OnDataUserShow},
+    // 1002 JOIN <name> <flags> <client tag>
+    {TCode::UserJoin, &TPelboBnetClient::OnDataUserJoin},
+    // 1003 LEAVE <name> ...
+    {TCode::UserLeave, &TPelboBnetClient::OnDataUserLeave},
+    // 1004 WHISPER <name> <flags> "<text>"
+    {TCode::Whisper, &TPelboBnetClient::OnDataWhisper},
+    // 1005 TALK <name> <flags> "<text>"
+    {TCode::Talk, &TPelboBnetClient::OnDataTalk},
+    // 1006 <keyword> <broadcast ...>
+    {TCode::Broadcast, &TPelboBnetClient::OnDataBroadcast},
+    // 1007 CHANNEL "<channel>"
+    {TCode::ChannelJoin, &TPelboBnetClient::OnDataChannelJoin},
+    // 1009 <keyword> ...
+    {TCode::UserFlags, &TPelboBnetClient::OnDataUserFlags},
+    // 1010 WHISPER <name> <flags> "<text>"
+    {TCode::WhisperSent, &TPelboBnetClient::OnDataWhisperSent},
+    // 1013 <keyword> ...
+    {TCode::ChannelFull, &TPelboBnetClient::OnDataChannelFull},
+    // 1014 <keyword> ...
+    {TCode::ChannelDoesNotExist, &TPelboBnetClient::OnDataChannelDoesNotExist},
+    // 1015 <keyword> ...
+    {TCode::ChannelRestricted, &TPelboBnetClient::OnDataChannelRestricted},
+    // 1018 INFO "<text>"
+    {TCode::Info, &TPelboBnetClient::OnDataInfo},
+    // 1019 ERROR "<text>"
+    {TCode::Error, &TPelboBnetClient::OnDataError},
+    // 1023 EMOTE <name> <flags> "<text>"
+    {TCode::Emote, &TPelboBnetClient::OnDataEmote},
+    // 2010 (not read)
+    {TCode::SignUp, &TPelboBnetClient::OnDataSignUp},
+};
+
+TPelboBnetClient::TDataEvent TPelboBnetClient::*EventFor(int code) {
+    for (const TDispatch& entry : kDispatch) {
+        if (static_cast<int>(entry.Code) == code)
+            return entry.Event;
+    }
+    return nullptr;
+}
+
+template <class TEvent, class... TArgs> void Raise(const TEvent& event, TArgs&&... args) {
+    if (event)
+        event(std::forward<TArgs>(args)...);
+}
+
+} // namespace
+
+TPelboBnetClient::TPelboBnetClient(QObject* owner)
+    : TClientSocket(owner), TimeoutTimer(new QTimer(this)) {
+    OnSocketLookup = [this] { DoLookup(); };
+    OnSocketConnecting = [] {};
+    OnSocketConnect = [this] { DoConnect(); };
+    OnSocketDisconnect = [this] { DoDisconnect(); };
+    OnSocketRead = [this] { DoRead(); };
+    OnSocketError = [this](TErrorEvent kind, int& code) { DoError(kind, code); };
+    TimeoutSeconds = 5;
+    connect(TimeoutTimer, &QTimer::timeout, this, [this] { RunGuarded([this] { DoTimeout(); }); });
+    TimeoutTimer->stop();
+    TimeoutTimer->setInterval(TimeoutSeconds * 1000);
+    // A coarse timer may fire up to 5 % early; the time-out is a promise.
+    TimeoutTimer->setTimerType(Qt::PreciseTimer);
+}
+
 TPelboBnetClient::~TPelboBnetClient() = default;
+
 bool TPelboBnetClient::SetServer(const std::string& host, int port) {
     return SetHost(QString::fromStdString(host)) && SetPort(port);
 }
+
 void TPelboBnetClient::SetLogin(const std::string& account, const std::string& password) {
     Account = account;
     Password = password;
 }
-void TPelboBnetClient::Connect() {}
-void TPelboBnetClient::Disconnect() {}
-void TPelboBnetClient::JoinChannel(const std::string& channel) { Channel = channel; }
-void TPelboBnetClient::SendLine(const std::string&) {}
-void TPelboBnetClient::ProcessLine() {}
-void TPelboBnetClient::DoLookup() {}
-void TPelboBnetClient::DoConnect() {}
-void TPelboBnetClient::DoRead() {}
-void TPelboBnetClient::DoDisconnect() {}
-void TPelboBnetClient::DoError(TErrorEvent, int&) {}
-void TPelboBnetClient::DoTimeout() {}
-void TPelboBnetClient::SplitLines(std::string_view) {}
+
+void TPelboBnetClient::Connect() {
+    std::exception_ptr failure;
+    if (Active())
+        CollectFailure(failure, [this] { SetActive(false); });
+    SetActive(true);
+    RethrowFailure(failure);
+}
+
+void TPelboBnetClient::Disconnect() {
+    SetActive(false);
+}
+
+void TPelboBnetClient::JoinChannel(const std::string& channel) {
+    SendText(Bnet::OutgoingLine(Bnet::JoinCommand(channel)));
+    Channel = channel;
+}
+
+void TPelboBnetClient::SendLine(const std::string& line) {
+    SendText(Bnet::OutgoingLine(line));
+}
+
+void TPelboBnetClient::ProcessLine() {
+    if (LineQueue.empty()) {
+        HasData = false;
+        return;
+    }
+    // Off the queue before the handler runs: a handler that fails must not
+    // leave its line behind to fail again.
+    TLine entry = std::move(LineQueue.front());
+    LineQueue.pop_front();
+    HasData = !LineQueue.empty();
+
+    const auto event = EventFor(Bnet::MessageCode(entry.first));
+    if (event == nullptr || !(this->*event))
+        return; // unknown code or no handler: the TData goes with the entry
+    std::string& data = entry.first;
+    data.erase(0, std::min<std::size_t>(5, data.size()));
+    (this->*event)(this, data, std::move(entry.second));
+}
+
+void TPelboBnetClient::DoLookup() {
+    // A second attempt does not restart the time-out: it is measured from
+    // the attempt that started it.
+    if (TimeoutTimer->isActive())
+        return;
+    TimeoutTimer->setInterval(TimeoutSeconds * 1000);
+    TimeoutTimer->start();
+}
+
+void TPelboBnetClient::DoConnect() {
+    SendText(Bnet::LoginPreamble(Account, Password));
+}
+
+void TPelboBnetClient::DoRead() {
+    HandleReceived(ReceiveText());
+}
+
+void TPelboBnetClient::HandleReceived(std::string_view text) {
+    SplitLines(text);
+    std::exception_ptr failure;
+    if (ReadCount == 2) {
+        TimeoutTimer->stop();
+        CollectFailure(failure, [this] { Raise(OnLogin, this); });
+        CollectFailure(failure, [this] { JoinChannel(Channel); });
+    }
+    CollectFailure(failure, [this] { Raise(OnData, this); });
+    RethrowFailure(failure);
+}
+
+void TPelboBnetClient::DoDisconnect() {
+    HasData = false;
+    ReadCount = 0;
+    LineQueue.clear();
+    PendingTail.clear();
+    Raise(OnLogout, this);
+}
+
+void TPelboBnetClient::DoError(TErrorEvent, int&) {
+    // Not marked handled: the socket goes on to tell the user itself.
+    Raise(OnError, this);
+}
+
+void TPelboBnetClient::DoTimeout() {
+    TimeoutTimer->stop();
+    std::exception_ptr failure;
+    CollectFailure(failure, [this] { Disconnect(); });
+    CollectFailure(failure, [this] { Raise(OnTimeout, TimeoutTimer); });
+    RethrowFailure(failure);
+}
+
+void TPelboBnetClient::QueueLine(std::string line, double arrivalTime) {
+    auto data = std::make_unique<TData>();
+    data->ArrivalTime = arrivalTime;
+    LineQueue.emplace_back(std::move(line), std::move(data));
+    HasData = true;
+}
+
+void TPelboBnetClient::SplitLines(std::string_view text) {
+    // All lines of one receive event arrive at the same instant.
+    std::optional<double> stamp;
+    auto arrival = [&] {
+        if (!stamp)
+            stamp = TData::FromMSecsOfDay(Clock().msecsSinceStartOfDay());
+        return *stamp;
+    };
+    constexpr std::string_view kCrLf{"\r\n"};
+
+    std::size_t pos = 0;
+    if (!PendingTail.empty()) {
+        // TCP may cut anywhere, also between CR and LF.
+        if (PendingTail.back() == '\r' && !text.empty() && text.front() == '\n') {
+            PendingTail.pop_back();
+            QueueLine(std::move(PendingTail), arrival());
+            PendingTail.clear();
+            pos = 1;
+        } else if (const std::size_t end = text.find(kCrLf); end != std::string_view::npos) {
+            PendingTail.append(text.substr(0, end));
+            QueueLine(std::move(PendingTail), arrival());
+            PendingTail.clear();
+            pos = end + 2;
+        } else {
+            PendingTail.append(text);
+            pos = text.size();
+        }
+    }
+    while (pos < text.size()) {
+        const std::size_t end = text.find(kCrLf, pos);
+        if (end == std::string_view::npos) {
+            PendingTail.assign(text.substr(pos));
+            break;
+        }
+        QueueLine(std::string(text.substr(pos, end - pos)), arrival());
+        pos = end + 2;
+    }
+    if (PendingTail.size() > kMaxPendingTail) {
+        // No line end in sight: keep memory bounded and drop nothing. A
+        // final CR stays behind, it may be the first half of a line end.
+        const bool keepCr = PendingTail.back() == '\r';
+        if (keepCr)
+            PendingTail.pop_back();
+        QueueLine(std::move(PendingTail), arrival());
+        PendingTail.assign(keepCr ? "\r" : "");
+    }
+    ++ReadCount;
+}

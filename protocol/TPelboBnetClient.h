@@ -21,8 +21,8 @@ class TPelboBnetClient : public TClientSocket {
 public:
     using TNotifyEvent = std::function<void(QObject* sender)>;
     // The handler owns the line's TData from the moment it is called.
-    using TDataEvent =
-        std::function<void(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData)>;
+    using TDataEvent = std::function<void(TPelboBnetClient* sender, const std::string& data,
+                                          std::unique_ptr<TData> lineData)>;
     using TLine = std::pair<std::string, std::unique_ptr<TData>>;
 
     explicit TPelboBnetClient(QObject* owner = nullptr);
@@ -37,7 +37,9 @@ public:
     std::int32_t TimeoutSeconds = 5;
     QTimer* TimeoutTimer = nullptr;
 
-    // Connection events, raised only when assigned.
+    // Connection events, raised only when assigned. A handler that throws
+    // does not keep the client from finishing its step: the failure is
+    // passed on once the step is done.
     TNotifyEvent OnLogin;
     TNotifyEvent OnLogout;
     TNotifyEvent OnData;
@@ -45,22 +47,22 @@ public:
     TNotifyEvent OnTimeout;
 
     // Message events, in ascending order of their codes.
-    TDataEvent OnDataUserShow;             // 1001
-    TDataEvent OnDataUserJoin;             // 1002
-    TDataEvent OnDataUserLeave;            // 1003
-    TDataEvent OnDataWhisper;              // 1004
-    TDataEvent OnDataTalk;                 // 1005
-    TDataEvent OnDataBroadcast;            // 1006
-    TDataEvent OnDataChannelJoin;          // 1007
-    TDataEvent OnDataUserFlags;            // 1009
-    TDataEvent OnDataWhisperSent;          // 1010
-    TDataEvent OnDataChannelFull;          // 1013
-    TDataEvent OnDataChannelDoesNotExist;  // 1014
-    TDataEvent OnDataChannelRestricted;    // 1015
-    TDataEvent OnDataInfo;                 // 1018
-    TDataEvent OnDataError;                // 1019
-    TDataEvent OnDataEmote;                // 1023
-    TDataEvent OnDataSignUp;               // 2010
+    TDataEvent OnDataUserShow;            // 1001
+    TDataEvent OnDataUserJoin;            // 1002
+    TDataEvent OnDataUserLeave;           // 1003
+    TDataEvent OnDataWhisper;             // 1004
+    TDataEvent OnDataTalk;                // 1005
+    TDataEvent OnDataBroadcast;           // 1006
+    TDataEvent OnDataChannelJoin;         // 1007
+    TDataEvent OnDataUserFlags;           // 1009
+    TDataEvent OnDataWhisperSent;         // 1010
+    TDataEvent OnDataChannelFull;         // 1013
+    TDataEvent OnDataChannelDoesNotExist; // 1014
+    TDataEvent OnDataChannelRestricted;   // 1015
+    TDataEvent OnDataInfo;                // 1018
+    TDataEvent OnDataError;               // 1019
+    TDataEvent OnDataEmote;               // 1023
+    TDataEvent OnDataSignUp;              // 2010
 
     // The local time of day used for arrival stamps; tests set their own.
     std::function<QTime()> Clock = [] { return QTime::currentTime(); };
@@ -76,6 +78,10 @@ public:
     void ProcessLine();
 
 private:
+    // Tests and benchmarks feed bytes through the receive path without a
+    // socket.
+    friend struct TPelboBnetClientTestAccess;
+
     void DoLookup();
     void DoConnect();
     void DoRead();
@@ -83,7 +89,13 @@ private:
     void DoError(TErrorEvent kind, int& code);
     void DoTimeout();
     void SplitLines(std::string_view text);
+    // One receive event with its bytes: what DoRead does after receiving.
+    void HandleReceived(std::string_view text);
+    void QueueLine(std::string line, double arrivalTime);
 
     // The unterminated tail of the last receive event, joined with the next.
+    // Past kMaxPendingTail bytes without a line end it is queued as a line
+    // of its own.
     std::string PendingTail;
+    static constexpr std::size_t kMaxPendingTail = 64 * 1024;
 };

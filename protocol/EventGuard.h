@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ApplicationError.h"
+
+#include <QString>
+#include <exception>
+
+inline void ShowFailure(const std::exception_ptr& failure);
+
+// Runs one step of a multi-step operation; the remaining steps still run,
+// so that a throwing handler cannot leave the client half-way through a
+// transition. The first failure is kept to be rethrown at the end; any
+// later one is shown at once, so none goes unseen.
+template <class F> void CollectFailure(std::exception_ptr& failure, F&& step) {
+    try {
+        step();
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+        else
+            ShowFailure(std::current_exception());
+    }
+}
+
+inline void RethrowFailure(const std::exception_ptr& failure) {
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// The boundary to the event loop: nothing may escape into Qt. A failure is
+// shown in the standard error box and the program goes on.
+template <class F> void RunGuarded(F&& notify) {
+    try {
+        notify();
+    } catch (...) {
+        ShowFailure(std::current_exception());
+    }
+}
+
+inline void ShowFailure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        ApplicationError::Show(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ApplicationError::Show(QStringLiteral("Unbekannter Fehler"));
+    }
+}

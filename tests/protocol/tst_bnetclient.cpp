@@ -1,0 +1,516 @@
+#include "ApplicationError.h"
+#include "TGatewayFixture.h"
+#include "TPelboBnetClient.h"
+#include "TPelboBnetClientTestAccess.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <stdexcept>
+
+using namespace std::string_literals;
+
+namespace {
+
+QByteArray Bytes(const std::string& s) {
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+const QByteArray kPreamble("\x03\x04"
+                           "abc\r\nxyz\r\n\0",
+                           13);
+const QByteArray kJoin("/join Public Chat\r\n\0", 20);
+
+// A client wired the way the window wires it, recording every event in
+// order as a readable word.
+struct TRecordedClient {
+    TPelboBnetClient Client;
+    QStringList Events;
+    QList<QObject*> TimeoutSenders;
+    // Dispatched messages: code, data, arrival in ms of the day.
+    struct TMessage {
+        int Code;
+        QByteArray Data;
+        int ArrivalMSecs;
+    };
+    QList<TMessage> Messages;
+    int ClockMSecs = 12 * 3600000;
+
+    explicit TRecordedClient(quint16 port) {
+        Client.Clock = [this] { return QTime::fromMSecsSinceStartOfDay(ClockMSecs); };
+        Client.OnLogin = [this](QObject*) { Events << "login"; };
+        Client.OnLogout = [this](QObject*) { Events << "logout"; };
+        Client.OnData = [this](QObject*) {
+            Events << QStringLiteral("data%1").arg(Client.ReadCount);
+        };
+        Client.OnError = [this](QObject*) { Events << "error"; };
+        Client.OnTimeout = [this](QObject* sender) {
+            Events << "timeout";
+            TimeoutSenders << sender;
+        };
+        Client.SetServer(TGatewayFixture::Host().toStdString(), port);
+        Client.SetLogin("abc", "xyz");
+    }
+
+    void AssignAllMessages() {
+        const std::pair<int, TPelboBnetClient::TDataEvent TPelboBnetClient::*> events[] = {
+            {1001, &TPelboBnetClient::OnDataUserShow},
+            {1002, &TPelboBnetClient::OnDataUserJoin},
+            {1003, &TPelboBnetClient::OnDataUserLeave},
+            {1004, &TPelboBnetClient::OnDataWhisper},
+            {1005, &TPelboBnetClient::OnDataTalk},
+            {1006, &TPelboBnetClient::OnDataBroadcast},
+            {1007, &TPelboBnetClient::OnDataChannelJoin},
+            {1009, &TPelboBnetClient::OnDataUserFlags},
+            {1010, &TPelboBnetClient::OnDataWhisperSent},
+            {1013, &TPelboBnetClient::OnDataChannelFull},
+            {1014, &TPelboBnetClient::OnDataChannelDoesNotExist},
+            {1015, &TPelboBnetClient::OnDataChannelRestricted},
+            {1018, &TPelboBnetClient::OnDataInfo},
+            {1019, &TPelboBnetClient::OnDataError},
+            {1023, &TPelboBnetClient::OnDataEmote},
+            {2010, &TPelboBnetClient::OnDataSignUp},
+        };
+        for (const auto& [code, event] : events) {
+            Client.*event = [this, code = code](TPelboBnetClient* sender, const std::string& data,
+                                                std::unique_ptr<TData> lineData) {
+                QCOMPARE(sender, &Client);
+                QVERIFY(lineData);
+                Messages.push_back({code, Bytes(data), lineData->MSecsOfDay()});
+            };
+        }
+    }
+
+    void DispatchAll() {
+        while (Client.HasData)
+            Client.ProcessLine();
+    }
+
+    QList<QByteArray> QueuedLines() const {
+        QList<QByteArray> lines;
+        for (const auto& [line, data] : Client.LineQueue)
+            lines << Bytes(line);
+        return lines;
+    }
+};
+
+} // namespace
+
+class TestBnetClient : public QObject {
+    Q_OBJECT
+private:
+    QStringList Errors;
+    std::unique_ptr<TGatewayFixture> Gateway;
+    std::unique_ptr<TRecordedClient> Recorded;
+
+    // Connects, and waits until the gateway holds the preamble.
+    void ConnectToGateway() {
+        Recorded->Client.JoinChannel("Public Chat");
+        Recorded->Client.Connect();
+        QVERIFY(Gateway->WaitForClient());
+        QVERIFY(Gateway->WaitForReceived(kPreamble.size()));
+        QTRY_VERIFY(Recorded->Client.Active());
+    }
+    void LogIn() {
+        ConnectToGateway();
+        Gateway->SendSegment("2010 NAME abc\r\n");
+        Gateway->SendSegment("1018 INFO \"Welcome\"\r\n");
+        QTRY_COMPARE(Recorded->Client.ReadCount, 2);
+        QVERIFY(Gateway->WaitForReceivedSuffix(kJoin));
+    }
+
+private slots:
+    void init() {
+        Errors.clear();
+        ApplicationError::SetHandler([this](const QString& text) { Errors << text; });
+        Gateway = std::make_unique<TGatewayFixture>();
+        QVERIFY(Gateway->Listen());
+        Recorded = std::make_unique<TRecordedClient>(Gateway->Port());
+    }
+    void cleanup() {
+        Recorded.reset();
+        Gateway.reset();
+        ApplicationError::SetHandler(nullptr);
+    }
+
+    void SendsPreambleOnConnect() {
+        ConnectToGateway();
+        QTest::qWait(50);
+        QCOMPARE(Gateway->Received(), kPreamble);
+        QCOMPARE(Recorded->Events, QStringList());
+        QCOMPARE(Recorded->Client.ReadCount, 0);
+        QVERIFY(Errors.isEmpty());
+    }
+
+    // The login is the second receive event, whatever it holds; the join of
+    // the channel chosen at connect time follows it, then the data event.
+    void LogsInAtSecondReceiveEvent() {
+        auto& client = Recorded->Client;
+        ConnectToGateway();
+        QVERIFY(client.TimeoutTimer->isActive());
+        QCOMPARE(client.TimeoutTimer->interval(), 5000);
+
+        Gateway->SendSegment("2010 NAME abc\r\n");
+        QTRY_COMPARE(Recorded->Events, QStringList{"data1"});
+        QVERIFY(client.TimeoutTimer->isActive());
+        QCOMPARE(Gateway->Received(), kPreamble);
+
+        Gateway->SendSegment("");     // nothing: no receive event
+        Gateway->SendSegment("\r\n"); // an empty line still counts
+        QTRY_COMPARE(Recorded->Events, (QStringList{"data1", "login", "data2"}));
+        QVERIFY(!client.TimeoutTimer->isActive());
+        QVERIFY(Gateway->WaitForReceived(kPreamble.size() + kJoin.size()));
+        QCOMPARE(Gateway->Received(), kPreamble + kJoin);
+
+        Gateway->SendSegment("1018 INFO \"x\"\r\n");
+        QTRY_COMPARE(Recorded->Events, (QStringList{"data1", "login", "data2", "data3"}));
+        QCOMPARE(client.LineQueue.size(), std::size_t(3));
+    }
+
+    void SendsLinesOnlyWhileConnected() {
+        auto& client = Recorded->Client;
+        client.SendLine("before");
+        LogIn();
+        client.SendLine("hi");
+        client.SendLine("/w friend \xE4\x80");
+        QVERIFY(Gateway->WaitForReceivedSuffix(QByteArray("/w friend \xE4\x80\r\n\0", 15)));
+        QCOMPARE(Gateway->Received(), kPreamble + kJoin + QByteArray("hi\r\n\0", 5) +
+                                          QByteArray("/w friend \xE4\x80\r\n\0", 15));
+        client.Disconnect();
+        client.SendLine("after");
+        client.JoinChannel("Elsewhere");
+        QCOMPARE(client.Channel, "Elsewhere"s);
+        QTest::qWait(50);
+        QVERIFY(!Gateway->Received().contains("after"));
+        QVERIFY(Errors.isEmpty());
+    }
+
+    // Lines leave the queue oldest first, each with its receive event's
+    // arrival time, to the event of its code; anything else is dropped.
+    void DispatchesQueuedLinesInOrder() {
+        Recorded->AssignAllMessages();
+        ConnectToGateway();
+        Recorded->ClockMSecs = 1000;
+        Gateway->SendSegment("1005 TALK a 0010 \"one\"\r\n1008 ODD x\r\n12 xy\r\n\r\n");
+        QTRY_COMPARE(Recorded->Client.ReadCount, 1);
+        Recorded->ClockMSecs = 2000;
+        Gateway->SendSegment("1004 WHISPER b 0010 \"two\"\r\n9999\r\nx2010 y\r\n");
+        QTRY_COMPARE(Recorded->Client.ReadCount, 2);
+        QCOMPARE(Recorded->Client.LineQueue.size(), std::size_t(7));
+        QVERIFY(Recorded->Client.HasData);
+
+        Recorded->DispatchAll();
+        QVERIFY(!Recorded->Client.HasData);
+        QVERIFY(Recorded->Client.LineQueue.empty());
+        QCOMPARE(Recorded->Messages.size(), 3);
+        QCOMPARE(Recorded->Messages[0].Code, 1005);
+        QCOMPARE(Recorded->Messages[0].Data, QByteArray("TALK a 0010 \"one\""));
+        QCOMPARE(Recorded->Messages[0].ArrivalMSecs, 1000);
+        QCOMPARE(Recorded->Messages[1].Code, 1004);
+        QCOMPARE(Recorded->Messages[1].ArrivalMSecs, 2000);
+        QCOMPARE(Recorded->Messages[2].Code, 2010);
+        QCOMPARE(Recorded->Messages[2].Data, QByteArray(" y"));
+    }
+
+    void DispatchTable_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("code");
+        for (const int code : {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1009, 1010, 1013, 1014,
+                               1015, 1018, 1019, 1023, 2010})
+            QTest::addRow("%d", code) << QByteArray::number(code) + " KEY x" << code;
+        for (const char* line : {"1000 X", "1008 X", "1011 X", "1024 X", "2009 X", "0 X", ""})
+            QTest::addRow("dropped '%s'", line) << QByteArray(line) << 0;
+    }
+    void DispatchTable() {
+        QFETCH(QByteArray, line);
+        QFETCH(int, code);
+        Recorded->AssignAllMessages();
+        TPelboBnetClientTestAccess::Receive(Recorded->Client, (line + "\r\n").toStdString());
+        Recorded->Client.ProcessLine();
+        QVERIFY(!Recorded->Client.HasData);
+        if (code == 0) {
+            QVERIFY(Recorded->Messages.isEmpty());
+            return;
+        }
+        QCOMPARE(Recorded->Messages.size(), 1);
+        QCOMPARE(Recorded->Messages[0].Code, code);
+        QCOMPARE(Recorded->Messages[0].Data, QByteArray("KEY x"));
+    }
+
+    // A line without a handler leaves the queue without an event.
+    void DropsLinesWithoutHandler() {
+        auto& client = Recorded->Client;
+        int talks = 0;
+        client.OnDataTalk = [&](TPelboBnetClient*, const std::string&, std::unique_ptr<TData>) {
+            ++talks;
+        };
+        TPelboBnetClientTestAccess::Receive(client,
+                                            "1018 INFO \"a\"\r\n1005 TALK x 0010 \"b\"\r\n");
+        client.ProcessLine();
+        QVERIFY(client.HasData);
+        QCOMPARE(talks, 0);
+        client.ProcessLine();
+        QCOMPARE(talks, 1);
+        QVERIFY(!client.HasData);
+        client.ProcessLine(); // on an empty queue: nothing
+        QVERIFY(!client.HasData);
+    }
+
+    // TCP may cut a line anywhere; every receive event still counts once.
+    void JoinsSplitLines_data() {
+        QTest::addColumn<QList<QByteArray>>("segments");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        using L = QList<QByteArray>;
+        QTest::newRow("three lines in one") << L{"a\r\nb\r\nc\r\n"} << L{"a", "b", "c"};
+        QTest::newRow("empty line between") << L{"a\r\n\r\nb\r\n"} << L{"a", "", "b"};
+        QTest::newRow("line cut in the middle")
+            << L{"1005 TA", "LK a 0010 \"x\"\r\n"} << L{"1005 TALK a 0010 \"x\""};
+        QTest::newRow("cut between CR and LF") << L{"1018 INFO \"a\"\r", "\n1019 ERROR \"b\"\r\n"}
+                                               << L{"1018 INFO \"a\"", "1019 ERROR \"b\""};
+        QTest::newRow("cut before CR LF") << L{"abc", "\r\nd\r\n"} << L{"abc", "d"};
+        QTest::newRow("over three events") << L{"ab", "cd", "ef\r\n"} << L{"abcdef"};
+        QTest::newRow("lone CR and LF are characters")
+            << L{"a\rb\nc\r\n", "d\r", "x\r\n"} << L{"a\rb\nc", "d\rx"};
+        QTest::newRow("every byte kept")
+            << L{QByteArray("1005 \0\x80\xFF", 8), QByteArray("\x9D\r\n", 3)}
+            << L{QByteArray("1005 \0\x80\xFF\x9D", 9)};
+        QTest::newRow("tail waits") << L{"a\r\nb"} << L{"a"};
+    }
+    void JoinsSplitLines() {
+        QFETCH(QList<QByteArray>, segments);
+        QFETCH(QList<QByteArray>, lines);
+        ConnectToGateway();
+        Gateway->SendSegments(segments);
+        QTRY_COMPARE(Recorded->Client.ReadCount, int(segments.size()));
+        QCOMPARE(Recorded->QueuedLines(), lines);
+        QCOMPARE(Recorded->Client.HasData, true);
+    }
+
+    // Text without a line end cannot grow without bound: past 64 KiB it is
+    // queued as a line of its own, and nothing is lost.
+    void BoundsUnterminatedText() {
+        auto& client = Recorded->Client;
+        const std::string chunk(40 * 1024, 'x');
+        TPelboBnetClientTestAccess::Receive(client, chunk);
+        QVERIFY(client.LineQueue.empty());
+        TPelboBnetClientTestAccess::Receive(client, chunk + "\r");
+        QCOMPARE(client.LineQueue.size(), std::size_t(1));
+        QCOMPARE(client.LineQueue[0].first, chunk + chunk);
+        // The CR held back may still meet its LF.
+        TPelboBnetClientTestAccess::Receive(client, "\nnext\r\n");
+        QCOMPARE(client.LineQueue.size(), std::size_t(3));
+        QCOMPARE(client.LineQueue[1].first, ""s);
+        QCOMPARE(client.LineQueue[2].first, "next"s);
+        QCOMPARE(client.ReadCount, 3);
+        QVERIFY(TPelboBnetClientTestAccess::PendingTail(client).empty());
+    }
+
+    // What a closed connection left half sent does not reach the next one.
+    void DropsTailOnDisconnect() {
+        ConnectToGateway();
+        Gateway->SendSegment("1018 INFO \"a\"\r\n1019 ERROR \"cut");
+        QTRY_COMPARE(Recorded->Client.ReadCount, 1);
+        Gateway->CloseClient();
+        QTRY_COMPARE(Recorded->Events, (QStringList{"data1", "logout"}));
+        QVERIFY(!Recorded->Client.Active());
+        QVERIFY(!Recorded->Client.HasData);
+        QVERIFY(Recorded->Client.LineQueue.empty());
+        QVERIFY(Errors.isEmpty()); // a remote close is no error
+
+        Recorded->Client.Connect();
+        QVERIFY(Gateway->WaitForConnections(2));
+        QTRY_VERIFY(Recorded->Client.Active());
+        Gateway->SendSegment("off\"\r\n");
+        QTRY_COMPARE(Recorded->Client.ReadCount, 1);
+        QCOMPARE(Recorded->QueuedLines(), QList<QByteArray>{"off\""});
+    }
+
+    // Connect on an established connection closes it first, within the call.
+    void ReconnectClosesFirst() {
+        auto& client = Recorded->Client;
+        LogIn();
+        Recorded->Events.clear();
+        client.OnLogout = [&](QObject*) {
+            Recorded->Events << "logout";
+            QVERIFY(client.LineQueue.empty());
+            QCOMPARE(client.ReadCount, 0);
+        };
+        client.Connect();
+        QCOMPARE(Recorded->Events, QStringList{"logout"});
+        QVERIFY(!client.HasData);
+        QCOMPARE(client.ReadCount, 0);
+        QVERIFY(!client.Active());
+        QVERIFY(Gateway->WaitForConnections(2));
+        QVERIFY(Gateway->WaitForReceived(kPreamble.size()));
+        QCOMPARE(Gateway->Received(), kPreamble);
+        QCOMPARE(Gateway->Received(0), kPreamble + kJoin);
+        QVERIFY(Gateway->WaitForReceived(0));
+        Gateway->SendSegments({"a\r\n", "b\r\n"});
+        QTRY_COMPARE(Recorded->Events, (QStringList{"logout", "data1", "login", "data2"}));
+        QCOMPARE(Recorded->Events.count("logout"), 1);
+    }
+
+    // Disconnect closes at once, with one logout before it returns; on a
+    // closed client it does nothing.
+    void DisconnectRaisesLogoutOnce() {
+        auto& client = Recorded->Client;
+        LogIn();
+        Recorded->Events.clear();
+        client.Disconnect();
+        QCOMPARE(Recorded->Events, QStringList{"logout"});
+        QVERIFY(!client.Active());
+        QVERIFY(Gateway->WaitForClientClosed());
+        client.Disconnect();
+        QTest::qWait(50);
+        QCOMPARE(Recorded->Events, QStringList{"logout"});
+        QVERIFY(Errors.isEmpty());
+    }
+
+    // An attempt still under way is abandoned quietly.
+    void DisconnectAbandonsAttempt() {
+        auto& client = Recorded->Client;
+        client.Connect();
+        client.Disconnect();
+        QTest::qWait(100);
+        QVERIFY(!client.Active());
+        QCOMPARE(Recorded->Events, QStringList());
+        QVERIFY(Errors.isEmpty());
+        // Connect twice in a row: the second attempt replaces the first.
+        client.Connect();
+        client.Connect();
+        QTRY_VERIFY(client.Active());
+        QTest::qWait(50);
+        QVERIFY(Gateway->WaitForReceived(kPreamble.size()));
+        QCOMPARE(Gateway->Received(), kPreamble);
+    }
+
+    void ServerChangeRefusedWhileActive() {
+        auto& client = Recorded->Client;
+        const quint16 port = Gateway->Port();
+        QVERIFY(client.SetServer("somewhere.example", 4000)); // not active: taken
+        QCOMPARE(client.Host(), QStringLiteral("somewhere.example"));
+        QVERIFY(client.SetServer("127.0.0.1", port));
+        ConnectToGateway();
+        QVERIFY(client.SetServer("127.0.0.1", port)); // the same: accepted
+        QVERIFY(Errors.isEmpty());
+        QVERIFY(!client.SetServer("other.example", port));
+        QVERIFY(!client.SetServer("127.0.0.1", port + 1));
+        const QString refusal =
+            QStringLiteral("Der Wert kann nicht geändert werden, während der Socket aktiv ist");
+        QCOMPARE(Errors, (QStringList{refusal, refusal}));
+        QCOMPARE(client.Host(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(client.Port(), int(port));
+        QVERIFY(client.Active());
+    }
+
+    // Letter case does not make a different host.
+    void ServerHostCaseIgnoredWhileActive() {
+        Recorded->Client.SetServer("LocalHost", Gateway->Port());
+        ConnectToGateway();
+        QVERIFY(Recorded->Client.SetServer("localhost", Gateway->Port()));
+        QVERIFY(Errors.isEmpty());
+    }
+
+    // A refused connect is an error, not a logout; the time-out started
+    // by the attempt still fires 5 s after it began.
+    void RefusedConnection() {
+        auto& client = Recorded->Client;
+        client.SetServer("127.0.0.1", Gateway->RefusingPort());
+        QElapsedTimer clock;
+        clock.start();
+        client.Connect();
+        QTRY_COMPARE(Recorded->Events, QStringList{"error"});
+        QCOMPARE(Errors, QStringList{"Asynchroner Socket-Fehler 10061"});
+        QVERIFY(!client.Active());
+        QVERIFY(client.TimeoutTimer->isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(Recorded->Events, (QStringList{"error", "timeout"}), 8000);
+        QVERIFY(clock.elapsed() >= 4900);
+        QCOMPARE(Recorded->TimeoutSenders, QList<QObject*>{client.TimeoutTimer});
+        QVERIFY(!client.TimeoutTimer->isActive());
+    }
+
+    // A failed look-up closes like a disconnect and tells the user, with
+    // no error event.
+    void FailedLookup() {
+        auto& client = Recorded->Client;
+        client.SetServer("", 6112);
+        client.Connect();
+        QTRY_COMPARE(Recorded->Events, QStringList{"logout"});
+        QCOMPARE(Errors.size(), 1);
+        QVERIFY2(Errors[0].startsWith("Windows-Socket-Fehler: ") &&
+                     Errors[0].endsWith(" (11001), auf API 'ASync Lookup'"),
+                 qPrintable(Errors[0]));
+        QVERIFY(client.TimeoutTimer->isActive());
+    }
+
+    // The timer reads TimeoutSeconds at the start of each attempt, so these
+    // tests shorten it instead of waiting 5 s.
+    void TimesOutIncompleteLogin() {
+        auto& client = Recorded->Client;
+        client.TimeoutSeconds = 1;
+        ConnectToGateway();
+        Gateway->SendSegment("2010 NAME abc\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(Recorded->Events, (QStringList{"data1", "logout", "timeout"}),
+                                  3000);
+        QCOMPARE(Recorded->TimeoutSenders, QList<QObject*>{client.TimeoutTimer});
+        QVERIFY(!client.Active());
+        QVERIFY(Gateway->WaitForClientClosed());
+        QCOMPARE(Gateway->Received(), kPreamble);
+    }
+
+    void SecondAttemptKeepsTimeout() {
+        auto& client = Recorded->Client;
+        client.TimeoutSeconds = 1;
+        client.Connect();
+        QTest::qWait(600);
+        client.Connect();
+        QVERIFY(client.TimeoutTimer->isActive());
+        QVERIFY(client.TimeoutTimer->remainingTime() <= 400);
+        // The second attempt stands by then and is closed first.
+        QTRY_COMPARE(Recorded->Events, (QStringList{"logout", "logout", "timeout"}));
+    }
+
+    void LoginStopsTimeout() {
+        Recorded->Client.TimeoutSeconds = 1;
+        LogIn();
+        QTest::qWait(1200);
+        QCOMPARE(Recorded->Events, (QStringList{"data1", "login", "data2"}));
+        QVERIFY(Recorded->Client.Active());
+    }
+
+    // A throwing handler loses its own line only, never the client's state,
+    // and the exception does not reach the event loop.
+    void ThrowingHandlers() {
+        auto& client = Recorded->Client;
+        QStringList handled;
+        client.OnDataTalk = [&](TPelboBnetClient*, const std::string& data,
+                                std::unique_ptr<TData>) {
+            handled << QString::fromStdString(data);
+            throw std::runtime_error("kaputt");
+        };
+        client.OnData = [&](QObject*) {
+            Recorded->Events << "data";
+            while (client.HasData)
+                client.ProcessLine();
+        };
+        client.OnLogin = [&](QObject*) { throw std::runtime_error("login kaputt"); };
+        ConnectToGateway();
+        Gateway->SendSegment("1005 TALK a 0010 \"1\"\r\n1005 TALK a 0010 \"2\"\r\n");
+        QTRY_COMPARE(Errors, QStringList{"kaputt"});
+        QCOMPARE(handled, QStringList{"TALK a 0010 \"1\""});
+        QCOMPARE(client.LineQueue.size(), std::size_t(1));
+
+        // The login handler fails: the join still goes out, the data event
+        // still runs, and its own failure is shown as well.
+        Gateway->SendSegment("1005 TALK a 0010 \"3\"\r\n");
+        QTRY_COMPARE(Errors, (QStringList{"kaputt", "kaputt", "login kaputt"}));
+        QVERIFY(Gateway->WaitForReceivedSuffix(kJoin));
+        QCOMPARE(handled, (QStringList{"TALK a 0010 \"1\"", "TALK a 0010 \"2\""}));
+        QCOMPARE(Recorded->QueuedLines(), QList<QByteArray>{"1005 TALK a 0010 \"3\""});
+        QVERIFY(client.Active());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBnetClient)
+#include "tst_bnetclient.moc"
