@@ -2,6 +2,7 @@
 #include "TPelboChannelView.h"
 
 #include <QHeaderView>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -354,6 +355,48 @@ private slots:
         View.reset();
         QVERIFY(!called);
         QCOMPARE(Panel->findChildren<QTreeWidget*>().size(), qsizetype(0));
+    }
+
+    // The idle check changes many icons at once; what is painted follows.
+    void IdleIconIsPainted() {
+        Panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
+        Now = QTime(12, 0, 0);
+        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
+        QTreeWidget* list = View->ListView;
+        // What is on screen, not a fresh rendering of the widget.
+        auto rowShows = [this, list](QColor colour) {
+            const QImage image = Panel->screen()->grabWindow(Panel->winId()).toImage();
+            const QRect row = list->visualItemRect(list->topLevelItem(0))
+                                  .translated(list->viewport()->mapTo(Panel.get(), QPoint()));
+            for (int y = row.top(); y <= row.bottom(); ++y)
+                for (int x = row.left(); x <= row.right(); ++x)
+                    if (image.pixelColor(x, y) == colour)
+                        return true;
+            return false;
+        };
+        QTRY_VERIFY(rowShows(QColor(255, 255, 0)));
+        Tick(QTime(12, 3, 1));
+        QTRY_VERIFY(rowShows(QColor(123, 123, 0)));
+        QVERIFY(!rowShows(QColor(255, 255, 0)));
+    }
+
+    // Rows taken away on the control itself are no longer searched or ticked.
+    void RowsChangedOnTheControlDirectly() {
+        Now = QTime(12, 0, 0);
+        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
+        View->AddUser(QStringLiteral("Bob"), QStringLiteral("[CHAT]"));
+        delete View->ListView->takeTopLevelItem(0);
+        Tick(QTime(12, 5, 0));
+        QCOMPARE(View->ImageIndex(0), 3);
+        View->TouchUser(QStringLiteral("Bob"));
+        QCOMPARE(View->ImageIndex(0), 2);
+        View->ListView->clear();
+        View->TouchUser(QStringLiteral("Bob"));
+        View->RemoveUser(QStringLiteral("Bob"));
+        Tick(QTime(12, 9, 0));
+        View->AddUser(QStringLiteral("Cy"), QStringLiteral("[CHAT]"));
+        QCOMPARE(Captions(), QStringList{"Cy"});
     }
 
     void SurvivesItsContainerGoingFirst() {
