@@ -1,37 +1,398 @@
 #include "Main.h"
 
+#include "ApplicationError.h"
 #include "TImageList.h"
 #include "TPelboBnetClient.h"
 #include "TPelboChannelView.h"
+#include "TextCodec.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeWidget>
 
 TFormMain* FormMain = nullptr;
 
+namespace {
+
+const QColor kRed(0xFF, 0x00, 0x00);
+
+// Windows virtual-key codes of the keys that have one; the letters and
+// digits share their codes with Qt.
+int WindowsKeyCode(int key) {
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return key;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return 0x70 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Backspace:
+        return 0x08;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return 0x09;
+    case Qt::Key_Clear:
+        return 0x0C;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 0x0D;
+    case Qt::Key_Shift:
+        return 0x10;
+    case Qt::Key_Control:
+        return 0x11;
+    case Qt::Key_Alt:
+        return 0x12;
+    case Qt::Key_Pause:
+        return 0x13;
+    case Qt::Key_CapsLock:
+        return 0x14;
+    case Qt::Key_Escape:
+        return 0x1B;
+    case Qt::Key_Space:
+        return 0x20;
+    case Qt::Key_PageUp:
+        return 0x21;
+    case Qt::Key_PageDown:
+        return 0x22;
+    case Qt::Key_End:
+        return 0x23;
+    case Qt::Key_Home:
+        return 0x24;
+    case Qt::Key_Left:
+        return 0x25;
+    case Qt::Key_Up:
+        return 0x26;
+    case Qt::Key_Right:
+        return 0x27;
+    case Qt::Key_Down:
+        return 0x28;
+    case Qt::Key_Print:
+        return 0x2C;
+    case Qt::Key_Insert:
+        return 0x2D;
+    case Qt::Key_Delete:
+        return 0x2E;
+    case Qt::Key_Help:
+        return 0x2F;
+    case Qt::Key_Meta:
+        return 0x5B;
+    case Qt::Key_Menu:
+        return 0x5D;
+    case Qt::Key_NumLock:
+        return 0x90;
+    case Qt::Key_ScrollLock:
+        return 0x91;
+    default:
+        return key;
+    }
+}
+
+// The character Windows would deliver for the key stroke, 0 for none.
+char WindowsChar(const QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return (event->modifiers() & Qt::ControlModifier) ? '\n' : '\r';
+    if (event->text().isEmpty())
+        return 0;
+    return TextCodec::ToBytes(event->text()).front();
+}
+
+} // namespace
+
 TFormMain::TFormMain(QWidget* parent) : QWidget(parent) {
     FormMain = this;
+    // The standard error box: a box that does not block, since errors are
+    // reported from inside socket handlers.
+    QPointer<TFormMain> self(this);
+    ApplicationError::SetHandler([self](const QString& text) {
+        auto box = new QMessageBox(QMessageBox::Critical, kApplicationTitle, text, QMessageBox::Ok,
+                                   self.data());
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    });
+    // Centred on the screen, so without a parent.
+    ShowMessage = [](const QString& text, const QString& caption) {
+        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    };
     CreateControls();
     FormCreate();
 }
 
 TFormMain::~TFormMain() {
+    ReleaseMembers();
     if (FormMain == this)
         FormMain = nullptr;
 }
 
-// Placeholder bodies: replaced by the real window.
 void TFormMain::FormCreate() {
+    Status(QStringLiteral("offline"), kRed);
+    PanelChatInput->hide();
     Tokens = std::make_unique<std::vector<std::string>>();
+
     Client = std::make_unique<TPelboBnetClient>(this);
+    Client->OnLogin = [this](QObject* sender) { HandleLogin(sender); };
+    Client->OnLogout = [this](QObject* sender) { HandleLogout(sender); };
+    Client->OnData = [this](QObject* sender) { HandleData(sender); };
+    Client->OnError = [this](QObject* sender) { HandleError(sender); };
+    Client->OnTimeout = [this](QObject* sender) { HandleTimeout(sender); };
+    using THandler =
+        void (TFormMain::*)(TPelboBnetClient*, const std::string&, std::unique_ptr<TData>);
+    const auto wire = [this](TPelboBnetClient::TDataEvent& event, THandler handler) {
+        event = [this, handler](TPelboBnetClient* sender, const std::string& data,
+                                std::unique_ptr<TData> lineData) {
+            (this->*handler)(sender, data, std::move(lineData));
+        };
+    };
+    wire(Client->OnDataUserShow, &TFormMain::HandleData_User_Show);
+    wire(Client->OnDataUserJoin, &TFormMain::HandleData_User_Join);
+    wire(Client->OnDataUserLeave, &TFormMain::HandleData_User_Leave);
+    wire(Client->OnDataWhisper, &TFormMain::HandleData_Whisper);
+    wire(Client->OnDataTalk, &TFormMain::HandleData_Talk);
+    wire(Client->OnDataBroadcast, &TFormMain::HandleData_Broadcast);
+    wire(Client->OnDataChannelJoin, &TFormMain::HandleData_Channel_Join);
+    wire(Client->OnDataUserFlags, &TFormMain::HandleData_User_Flags);
+    wire(Client->OnDataWhisperSent, &TFormMain::HandleData_WhisperSent);
+    wire(Client->OnDataChannelFull, &TFormMain::HandleData_Channel_Full);
+    wire(Client->OnDataChannelDoesNotExist, &TFormMain::HandleData_Channel_DoesNotExist);
+    wire(Client->OnDataChannelRestricted, &TFormMain::HandleData_Channel_Restricted);
+    wire(Client->OnDataInfo, &TFormMain::HandleData_Info);
+    wire(Client->OnDataError, &TFormMain::HandleData_Error);
+    wire(Client->OnDataEmote, &TFormMain::HandleData_Emote);
+    wire(Client->OnDataSignUp, &TFormMain::HandleData_SignUp);
+
     ChannelView = std::make_unique<TPelboChannelView>(PanelChannelView);
+    if (ChannelView->ListView) {
+        SetAlign(ChannelView->ListView, TAlign::Client);
+        setTabOrder(ComboInput, ChannelView->ListView);
+    }
+    ChannelView->SetColor(QColor(0x00, 0x00, 0x00));
+    ChannelView->SetFontColor(QColor(0xC0, 0xC0, 0xC0));
+    ImageNames = std::make_unique<QStringList>(ClientImageNames());
+    ClientImageList = std::make_unique<TImageList>(TImageList::ClientImages());
+    try {
+        ChannelView->SetImages(*ClientImageList, *ImageNames);
+    } catch (const EAssertionFailed& error) {
+        // The set-up ends here: no idle marking and no selection reports.
+        ApplicationError::Show(QStringLiteral("%1 (%2)").arg(
+            QString::fromStdString(error.what()), QStringLiteral("TPelboChannelView::SetImages")));
+        return;
+    }
+    ChannelView->SetIdleTime(180);
+    ChannelView->OnUserChange = [this] { HandleChannel_UserChange(); };
+
+    // Input routing: keys of the input line, the history box and the four
+    // connection edits; the mouse on the title bar and the grip.
+    for (QObject* watched : std::initializer_list<QObject*>{
+             MemoInput, ComboInput, ComboInput->lineEdit(), EditAccount, EditPasswort, EditServer,
+             EditChannel, PanelControl, PanelResize})
+        if (watched)
+            watched->installEventFilter(this);
+    connect(ComboInput, &QComboBox::activated, this, [this](int) { ComboInputChange(); });
+    if (ComboInput->lineEdit())
+        connect(ComboInput->lineEdit(), &QLineEdit::textEdited, this,
+                [this](const QString&) { ComboInputChange(); });
+
+    connect(ButtonChatPause, &QAbstractButton::clicked, this, [this] { ButtonChatPauseClick(); });
+    connect(ButtonChatClear, &QAbstractButton::clicked, this, [this] { ButtonChatClearClick(); });
+    connect(ButtonChatSave, &QAbstractButton::clicked, this, [this] { ButtonChatSaveClick(); });
+    connect(ButtonConnect, &QAbstractButton::clicked, this, [this] { ButtonConnectClick(); });
+    connect(ButtonDisconnect, &QAbstractButton::clicked, this, [this] { ButtonDisconnectClick(); });
+    connect(ButtonOptions, &QAbstractButton::clicked, this, [this] { ButtonOptionsClick(); });
+    connect(ButtonOptionsClose, &QAbstractButton::clicked, this,
+            [this] { ButtonOptionsCloseClick(); });
+    connect(ButtonOptionsLoad, &QAbstractButton::clicked, this,
+            [this] { ButtonOptionsLoadClick(); });
+    connect(ButtonOptionsSave, &QAbstractButton::clicked, this,
+            [this] { ButtonOptionsSaveClick(); });
+    connect(ButtonSend, &QAbstractButton::clicked, this, [this] { ButtonSendClick(); });
+    connect(ButtonWhisper, &QAbstractButton::clicked, this, [this] { ButtonWhisperClick(); });
+    connect(ButtonInfo, &QAbstractButton::clicked, this, [this] { ButtonInfoClick(); });
+    connect(ButtonExit, &QAbstractButton::clicked, this, [this] { ButtonExitClick(); });
+    connect(ButtonMinimize, &QAbstractButton::clicked, this, [this] { ButtonMinimizeClick(); });
+    connect(TimerHelp, &QTimer::timeout, this, [this] { TimerHelpTimer(TimerHelp); });
+    TimerHelp->start();
+
+    // With nothing focused the first control of the Tab sequence takes it.
+    if (!focusWidget())
+        PanelControl->setFocus(Qt::OtherFocusReason);
 }
-void TFormMain::Status(const QString&, const QColor&) {}
+
+void TFormMain::Status(const QString& text, const QColor& color) {
+    PanelStatus->SetCaption(text);
+    PanelStatus->SetFontColor(color);
+}
+
 void TFormMain::DebugAddLine(const QString&) {}
-void TFormMain::Quit() { QApplication::quit(); }
-void TFormMain::FormCloseQuery(bool& canClose) { canClose = true; }
-void TFormMain::FormClose() {}
-void TFormMain::ButtonExitClick() { Quit(); }
-void TFormMain::ButtonMinimizeClick() { showMinimized(); }
-bool TFormMain::eventFilter(QObject* watched, QEvent* event) { return QWidget::eventFilter(watched, event); }
-void TFormMain::closeEvent(QCloseEvent* event) { event->accept(); }
+
+void TFormMain::Quit() {
+    QApplication::quit();
+}
+
+void TFormMain::FormCloseQuery(bool& canClose) {
+    Quit();
+    canClose = true;
+}
+
+void TFormMain::FormClose() {
+    ReleaseMembers();
+}
+
+void TFormMain::ReleaseMembers() {
+    Tokens.reset();
+    ImageNames.reset();
+    if (Client) {
+        // Closing the socket would raise OnLogout into a half-released window.
+        Client->OnLogin = nullptr;
+        Client->OnLogout = nullptr;
+        Client->OnData = nullptr;
+        Client->OnError = nullptr;
+        Client->OnTimeout = nullptr;
+        for (TPelboBnetClient::TDataEvent* event :
+             {&Client->OnDataUserShow, &Client->OnDataUserJoin, &Client->OnDataUserLeave,
+              &Client->OnDataWhisper, &Client->OnDataTalk, &Client->OnDataBroadcast,
+              &Client->OnDataChannelJoin, &Client->OnDataUserFlags, &Client->OnDataWhisperSent,
+              &Client->OnDataChannelFull, &Client->OnDataChannelDoesNotExist,
+              &Client->OnDataChannelRestricted, &Client->OnDataInfo, &Client->OnDataError,
+              &Client->OnDataEmote, &Client->OnDataSignUp})
+            *event = nullptr;
+        Client.reset();
+    }
+    if (ChannelView)
+        ChannelView->OnUserChange = nullptr;
+    ChannelView.reset();
+}
+
+void TFormMain::ButtonExitClick() {
+    Quit();
+}
+
+void TFormMain::ButtonMinimizeClick() {
+    showMinimized();
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TFormMain::resizeEvent(QResizeEvent* event) {
+    AlignControls(this);
+    QWidget::resizeEvent(event);
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        if (RouteKey(watched, static_cast<QKeyEvent*>(event)))
+            return true;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        if (RouteMouse(watched, static_cast<QMouseEvent*>(event)))
+            return true;
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Runs the key handlers of the control in Windows order: key down, then the
+// character if one is left, or key up. True when a handler swallowed it.
+bool TFormMain::RouteKey(QObject* watched, QKeyEvent* event) {
+    const bool press = event->type() == QEvent::KeyPress;
+    if (watched == MemoInput) {
+        int key = WindowsKeyCode(event->key());
+        if (!press) {
+            // Windows repeats only the key-down of a held key.
+            if (event->isAutoRepeat())
+                return false;
+            MemoInputKeyUp(watched, key, event->modifiers());
+            return key == 0;
+        }
+        MemoInputKeyDown(watched, key, event->modifiers());
+        if (key == 0)
+            return true;
+        if (char ch = WindowsChar(event)) {
+            MemoInputKeyPress(watched, ch);
+            if (ch == 0)
+                return true;
+        }
+        // One line only: Enter never breaks it.
+        return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    }
+    const bool comboEdit = ComboInput && watched == ComboInput->lineEdit();
+    if (watched == ComboInput || comboEdit) {
+        // An event the line edit left unhandled reaches the box as well.
+        if (!press || (watched == ComboInput && event == FRoutedKey))
+            return false;
+        FRoutedKey = event;
+        char ch = WindowsChar(event);
+        if (ch == 0)
+            return false;
+        ComboInputKeyPress(watched, ch);
+        return ch == 0;
+    }
+    if (watched == EditAccount || watched == EditPasswort || watched == EditServer ||
+        watched == EditChannel) {
+        if (!press)
+            return false;
+        int key = WindowsKeyCode(event->key());
+        EditPasswortKeyDown(watched, key, event->modifiers());
+        if (key == 0)
+            return true;
+        char ch = WindowsChar(event);
+        if (ch == 0)
+            return false;
+        EditAccountKeyPress(watched, ch);
+        return ch == 0;
+    }
+    return false;
+}
+
+bool TFormMain::RouteMouse(QObject* watched, QMouseEvent* event) {
+    if (watched != PanelControl && watched != PanelResize)
+        return false;
+    const QPoint p = event->position().toPoint();
+    const bool title = watched == PanelControl;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: // the second press of a double click
+        if (title)
+            PanelControlMouseDown(watched, event->button(), event->modifiers(), p.x(), p.y());
+        else
+            PanelResizeMouseDown(watched, event->button(), event->modifiers(), p.x(), p.y());
+        break;
+    case QEvent::MouseMove:
+        if (title)
+            PanelControlMouseMove(watched, event->modifiers(), p.x(), p.y());
+        else
+            PanelResizeMouseMove(watched, event->modifiers(), p.x(), p.y());
+        break;
+    default:
+        if (title)
+            PanelControlMouseUp(watched, event->button(), event->modifiers(), p.x(), p.y());
+        else
+            PanelResizeMouseUp(watched, event->button(), event->modifiers(), p.x(), p.y());
+        break;
+    }
+    return true;
+}

@@ -14,6 +14,9 @@
 #include <vector>
 
 class QCheckBox;
+class QKeyEvent;
+class QMouseEvent;
+class QResizeEvent;
 class QComboBox;
 class QFileDialog;
 class QGroupBox;
@@ -209,12 +212,37 @@ public:
     // The three rotating status texts; index 2 is also the start text.
     static QStringList HelpTexts();
 
+    // The text of a failed save for a system error number.
+    static QString FileErrorText(int errorNumber);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateControls(); // MainLayout.cpp
+    QFileDialog* SaveDialog(); // MainLayout.cpp
+    void ReleaseMembers();
+    bool RouteKey(QObject* watched, QKeyEvent* event);
+    bool RouteMouse(QObject* watched, QMouseEvent* event);
+
+    // The chat log (MainChatLog.cpp). Lines of a dispatch round wait here and
+    // go into the log as one edit when the round ends.
+    struct TChatLine {
+        QString Prefix;
+        QString Text;
+        int Format = 0;
+    };
+    void FlushChatLines();
+    QString TimeText(const TData& data);
+    std::vector<TChatLine> FPendingLines;
+    int FRoundDepth = 0;
+    qsizetype FLineCount = 0;
+    qsizetype FTextLength = 0; // with two characters for each line break
+    QString FTimeFormat; // the locale's long time format, without a time zone
+    // The key event already routed from the combo box's line edit.
+    const QEvent* FRoutedKey = nullptr;
 };
 
 // The one window, for the chrome handlers that move and size it.

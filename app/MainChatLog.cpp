@@ -1,14 +1,293 @@
 #include "Main.h"
 
-// Placeholder bodies: replaced by the real chat log.
-void TFormMain::AddInfoLine(const QString& text) { AddLine(text, QStringLiteral("PELBO")); }
+#include "ApplicationError.h"
+#include "TPelboBnetClient.h"
+#include "TextCodec.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+namespace {
+
+const QColor kRed(0xFF, 0x00, 0x00);
+const QColor kYellow(0xFF, 0xFF, 0x00);
+const QColor kLime(0x00, 0xFF, 0x00);
+
+// The colours of the message part; index 0 (black) is also the prefix's.
+const std::array<QColor, 6> kLineColors = {
+    QColor(0x00, 0x00, 0x00), // any other category
+    QColor(0x80, 0x80, 0x00), // PELBO
+    QColor(0x00, 0x80, 0x00), // WHISPER
+    QColor(0x80, 0x80, 0x80), // CHANNEL, JOIN, LEAVE, EMOTE
+    QColor(0xFF, 0x00, 0x00), // ERROR
+    QColor(0x00, 0x00, 0x80), // INFO
+};
+
+// Exact and case-sensitive: "whisper" stays black.
+int ColorIndex(const QString& category) {
+    if (category == QLatin1String("PELBO"))
+        return 1;
+    if (category == QLatin1String("WHISPER"))
+        return 2;
+    if (category == QLatin1String("CHANNEL") || category == QLatin1String("JOIN") ||
+        category == QLatin1String("LEAVE") || category == QLatin1String("EMOTE"))
+        return 3;
+    if (category == QLatin1String("ERROR"))
+        return 4;
+    if (category == QLatin1String("INFO"))
+        return 5;
+    return 0;
+}
+
+const QTextCharFormat& LineFormat(int index) {
+    static const auto formats = [] {
+        std::array<QTextCharFormat, kLineColors.size()> result;
+        for (std::size_t i = 0; i < kLineColors.size(); ++i)
+            result[i].setForeground(kLineColors[i]);
+        return result;
+    }();
+    return formats[static_cast<std::size_t>(index)];
+}
+
+// Characters that would start a new line in the log widget. Replaced by a
+// blank, so that one entry stays one line in the counter and in a save.
+bool BreaksLine(QChar ch) {
+    const char16_t c = ch.unicode();
+    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x2028 || c == 0x2029 ||
+           c == 0xFDD0 || c == 0xFDD1;
+}
+
+QString OneLine(const QString& text) {
+    QString result = text;
+    for (QChar& ch : result)
+        if (BreaksLine(ch))
+            ch = QLatin1Char(' ');
+    return result;
+}
+
+// The long time format of the user's locale, hours to seconds, without the
+// time zone that Qt's long format appends.
+QString LongTimeFormat() {
+    const QString format = QLocale().timeFormat(QLocale::LongFormat);
+    QString result;
+    bool quoted = false;
+    for (QChar ch : format) {
+        if (ch == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && ch == QLatin1Char('t'))
+            continue;
+        result += ch;
+    }
+    return result.trimmed();
+}
+
+QString LineCounterText(qsizetype lines) {
+    return QStringLiteral("Es sind %1 Zeile(n) im Chatpuffer.").arg(lines);
+}
+
+} // namespace
+
+void TFormMain::AddInfoLine(const QString& text) {
+    AddLine(text, QStringLiteral("PELBO"));
+}
+
 void TFormMain::AddLine(const QString& text, const QString& category) {
     auto data = std::make_unique<TData>();
     data->ArrivalTime = TData::FromMSecsOfDay(Clock().msecsSinceStartOfDay());
     AddChatLine(text, category, std::move(data));
 }
-void TFormMain::AddChatLine(const QString&, const QString&, std::unique_ptr<TData>) {}
-void TFormMain::DispatchQueue() {}
-void TFormMain::ButtonChatPauseClick() {}
-void TFormMain::ButtonChatClearClick() {}
-void TFormMain::ButtonChatSaveClick() {}
+
+QString TFormMain::TimeText(const TData& data) {
+    if (FTimeFormat.isEmpty())
+        FTimeFormat = LongTimeFormat();
+    const int msecs = std::clamp(data.MSecsOfDay(), 0, 86399999);
+    return QLocale().toString(QTime::fromMSecsSinceStartOfDay(msecs), FTimeFormat);
+}
+
+void TFormMain::AddChatLine(const QString& text, const QString& category,
+                            std::unique_ptr<TData> data) {
+    TChatLine line;
+    // The time-stamp setting counts at the moment the line is written.
+    if (CheckTime->isChecked()) {
+        if (!data) {
+            data = std::make_unique<TData>();
+            data->ArrivalTime = TData::FromMSecsOfDay(Clock().msecsSinceStartOfDay());
+        }
+        line.Prefix = QLatin1Char('[') + TimeText(*data) + QStringLiteral("]  ");
+    }
+    data.reset();
+    line.Text = OneLine(text);
+    line.Format = ColorIndex(category);
+    FPendingLines.push_back(std::move(line));
+    if (FRoundDepth == 0)
+        FlushChatLines();
+}
+
+// Writes the waiting lines as one edit, then does once what every line
+// would do: the counter, the caret at the end and the focus.
+void TFormMain::FlushChatLines() {
+    if (FPendingLines.empty())
+        return;
+    QWidget* const focusBefore = focusWidget();
+
+    QTextCursor cursor(RichEditChat->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    for (const TChatLine& line : FPendingLines) {
+        if (FLineCount > 0)
+            cursor.insertBlock(QTextBlockFormat(), LineFormat(0));
+        if (!line.Prefix.isEmpty())
+            cursor.insertText(line.Prefix, LineFormat(0));
+        if (!line.Text.isEmpty())
+            cursor.insertText(line.Text, LineFormat(line.Format));
+        ++FLineCount;
+        FTextLength += line.Prefix.size() + line.Text.size() + 2;
+    }
+    cursor.endEditBlock();
+    FPendingLines.clear();
+
+    LabelPause->setText(LineCounterText(FLineCount));
+    cursor.setCharFormat(LineFormat(0));
+    RichEditChat->setTextCursor(cursor);
+
+    // Each line lends the focus to the log and gives it back: to the control
+    // that had it if it still can take it, to the title bar if none had it.
+    QWidget* target = RichEditChat;
+    if (!focusBefore)
+        target = PanelControl;
+    else if (focusBefore->isEnabled() && focusBefore->isVisibleTo(this) &&
+             focusBefore->focusPolicy() != Qt::NoFocus)
+        target = focusBefore;
+    if (target != focusWidget())
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormMain::DispatchQueue() {
+    if (!Client)
+        return;
+    // Nested rounds (a handler that runs an event loop) join the outer one.
+    struct TRound {
+        TFormMain* Form;
+        explicit TRound(TFormMain* form) : Form(form) { ++Form->FRoundDepth; }
+        ~TRound() {
+            if (--Form->FRoundDepth == 0)
+                Form->FlushChatLines();
+        }
+    } round(this);
+    while (Client && Client->HasData)
+        Client->ProcessLine();
+}
+
+void TFormMain::ButtonChatPauseClick() {
+    Paused = !Paused;
+    if (Paused) {
+        ButtonChatPause->setText(QStringLiteral("4"));
+        PanelChatInput->hide();
+        PanelChatPause->show();
+        Status(QStringLiteral("Pause"), kYellow);
+        return;
+    }
+    ButtonChatPause->setText(QStringLiteral(";"));
+    if (Client && Client->Active()) {
+        PanelChatInput->show();
+        PanelChatPause->hide();
+        Status(QStringLiteral("online"), kLime);
+        DispatchQueue();
+    } else {
+        // Not connected: the queue stays as it is.
+        PanelChatInput->hide();
+        PanelChatPause->show();
+        Status(QStringLiteral("offline"), kRed);
+    }
+}
+
+void TFormMain::ButtonChatClearClick() {
+    RichEditChat->clear();
+    FLineCount = 0;
+    FTextLength = 0;
+    LabelPause->setText(LineCounterText(0));
+}
+
+QString TFormMain::FileErrorText(int errorNumber) {
+    switch (errorNumber) {
+    case ENOENT:  // on create: a folder of the path is missing
+    case ENOTDIR: // a folder of the path is a file
+        return QStringLiteral("Ungültiger Dateiname");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("Zu viele geöffnete Dateien");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("Dateizugriff verweigert");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("Zu wenig Speicherplatz");
+    default:
+        return QStringLiteral("E/A-Fehler %1").arg(errorNumber);
+    }
+}
+
+void TFormMain::ButtonChatSaveClick() {
+    QString fileName;
+    if (AskSaveFileName) {
+        fileName = AskSaveFileName();
+    } else {
+        QFileDialog* dialog = SaveDialog();
+        if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+            fileName = dialog->selectedFiles().constFirst();
+    }
+    if (fileName.isEmpty())
+        return;
+
+    // The old file stays in place until the new one is complete.
+    QSaveFile file(fileName);
+    const auto fail = [&file] {
+        const int errorNumber = errno != 0 ? errno : EIO;
+        file.cancelWriting();
+        ApplicationError::Show(FileErrorText(errorNumber));
+    };
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) {
+        fail();
+        return;
+    }
+    // In pieces, so that a long log never exists twice in memory.
+    constexpr qsizetype kChunk = 1 << 16;
+    QString chunk;
+    chunk.reserve(kChunk + 1024);
+    const auto writeChunk = [&] {
+        const std::string bytes = TextCodec::ToBytes(chunk);
+        chunk.clear();
+        errno = 0;
+        return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+    };
+    qsizetype written = 0;
+    for (QTextBlock block = RichEditChat->document()->begin();
+         block.isValid() && written < FLineCount; block = block.next(), ++written) {
+        chunk += block.text();
+        chunk += QLatin1String("\r\n");
+        if (chunk.size() >= kChunk && !writeChunk()) {
+            fail();
+            return;
+        }
+    }
+    if (!chunk.isEmpty() && !writeChunk()) {
+        fail();
+        return;
+    }
+    errno = 0;
+    if (!file.commit())
+        fail();
+}
