@@ -23,12 +23,13 @@ share/icons/hicolor/32x32/apps/$app_id.png
 share/icons/hicolor/48x48/apps/$app_id.png
 share/metainfo/$app_id.metainfo.xml"
 
-# The normal build of the earlier step is reused; only the program itself is
-# brought up to date, in case this step runs on its own.
+# The normal build of the earlier step is reused; building it again is a
+# no-op then, and makes this step work on its own too. (CPack would build all
+# targets anyway before it installs.)
 if [ ! -f "$PELBO_BUILD/CMakeCache.txt" ]; then
     cmake -S "$PELBO_ROOT" -B "$PELBO_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$PELBO_BUILD" --target pelbo --parallel "$PELBO_JOBS" >/dev/null
+cmake --build "$PELBO_BUILD" --parallel "$PELBO_JOBS" >/dev/null
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$PELBO_BUILD/CMakeCache.txt")
 [ -n "$version" ] || fail "no project version in $PELBO_BUILD/CMakeCache.txt"
 
