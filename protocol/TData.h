@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // The arrival time that travels with a line from the client's queue to the
 // chat log. Held as std::unique_ptr<TData>, so it is freed exactly once.
 struct TData {
@@ -11,4 +13,9 @@ struct TData {
     static double FromMSecsOfDay(int msecs) { return msecs / kMSecsPerDay; }
     // Milliseconds since midnight, rounded to the nearest millisecond.
     int MSecsOfDay() const { return static_cast<int>(ArrivalTime * kMSecsPerDay + 0.5); }
+
+    // One is made and freed per received line, thousands a second in a
+    // busy channel: freed blocks are kept for reuse on the same thread.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 };

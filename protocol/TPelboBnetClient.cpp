@@ -3,8 +3,10 @@
 #include "BnetProtocol.h"
 #include "EventGuard.h"
 
+#include <QDateTime>
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -52,13 +54,40 @@ constexpr TDispatch kDispatch[] = {
     {TCode::SignUp, &TPelboBnetClient::OnDataSignUp},
 };
 
-TPelboBnetClient::TDataEvent TPelboBnetClient::*EventFor(int code) {
+// The table by code, for one look-up per line: the codes 1001 to 1023 by
+// offset, and 2010 on its own.
+constexpr int kFirstDense = 1001;
+constexpr int kLastDense = 1023;
+using TEventMember = TPelboBnetClient::TDataEvent TPelboBnetClient::*;
+
+struct TDispatchIndex {
+    TEventMember Dense[kLastDense - kFirstDense + 1] = {};
+    TEventMember SignUp = nullptr;
+};
+
+constexpr TDispatchIndex MakeDispatchIndex() {
+    TDispatchIndex index;
     for (const TDispatch& entry : kDispatch) {
-        if (static_cast<int>(entry.Code) == code)
-            return entry.Event;
+        const int code = static_cast<int>(entry.Code);
+        if (code >= kFirstDense && code <= kLastDense)
+            index.Dense[code - kFirstDense] = entry.Event;
+        else
+            index.SignUp = entry.Event;
     }
-    return nullptr;
+    return index;
 }
+constexpr TDispatchIndex kDispatchIndex = MakeDispatchIndex();
+static_assert(static_cast<int>(TCode::SignUp) == 2010);
+
+TEventMember EventFor(int code) {
+    if (code >= kFirstDense && code <= kLastDense)
+        return kDispatchIndex.Dense[code - kFirstDense];
+    return code == static_cast<int>(TCode::SignUp) ? kDispatchIndex.SignUp : nullptr;
+}
+
+// Line buffers worth keeping for reuse: not too many, none too large.
+constexpr std::size_t kMaxSpareLines = 256;
+constexpr std::size_t kMaxSpareCapacity = 1024;
 
 template <class TEvent, class... TArgs> void Raise(const TEvent& event, TArgs&&... args) {
     if (event)
@@ -84,6 +113,26 @@ TPelboBnetClient::TPelboBnetClient(QObject* owner)
 }
 
 TPelboBnetClient::~TPelboBnetClient() = default;
+
+QTime TPelboBnetClient::LocalTimeOfDay() {
+    // QTime::currentTime() re-reads the time zone at every call, a file
+    // system look-up that costs more than cutting a whole receive event
+    // into lines. The offset from UTC changes rarely: take it anew once a
+    // second, and whenever the system clock is set back.
+    constexpr qint64 kMSecsPerDay = 86400000;
+    constexpr qint64 kRefreshMSecs = 1000;
+    thread_local qint64 offset = 0;
+    thread_local qint64 refreshAt = std::numeric_limits<qint64>::min();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now >= refreshAt || now < refreshAt - kRefreshMSecs) {
+        offset = qint64(QDateTime::fromMSecsSinceEpoch(now).offsetFromUtc()) * 1000;
+        refreshAt = now + kRefreshMSecs;
+    }
+    qint64 msecs = (now + offset) % kMSecsPerDay;
+    if (msecs < 0)
+        msecs += kMSecsPerDay;
+    return QTime::fromMSecsSinceStartOfDay(int(msecs));
+}
 
 bool TPelboBnetClient::SetServer(const std::string& host, int port) {
     return SetHost(QString::fromStdString(host)) && SetPort(port);
@@ -126,12 +175,15 @@ void TPelboBnetClient::ProcessLine() {
     LineQueue.pop_front();
     HasData = !LineQueue.empty();
 
-    const auto event = EventFor(Bnet::MessageCode(entry.first));
-    if (event == nullptr || !(this->*event))
-        return; // unknown code or no handler: the TData goes with the entry
-    std::string& data = entry.first;
-    data.erase(0, std::min<std::size_t>(5, data.size()));
-    (this->*event)(this, data, std::move(entry.second));
+    std::string& text = entry.first;
+    const auto event = EventFor(Bnet::MessageCode(text));
+    // Unknown code or no handler: the TData goes with the entry.
+    if (event != nullptr && this->*event) {
+        text.erase(0, std::min<std::size_t>(5, text.size()));
+        (this->*event)(this, text, std::move(entry.second));
+    }
+    if (SpareLines.size() < kMaxSpareLines && text.capacity() <= kMaxSpareCapacity)
+        SpareLines.push_back(std::move(text));
 }
 
 void TPelboBnetClient::DoLookup() {
@@ -184,10 +236,24 @@ void TPelboBnetClient::DoTimeout() {
     RethrowFailure(failure);
 }
 
-void TPelboBnetClient::QueueLine(std::string line, double arrivalTime) {
+void TPelboBnetClient::QueueLine(std::string_view line, double arrivalTime) {
+    std::string text;
+    if (!SpareLines.empty()) {
+        text = std::move(SpareLines.back());
+        SpareLines.pop_back();
+    }
+    text.assign(line);
     auto data = std::make_unique<TData>();
     data->ArrivalTime = arrivalTime;
-    LineQueue.emplace_back(std::move(line), std::move(data));
+    LineQueue.emplace_back(std::move(text), std::move(data));
+    HasData = true;
+}
+
+void TPelboBnetClient::QueuePendingTail(double arrivalTime) {
+    auto data = std::make_unique<TData>();
+    data->ArrivalTime = arrivalTime;
+    LineQueue.emplace_back(std::move(PendingTail), std::move(data));
+    PendingTail.clear();
     HasData = true;
 }
 
@@ -206,13 +272,11 @@ void TPelboBnetClient::SplitLines(std::string_view text) {
         // TCP may cut anywhere, also between CR and LF.
         if (PendingTail.back() == '\r' && !text.empty() && text.front() == '\n') {
             PendingTail.pop_back();
-            QueueLine(std::move(PendingTail), arrival());
-            PendingTail.clear();
+            QueuePendingTail(arrival());
             pos = 1;
         } else if (const std::size_t end = text.find(kCrLf); end != std::string_view::npos) {
             PendingTail.append(text.substr(0, end));
-            QueueLine(std::move(PendingTail), arrival());
-            PendingTail.clear();
+            QueuePendingTail(arrival());
             pos = end + 2;
         } else {
             PendingTail.append(text);
@@ -225,7 +289,7 @@ void TPelboBnetClient::SplitLines(std::string_view text) {
             PendingTail.assign(text.substr(pos));
             break;
         }
-        QueueLine(std::string(text.substr(pos, end - pos)), arrival());
+        QueueLine(text.substr(pos, end - pos), arrival());
         pos = end + 2;
     }
     if (PendingTail.size() > kMaxPendingTail) {
@@ -234,8 +298,9 @@ void TPelboBnetClient::SplitLines(std::string_view text) {
         const bool keepCr = PendingTail.back() == '\r';
         if (keepCr)
             PendingTail.pop_back();
-        QueueLine(std::move(PendingTail), arrival());
-        PendingTail.assign(keepCr ? "\r" : "");
+        QueuePendingTail(arrival());
+        if (keepCr)
+            PendingTail.push_back('\r');
     }
     ++ReadCount;
 }

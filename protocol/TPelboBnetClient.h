@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 class QTimer;
 
@@ -65,7 +66,10 @@ public:
     TDataEvent OnDataSignUp;              // 2010
 
     // The local time of day used for arrival stamps; tests set their own.
-    std::function<QTime()> Clock = [] { return QTime::currentTime(); };
+    std::function<QTime()> Clock = [] { return LocalTimeOfDay(); };
+    // QTime::currentTime(), cheaper: it looks the time zone up at most once
+    // a second instead of at every call.
+    static QTime LocalTimeOfDay();
 
     // Returns false when the socket refused a change while active.
     bool SetServer(const std::string& host, int port);
@@ -91,11 +95,14 @@ private:
     void SplitLines(std::string_view text);
     // One receive event with its bytes: what DoRead does after receiving.
     void HandleReceived(std::string_view text);
-    void QueueLine(std::string line, double arrivalTime);
+    void QueueLine(std::string_view line, double arrivalTime);
+    void QueuePendingTail(double arrivalTime);
 
     // The unterminated tail of the last receive event, joined with the next.
     // Past kMaxPendingTail bytes without a line end it is queued as a line
     // of its own.
     std::string PendingTail;
     static constexpr std::size_t kMaxPendingTail = 64 * 1024;
+    // Buffers of dispatched lines, reused for the next ones.
+    std::vector<std::string> SpareLines;
 };

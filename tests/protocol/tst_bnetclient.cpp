@@ -134,6 +134,16 @@ private slots:
         ApplicationError::SetHandler(nullptr);
     }
 
+    // The default stamp clock agrees with the system's local time.
+    void LocalTimeOfDayMatchesSystem() {
+        for (int i = 0; i < 3; ++i) {
+            const int ours = TPelboBnetClient::LocalTimeOfDay().msecsSinceStartOfDay();
+            const int system = QTime::currentTime().msecsSinceStartOfDay();
+            const int apart = std::abs(system - ours);
+            QVERIFY2(std::min(apart, 86400000 - apart) < 1000, qPrintable(QString::number(apart)));
+        }
+    }
+
     void SendsPreambleOnConnect() {
         ConnectToGateway();
         QTest::qWait(50);

@@ -1,0 +1,50 @@
+#include "TData.h"
+
+#include <new>
+
+namespace {
+
+// Spare blocks of freed TData, per thread, so that no lock is needed.
+struct TSpareBlocks {
+    struct TNode {
+        TNode* Next;
+    };
+    static_assert(sizeof(TNode) <= sizeof(TData));
+    static constexpr std::size_t kMax = 4096;
+
+    TNode* Head = nullptr;
+    std::size_t Count = 0;
+
+    ~TSpareBlocks() {
+        while (Head) {
+            TNode* node = Head;
+            Head = node->Next;
+            ::operator delete(node);
+        }
+    }
+};
+
+thread_local TSpareBlocks gSpare;
+
+} // namespace
+
+void* TData::operator new(std::size_t size) {
+    if (size == sizeof(TData) && gSpare.Head) {
+        TSpareBlocks::TNode* node = gSpare.Head;
+        gSpare.Head = node->Next;
+        --gSpare.Count;
+        return node;
+    }
+    return ::operator new(size);
+}
+
+void TData::operator delete(void* block, std::size_t size) noexcept {
+    if (!block)
+        return;
+    if (size == sizeof(TData) && gSpare.Count < TSpareBlocks::kMax) {
+        gSpare.Head = new (block) TSpareBlocks::TNode{gSpare.Head};
+        ++gSpare.Count;
+        return;
+    }
+    ::operator delete(block);
+}
