@@ -1,0 +1,167 @@
+#pragma once
+
+#include "ApplicationError.h"
+#include "BnetProtocol.h"
+#include "Main.h"
+#include "TGatewayFixture.h"
+#include "TPelboBnetClient.h"
+#include "TPelboChannelView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTreeWidget>
+#include <QtTest>
+#include <memory>
+
+// The real window as a user meets it, pointed at a scripted gateway on the
+// loopback interface. Message boxes and the standard error box are recorded
+// instead of shown. Time stamps are off unless a test turns them on, so
+// that log lines can be compared as they stand.
+class TSessionHarness {
+public:
+    TGatewayFixture Gateway;
+    std::unique_ptr<TFormMain> Form;
+    QStringList MessageTexts;
+    QStringList MessageCaptions;
+    QStringList ErrorBoxes;
+
+    TSessionHarness() {
+        Form = std::make_unique<TFormMain>();
+        // After the window, which installs its own message box.
+        ApplicationError::SetHandler([this](const QString& text) { ErrorBoxes << text; });
+        Form->ShowMessage = [this](const QString& text, const QString& caption) {
+            MessageTexts << text;
+            MessageCaptions << caption;
+        };
+        Form->CheckTime->setChecked(false);
+        Form->show();
+    }
+
+    ~TSessionHarness() {
+        Form.reset();
+        ApplicationError::SetHandler({});
+    }
+
+    TSessionHarness(const TSessionHarness&) = delete;
+    TSessionHarness& operator=(const TSessionHarness&) = delete;
+
+    static QByteArray WireLine(const QByteArray& text) { return text + QByteArray("\r\n\0", 3); }
+
+    // Types text key by key; characters beyond ASCII come as key events
+    // that carry only their text, as from a keyboard layout that has them.
+    static void Type(QWidget* widget, const QString& text) {
+        for (const QChar c : text) {
+            if (c.unicode() < 128)
+                QTest::keyClick(widget, c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
+        }
+    }
+
+    static void TypeInto(QLineEdit* edit, const QString& text) {
+        edit->clear();
+        Type(edit, text);
+    }
+
+    // Types the connection data into the options and points the window at
+    // the fixture (or at another port, such as a refusing one).
+    void EnterLoginData(const QString& account, const QString& password, const QString& channel,
+                        quint16 port = 0) {
+        TypeInto(Form->EditAccount, account);
+        TypeInto(Form->EditPasswort, password);
+        TypeInto(Form->EditServer, TGatewayFixture::Host());
+        TypeInto(Form->EditChannel, channel);
+        Form->ServerPort = port != 0 ? port : Gateway.Port();
+    }
+
+    void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    // Connects, answers the preamble with two receive events and waits for
+    // the join. Each step's failure is reported by the caller's QVERIFY.
+    bool Login(const QString& account = QStringLiteral("abc"),
+               const QString& password = QStringLiteral("secret"),
+               const QString& channel = QStringLiteral("Public Chat")) {
+        if (Gateway.Port() == 0 && !Gateway.Listen())
+            return false;
+        EnterLoginData(account, password, channel);
+        Click(Form->ButtonConnect);
+        if (!Gateway.WaitForClient())
+            return false;
+        const auto preamble = Bnet::LoginPreamble(account.toStdString(), password.toStdString());
+        if (!Gateway.WaitForReceived(qsizetype(preamble.size())))
+            return false;
+        Gateway.SendSegment("2010 NAME " + account.toUtf8() + "\r\n");
+        Gateway.SendSegment("1018 INFO \"Welcome\"\r\n");
+        return Gateway.WaitForReceivedSuffix(WireLine("/join " + channel.toUtf8()));
+    }
+
+    // --- what the window shows ---------------------------------------------
+
+    QStringList LogLines() const {
+        QStringList lines;
+        const QTextDocument* document = Form->RichEditChat->document();
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            lines << block.text();
+        // The log ends each line with a line break, leaving an empty last block.
+        if (!lines.isEmpty() && lines.last().isEmpty() && !document->toPlainText().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+
+    QString LastLogLine() const {
+        const QStringList lines = LogLines();
+        return lines.isEmpty() ? QString() : lines.last();
+    }
+
+    // The colour of a line's message part: the colour of its last character.
+    QColor LineColor(int line) const {
+        const QTextBlock block = Form->RichEditChat->document()->findBlockByNumber(line);
+        QColor color;
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().isValid() && it.fragment().length() > 0)
+                color = it.fragment().charFormat().foreground().color();
+        return color;
+    }
+
+    QColor LastLineColor() const { return LineColor(int(LogLines().size()) - 1); }
+
+    QString StatusText() const { return Form->PanelStatus->Caption(); }
+    QColor StatusColor() const { return Form->PanelStatus->FontColor(); }
+
+    QTreeWidget* Members() const { return Form->ChannelView->ListView; }
+
+    QStringList MemberNames() const {
+        QStringList names;
+        for (int i = 0; i < Members()->topLevelItemCount(); ++i)
+            names << Members()->topLevelItem(i)->text(0);
+        return names;
+    }
+
+    // Selects a member the way a user does, with a click on its row.
+    void SelectMember(const QString& name) {
+        for (int i = 0; i < Members()->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = Members()->topLevelItem(i);
+            if (item->text(0) == name) {
+                const QRect rect = Members()->visualItemRect(item);
+                QTest::mouseClick(Members()->viewport(), Qt::LeftButton, {}, rect.center());
+                return;
+            }
+        }
+    }
+};
+
+// Named colours of the log and the status word.
+namespace Colors {
+inline const QColor Black(0, 0, 0);
+inline const QColor Green(0, 128, 0);
+inline const QColor Olive(128, 128, 0);
+inline const QColor Navy(0, 0, 128);
+inline const QColor Grey(128, 128, 128);
+inline const QColor Red(255, 0, 0);
+inline const QColor Yellow(255, 255, 0);
+inline const QColor Lime(0, 255, 0);
+} // namespace Colors

@@ -1,0 +1,172 @@
+// The connect button when things go wrong: missing login data, a refused
+// connection and its late time-out, and a server change while connected.
+
+#include "TSessionHarness.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+const QString kTrying = QStringLiteral("*** Versuche zu verbinden .. ");
+
+} // namespace
+
+class TestConnectFailures : public QObject {
+    Q_OBJECT
+private slots:
+    void missingLoginData_data();
+    void missingLoginData();
+    void blankPasswordIsAPassword();
+    void refusedConnectionThenTimeout();
+    void serverChangeWhileConnected_data();
+    void serverChangeWhileConnected();
+    void connectEndsAPause();
+};
+
+void TestConnectFailures::missingLoginData_data() {
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("no password") << "abc"
+                                 << "";
+    QTest::newRow("no account") << ""
+                                << "secret";
+    QTest::newRow("neither") << ""
+                             << "";
+}
+
+void TestConnectFailures::missingLoginData() {
+    QFETCH(QString, account);
+    QFETCH(QString, password);
+
+    TSessionHarness session;
+    QVERIFY(session.Gateway.Listen());
+    QStringList logWhileShown;
+    session.Form->ShowMessage = [&](const QString& text, const QString& caption) {
+        session.MessageTexts << text;
+        session.MessageCaptions << caption;
+        logWhileShown = session.LogLines();
+    };
+    session.EnterLoginData(account, password, QStringLiteral("Public Chat"));
+    session.Click(session.Form->ButtonConnect);
+
+    QCOMPARE(session.MessageTexts,
+             QStringList{QStringLiteral("Es sind noch keine Verbindungsdaten eingetragen.\n\r"
+                                        "Bitte unter \"Optionen\" die Verbindungsdaten "
+                                        "nachtragen!")});
+    QCOMPARE(session.MessageCaptions, QStringList{kApplicationTitle});
+    QCOMPARE(logWhileShown, QStringList{kTrying});
+    QCOMPARE(
+        session.LogLines(),
+        (QStringList{kTrying, QStringLiteral("*** Fehler: Verbindungsdaten nicht korrekt .. ")}));
+    QCOMPARE(session.StatusText(), QStringLiteral("offline"));
+    QCOMPARE(session.StatusColor(), Colors::Red);
+    // The server is taken all the same; no attempt is made.
+    QCOMPARE(session.Form->Client->Host(), TGatewayFixture::Host());
+    QCOMPARE(session.Form->Client->Port(), int(session.Gateway.Port()));
+    QVERIFY(!session.Gateway.WaitForClient(200));
+}
+
+void TestConnectFailures::blankPasswordIsAPassword() {
+    TSessionHarness session;
+    QVERIFY(session.Gateway.Listen());
+    session.EnterLoginData(QStringLiteral("abc"), QStringLiteral("   "),
+                           QStringLiteral("Public Chat"));
+    session.Click(session.Form->ButtonConnect);
+    QVERIFY(session.Gateway.WaitForReceived(13));
+    QCOMPARE(session.Gateway.Received(), QByteArray("\x03\x04"
+                                                    "abc\r\n   \r\n\0",
+                                                    13));
+    QVERIFY(session.MessageTexts.isEmpty());
+}
+
+// The time-out keeps running after the refusal, so it follows 5 s after the
+// click. This test waits for it.
+void TestConnectFailures::refusedConnectionThenTimeout() {
+    TSessionHarness session;
+    const quint16 refusing = session.Gateway.RefusingPort();
+    QVERIFY(refusing != 0);
+    session.EnterLoginData(QStringLiteral("abc"), QStringLiteral("secret"),
+                           QStringLiteral("Public Chat"), refusing);
+    QElapsedTimer sinceClick;
+    sinceClick.start();
+    session.Click(session.Form->ButtonConnect);
+
+    QTRY_COMPARE(session.LastLogLine(), QStringLiteral("*** Beendet auf Grund eines Fehlers"));
+    QCOMPARE(session.StatusText(), QStringLiteral("Fehler"));
+    QCOMPARE(session.StatusColor(), Colors::Red);
+    QVERIFY(!session.ErrorBoxes.isEmpty()); // the socket layer's own report
+    QVERIFY(session.Form->ButtonConnect->isVisible());
+
+    QTRY_COMPARE_WITH_TIMEOUT(session.LastLogLine(), QStringLiteral("*** Timeout "), 8000);
+    QVERIFY(sinceClick.elapsed() >= 4500);
+    QCOMPARE(session.StatusText(), QStringLiteral("Timeout"));
+    QCOMPARE(session.StatusColor(), Colors::Red);
+    QCOMPARE(session.LogLines(),
+             (QStringList{kTrying, QStringLiteral("*** Beendet auf Grund eines Fehlers"),
+                          QStringLiteral("*** Timeout ")}));
+}
+
+void TestConnectFailures::serverChangeWhileConnected_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("another host is refused") << "127.0.0.2" << true;
+    QTest::newRow("the same host reconnects") << "127.0.0.1" << false;
+}
+
+// Connected but not yet logged in, the connect button still shows.
+void TestConnectFailures::serverChangeWhileConnected() {
+    QFETCH(QString, server);
+    QFETCH(bool, refused);
+
+    TSessionHarness session;
+    QVERIFY(session.Gateway.Listen());
+    session.EnterLoginData(QStringLiteral("abc"), QStringLiteral("secret"),
+                           QStringLiteral("Public Chat"));
+    session.Click(session.Form->ButtonConnect);
+    QVERIFY(session.Gateway.WaitForReceived(16));
+    session.Gateway.SendSegment("2010 NAME abc\r\n");
+    QVERIFY(session.Form->Client->Active());
+    const QStringList before = session.LogLines();
+
+    TSessionHarness::TypeInto(session.Form->EditServer, server);
+    session.Click(session.Form->ButtonConnect);
+    if (refused) {
+        QCOMPARE(session.LogLines(), before + QStringList{kTrying});
+        QCOMPARE(session.ErrorBoxes,
+                 QStringList{QStringLiteral(
+                     "Der Wert kann nicht geändert werden, während der Socket aktiv ist")});
+        QVERIFY(session.Form->Client->Active());
+        QCOMPARE(session.Gateway.ConnectionCount(), 1);
+        QVERIFY(session.Gateway.ClientConnected());
+    } else {
+        QCOMPARE(session.LogLines(),
+                 before + (QStringList{kTrying, QStringLiteral("*** Ausgeloggt")}));
+        QVERIFY(session.Gateway.WaitForConnections(2));
+        QVERIFY(session.ErrorBoxes.isEmpty());
+    }
+}
+
+void TestConnectFailures::connectEndsAPause() {
+    TSessionHarness session;
+    TFormMain& form = *session.Form;
+    session.Click(form.ButtonChatPause);
+    QVERIFY(form.Paused);
+
+    QVERIFY(session.Gateway.Listen());
+    session.EnterLoginData(QStringLiteral("abc"), QStringLiteral("secret"),
+                           QStringLiteral("Public Chat"));
+    session.Click(form.ButtonConnect);
+    QVERIFY(!form.Paused);
+    QCOMPARE(session.StatusText(), QStringLiteral("offline"));
+    QVERIFY(form.PanelChatPause->isVisible());
+
+    QVERIFY(session.Gateway.WaitForReceived(16));
+    session.Gateway.SendSegments({"2010 NAME abc\r\n", "1018 INFO \"Welcome\"\r\n"});
+    QTRY_VERIFY(form.PanelChatInput->isVisible());
+    QVERIFY(!form.PanelChatPause->isVisible());
+    QCOMPARE(session.StatusText(), QStringLiteral("online"));
+    QCOMPARE(session.LastLogLine(), QStringLiteral("Welcome"));
+}
+
+QTEST_MAIN(TestConnectFailures)
+#include "tst_connectfailures.moc"

@@ -1,0 +1,222 @@
+// The input line and its history, driven through real key events and
+// clicks on a logged-in window: what goes out on the wire, what is echoed,
+// which entries the history box holds and which one is selected.
+
+#include "TSessionHarness.h"
+
+namespace {
+
+const QString kAccount = QStringLiteral("abc");
+
+// One user action of a script; the scripts are steps joined by '|'.
+void RunStep(TSessionHarness& session, const QString& step) {
+    TFormMain& form = *session.Form;
+    const QString arg = step.section(QLatin1Char(':'), 1);
+    if (step.startsWith(QLatin1String("type:")))
+        QTest::keyClicks(form.MemoInput, arg);
+    else if (step.startsWith(QLatin1String("paste:")))
+        form.MemoInput->insertPlainText(arg); // no key events, as with the mouse
+    else if (step == QLatin1String("enter"))
+        QTest::keyClick(form.MemoInput, Qt::Key_Return);
+    else if (step == QLatin1String("shift+enter"))
+        QTest::keyClick(form.MemoInput, Qt::Key_Return, Qt::ShiftModifier);
+    else if (step == QLatin1String("ctrl+enter"))
+        QTest::keyClick(form.MemoInput, Qt::Key_Return, Qt::ControlModifier);
+    else if (step == QLatin1String("ctrl+shift+enter"))
+        QTest::keyClick(form.MemoInput, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+    else if (step == QLatin1String("up"))
+        QTest::keyClick(form.MemoInput, Qt::Key_Up);
+    else if (step == QLatin1String("down"))
+        QTest::keyClick(form.MemoInput, Qt::Key_Down);
+    else if (step == QLatin1String("box-down")) // the closed history box steps to the next entry
+        QTest::keyClick(form.ComboInput, Qt::Key_Down);
+    else if (step == QLatin1String("box-enter"))
+        QTest::keyClick(form.ComboInput, Qt::Key_Return);
+    else if (step == QLatin1String("send"))
+        session.Click(form.ButtonSend);
+    else if (step == QLatin1String("whisper"))
+        session.Click(form.ButtonWhisper);
+    else if (step == QLatin1String("info"))
+        session.Click(form.ButtonInfo);
+    // With no member selected the buttons are disabled; their handlers still
+    // build their commands from an empty name.
+    else if (step == QLatin1String("whisper-unselected"))
+        form.ButtonWhisperClick();
+    else if (step == QLatin1String("info-unselected"))
+        form.ButtonInfoClick();
+    else if (step.startsWith(QLatin1String("select:")))
+        session.SelectMember(arg);
+    else
+        QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+}
+
+QStringList HistoryItems(const QComboBox* box) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+// The wire lines (without CR LF NUL) in bytes that the client sent.
+QStringList SentLines(const QByteArray& bytes) {
+    QStringList lines;
+    const QByteArray end("\r\n\0", 3);
+    qsizetype from = 0;
+    for (qsizetype at = bytes.indexOf(end); at >= 0; at = bytes.indexOf(end, from)) {
+        lines << QString::fromLatin1(bytes.mid(from, at - from));
+        from = at + end.size();
+    }
+    return lines;
+}
+
+QString Echo(const QString& text) {
+    return QStringLiteral("<") + kAccount + QStringLiteral("> ") + text;
+}
+
+} // namespace
+
+class TestInputHistory : public QObject {
+    Q_OBJECT
+private slots:
+    void history_data();
+    void history();
+    void historyStartsWithOneEmptyEntry();
+};
+
+void TestInputHistory::history_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("echoes");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("input");
+
+    const QString none;
+    QTest::newRow("typing fills the working entry")
+        << "type:A" << QStringList{} << QStringList{} << QStringList{"A"} << 0 << "A";
+    QTest::newRow("enter sends, its release empties entry 0")
+        << "type:A|enter" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"", "A"} << 0
+        << none;
+    QTest::newRow("browse down and up")
+        << "type:A|enter|type:B|enter|down" << QStringList{"A", "B"}
+        << QStringList{Echo("A"), Echo("B")} << QStringList{"", "B", "A"} << 1 << "B";
+    QTest::newRow("down to the oldest")
+        << "type:A|enter|type:B|enter|down|down" << QStringList{"A", "B"}
+        << QStringList{Echo("A"), Echo("B")} << QStringList{"", "B", "A"} << 2 << "A";
+    QTest::newRow("up from the oldest")
+        << "type:A|enter|type:B|enter|down|down|up" << QStringList{"A", "B"}
+        << QStringList{Echo("A"), Echo("B")} << QStringList{"", "B", "A"} << 1 << "B";
+    QTest::newRow("up at entry 0 does nothing")
+        << "type:A|enter|up" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"", "A"}
+        << 0 << none;
+    QTest::newRow("up with nothing selected does nothing")
+        << "up" << QStringList{} << QStringList{} << QStringList{""} << -1 << none;
+    QTest::newRow("down past the oldest selects nothing")
+        << "type:A|enter|down|down" << QStringList{"A"} << QStringList{Echo("A")}
+        << QStringList{"", "A"} << -1 << none;
+    QTest::newRow("one more down selects entry 0 again")
+        << "type:A|enter|down|down|down" << QStringList{"A"} << QStringList{Echo("A")}
+        << QStringList{"", "A"} << 0 << none;
+    QTest::newRow("typing over a recalled entry keeps that entry")
+        << "type:A|enter|down|type:x" << QStringList{"A"} << QStringList{Echo("A")}
+        << QStringList{"Ax", "A"} << 0 << "Ax";
+    QTest::newRow("enter on an empty line sends nothing")
+        << "enter" << QStringList{} << QStringList{} << QStringList{""} << 0 << none;
+    QTest::newRow("shift+enter sends like enter")
+        << "type:A|shift+enter" << QStringList{"A"} << QStringList{Echo("A")}
+        << QStringList{"", "A"} << 0 << none;
+    QTest::newRow("ctrl+enter sends and leaves no line break")
+        << "type:A|ctrl+enter" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"", "A"}
+        << 0 << none;
+    QTest::newRow("ctrl+shift+enter does not send")
+        << "type:A|ctrl+shift+enter" << QStringList{} << QStringList{} << QStringList{"A"} << 0
+        << "A";
+    QTest::newRow("a command is sent and not echoed")
+        << "type:/who x|enter" << QStringList{"/who x"} << QStringList{}
+        << QStringList{"", "/who x"} << 0 << none;
+    QTest::newRow("a leading blank makes it chat")
+        << "type: /who x|enter" << QStringList{" /who x"} << QStringList{Echo(" /who x")}
+        << QStringList{"", " /who x"} << 0 << none;
+    // Pasted text arrives without key events; the send button leaves the
+    // sent text in entry 0 until the next key release.
+    QTest::newRow("control characters leave the wire, not the history")
+        << "paste:a\tb\nc|send" << QStringList{"abc"} << QStringList{Echo("abc")}
+        << QStringList{"a\tb\nc", ""} << 0 << none;
+    QTest::newRow("only control characters send an empty line")
+        << "paste:\n|send" << QStringList{""} << QStringList{Echo("")} << QStringList{"\n", ""} << 0
+        << none;
+    QTest::newRow("send button keeps the sent text in entry 0")
+        << "type:A|send" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"A", "A"} << 0
+        << none;
+    QTest::newRow("picking from the history box recalls it")
+        << "type:A|enter|type:B|enter|box-down" << QStringList{"A", "B"}
+        << QStringList{Echo("A"), Echo("B")} << QStringList{"", "B", "A"} << 1 << "B";
+    QTest::newRow("enter in the history box sends the input line")
+        << "type:A|enter|type:B|box-enter" << QStringList{"A", "B"}
+        << QStringList{Echo("A"), Echo("B")} << QStringList{"B", "B", "A"} << 0 << none;
+    QTest::newRow("whisper to the selected member")
+        << "select:friend|type:hi|whisper" << QStringList{"/w friend hi"} << QStringList{}
+        << QStringList{"/w friend hi", "hi"} << 0 << none;
+    QTest::newRow("whisper with an empty input ends in a blank")
+        << "select:friend|whisper" << QStringList{"/w friend "} << QStringList{}
+        << QStringList{"/w friend ", ""} << 0 << none;
+    QTest::newRow("whisper keeps the input's blanks")
+        << "select:friend|type: hi |whisper" << QStringList{"/w friend  hi "} << QStringList{}
+        << QStringList{"/w friend  hi ", " hi "} << 0 << none;
+    QTest::newRow("whisper with no member selected")
+        << "type:hi|whisper-unselected" << QStringList{"/w  hi"} << QStringList{}
+        << QStringList{"/w  hi", "hi"} << 0 << none;
+    QTest::newRow("info on the selected member clears the input")
+        << "select:friend|type:x|info" << QStringList{"/whois friend"} << QStringList{}
+        << QStringList{"/whois friend", "x"} << 0 << none;
+    QTest::newRow("info with no member selected")
+        << "info-unselected" << QStringList{"/whois "} << QStringList{}
+        << QStringList{"/whois ", ""} << 0 << none;
+
+    // Twelve inputs: the working entry and the last nine, newest first.
+    QStringList twelve, sent, echoes, items{""};
+    for (int i = 1; i <= 12; ++i) {
+        const QString text = QStringLiteral("line%1").arg(i);
+        twelve << QStringLiteral("type:") + text << QStringLiteral("enter");
+        sent << text;
+        echoes << Echo(text);
+    }
+    for (int i = 12; i >= 4; --i)
+        items << QStringLiteral("line%1").arg(i);
+    QTest::newRow("twelve inputs keep the last nine")
+        << twelve.join(QLatin1Char('|')) << sent << echoes << items << 0 << none;
+}
+
+void TestInputHistory::history() {
+    QFETCH(QString, script);
+    QFETCH(QStringList, sent);
+    QFETCH(QStringList, echoes);
+    QFETCH(QStringList, items);
+    QFETCH(int, selected);
+    QFETCH(QString, input);
+
+    TSessionHarness session;
+    QVERIFY(session.Login(kAccount));
+    session.Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n1001 USER friend 0010 [CHAT]\r\n");
+    QCOMPARE(session.MemberNames(), QStringList{"friend"});
+    session.Gateway.ClearReceived();
+    const int linesBefore = int(session.LogLines().size());
+
+    for (const QString& step : script.split(QLatin1Char('|')))
+        RunStep(session, step);
+
+    QTRY_COMPARE(SentLines(session.Gateway.Received()), sent);
+    QCOMPARE(session.LogLines().mid(linesBefore), echoes);
+    QCOMPARE(HistoryItems(session.Form->ComboInput), items);
+    QCOMPARE(session.Form->ComboInput->currentIndex(), selected);
+    QCOMPARE(session.Form->MemoInput->toPlainText(), input);
+}
+
+void TestInputHistory::historyStartsWithOneEmptyEntry() {
+    TSessionHarness session;
+    QCOMPARE(HistoryItems(session.Form->ComboInput), QStringList{""});
+    QCOMPARE(session.Form->ComboInput->currentIndex(), -1);
+}
+
+QTEST_MAIN(TestInputHistory)
+#include "tst_inputhistory.moc"

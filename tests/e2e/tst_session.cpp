@@ -1,0 +1,370 @@
+// A whole session of the real window against the loopback gateway: the
+// login, the channel and its members, every kind of server line in the log
+// with its colour, typed lines on the wire, the pause, and the two ends of a
+// session (our disconnect, the server's close).
+
+#include "TSessionHarness.h"
+
+#include "TextCodec.h"
+
+class TestSession : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void loginCourse();
+    void serverLines_data();
+    void serverLines();
+    void shortLinesDoNotStopTheDispatch();
+    void typedLines_data();
+    void typedLines();
+    void memberButtonsFollowTheSelection();
+    void pauseHoldsServerLinesUntilResumed();
+    void disconnectEndsInPause();
+    void serverClosesMidSession();
+
+private:
+    // One logged-in session shared by the data-driven tests.
+    std::unique_ptr<TSessionHarness> Shared;
+};
+
+void TestSession::initTestCase() {
+    Shared = std::make_unique<TSessionHarness>();
+    QVERIFY(Shared->Login());
+    Shared->Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n"
+                                "1001 USER someone 0010 [CHAT]\r\n"
+                                "1001 USER friend 0010 [STAR]\r\n");
+    QCOMPARE(Shared->MemberNames(), (QStringList{"someone", "friend"}));
+}
+
+void TestSession::cleanupTestCase() {
+    Shared.reset();
+}
+
+void TestSession::loginCourse() {
+    TSessionHarness session;
+    TFormMain& form = *session.Form;
+    QVERIFY(session.Gateway.Listen());
+    QCOMPARE(session.StatusText(), QStringLiteral("offline"));
+    QCOMPARE(session.StatusColor(), Colors::Red);
+
+    session.EnterLoginData(QStringLiteral("abc"), QStringLiteral("p w"),
+                           QStringLiteral("Public Chat"));
+    session.Click(form.ButtonConnect);
+    QCOMPARE(session.LogLines(), QStringList{"*** Versuche zu verbinden .. "});
+    QCOMPARE(session.LastLineColor(), Colors::Olive);
+    QVERIFY(session.Gateway.WaitForClient());
+
+    // The preamble: one write, a NUL only at its end, the blank passed on.
+    const QByteArray preamble("\x03\x04"
+                              "abc\r\np w\r\n\0",
+                              13);
+    QVERIFY(session.Gateway.WaitForReceived(preamble.size()));
+    QCOMPARE(session.Gateway.Received(), preamble);
+
+    // First receive event: dispatched, "online", still the offline look.
+    session.Gateway.SendSegment("2010 NAME abc\r\n1005 TALK x 0010 \"early\"\r\n");
+    QCOMPARE(session.LastLogLine(), QStringLiteral("<x> early"));
+    QCOMPARE(session.StatusText(), QStringLiteral("online"));
+    QCOMPARE(session.StatusColor(), Colors::Lime);
+    QVERIFY(form.ButtonConnect->isVisible());
+    QVERIFY(!form.PanelChatInput->isVisible());
+    QVERIFY(session.Gateway.Received() == preamble); // no join yet
+
+    // Second receive event: the login, the join, the online look.
+    session.Gateway.SendSegment("1018 INFO \"Welcome\"\r\n");
+    QCOMPARE(session.LogLines().mid(2), (QStringList{"*** Eingeloggt als abc", "Welcome"}));
+    QCOMPARE(session.LineColor(2), Colors::Olive);
+    QVERIFY(session.Gateway.WaitForReceivedSuffix(TSessionHarness::WireLine("/join Public Chat")));
+    QCOMPARE(session.Gateway.Received().mid(preamble.size()),
+             TSessionHarness::WireLine("/join Public Chat"));
+    QCOMPARE(session.StatusText(), QStringLiteral("online"));
+    QVERIFY(!form.ButtonConnect->isVisible());
+    QVERIFY(form.ButtonDisconnect->isVisible());
+    QVERIFY(form.PanelChatInput->isVisible());
+    QVERIFY(!form.PanelChatPause->isVisible());
+
+    // The channel empties and heads the list; the members fill it silently.
+    form.ChannelView->AddUser(QStringLiteral("stale"), QStringLiteral("[CHAT]"));
+    const int linesBefore = int(session.LogLines().size());
+    session.Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n");
+    QCOMPARE(session.LastLogLine(), QStringLiteral("abc betritt den Channel Public Chat"));
+    QCOMPARE(session.LastLineColor(), Colors::Grey);
+    QCOMPARE(session.MemberNames(), QStringList{});
+    QCOMPARE(session.Members()->headerItem()->text(0), QStringLiteral("Public Chat"));
+
+    session.Gateway.SendSegment("1001 USER someone 0010 [CHAT]\r\n"
+                                "1001 USER other 0010 [SEXP]\r\n"
+                                "1001 USER odd 0010 [XXXX]\r\n");
+    QCOMPARE(session.MemberNames(), (QStringList{"someone", "other", "odd"}));
+    QCOMPARE(int(session.LogLines().size()), linesBefore + 1);
+    const QList<int> icons{2, 12, 0};
+    for (int i = 0; i < icons.size(); ++i) {
+        QCOMPARE(session.Members()->topLevelItem(i)->data(0, Qt::UserRole).toInt(), icons[i]);
+        QVERIFY(!session.Members()->topLevelItem(i)->icon(0).isNull());
+    }
+}
+
+void TestSession::serverLines_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("joinLeave");
+    QTest::addColumn<QString>("written"); // null: nothing is written
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<QString>("member"); // a member whose presence the line decides
+    QTest::addColumn<bool>("present");
+
+    const QString none;
+    QTest::newRow("talk") << QByteArray("1005 TALK someone 0010 \"hi there\"") << true
+                          << "<someone> hi there" << Colors::Black << "someone" << true;
+    QTest::newRow("talk keeps inner quotes")
+        << QByteArray("1005 TALK someone 0010 \"say \"yes\" now\"") << true
+        << "<someone> say \"yes\" now" << Colors::Black << none << false;
+    QTest::newRow("talk with five-character flags shifts the cut")
+        << QByteArray("1005 TALK someone 00100 \"hi\"") << true << "<someone> \"hi" << Colors::Black
+        << none << false;
+    QTest::newRow("talk with other flags") << QByteArray("1005 TALK someone 0002 \"ok\"") << true
+                                           << "<someone> ok" << Colors::Black << none << false;
+    QTest::newRow("talk in Windows-1252")
+        << QByteArray("1005 TALK m\xfcller 0010 \"gr\xfc\xdf \x80\"") << true << "<müller> grüß €"
+        << Colors::Black << none << false;
+    QTest::newRow("talk markup stays text")
+        << QByteArray("1005 TALK x 0010 \"<b>bold</b> &amp;\"") << true << "<x> <b>bold</b> &amp;"
+        << Colors::Black << none << false;
+    QTest::newRow("whisper") << QByteArray("1004 WHISPER friend 0010 \"psst\"") << true
+                             << "==> friend flüstert: psst" << Colors::Green << "friend" << true;
+    QTest::newRow("whisper sent") << QByteArray("1010 WHISPER friend 0010 \"psst\"") << true
+                                  << "==> Du hast zu friend geflüstert: psst" << Colors::Green
+                                  << none << false;
+    QTest::newRow("emote") << QByteArray("1023 EMOTE someone 0010 \"waves\"") << true
+                           << "*** someone waves ***" << Colors::Grey << none << false;
+    QTest::newRow("info") << QByteArray("1018 INFO \"Hello\"") << true << "Hello" << Colors::Navy
+                          << none << false;
+    QTest::newRow("error") << QByteArray("1019 ERROR \"No\"") << true << "No" << Colors::Red << none
+                           << false;
+    QTest::newRow("broadcast as sent")
+        << QByteArray("1006 BROADCAST \"Server  down\"") << true << "BROADCAST \"Server  down\""
+        << Colors::Black << none << false;
+    QTest::newRow("user flags as sent")
+        << QByteArray("1009 USER someone 0012 [CHAT]") << true << "USER someone 0012 [CHAT]"
+        << Colors::Black << none << false;
+    QTest::newRow("channel full as sent") << QByteArray("1013 CHANNELFULL \"x\"") << true
+                                          << "CHANNELFULL \"x\"" << Colors::Black << none << false;
+    QTest::newRow("channel missing as sent") << QByteArray("1014 NOCHANNEL \"x\"") << true
+                                             << "NOCHANNEL \"x\"" << Colors::Black << none << false;
+    QTest::newRow("channel restricted coloured by its keyword")
+        << QByteArray("1015 CHANNEL \"restricted\"") << true << "CHANNEL \"restricted\""
+        << Colors::Grey << none << false;
+    QTest::newRow("a lower-case keyword stays black")
+        << QByteArray("1018 info \"x\"") << true << "x" << Colors::Black << none << false;
+    QTest::newRow("join shown") << QByteArray("1002 JOIN newbie 0010 [W2BN]") << true
+                                << "newbie betritt den Channel" << Colors::Grey << "newbie" << true;
+    QTest::newRow("leave shown") << QByteArray("1003 LEAVE newbie 0010") << true
+                                 << "newbie verlässt den Channel" << Colors::Grey << "newbie"
+                                 << false;
+    QTest::newRow("join hidden") << QByteArray("1002 JOIN quiet 0010 [W2BN]") << false << none
+                                 << QColor() << "quiet" << true;
+    QTest::newRow("leave hidden") << QByteArray("1003 LEAVE quiet 0010") << false << none
+                                  << QColor() << "quiet" << false;
+    QTest::newRow("sign-up writes nothing")
+        << QByteArray("2010 NAME abc") << true << none << QColor() << none << false;
+    QTest::newRow("unknown code writes nothing")
+        << QByteArray("1008 TALK x 0010 \"y\"") << true << none << QColor() << none << false;
+    QTest::newRow("no code writes nothing")
+        << QByteArray("hello") << true << none << QColor() << none << false;
+}
+
+void TestSession::serverLines() {
+    QFETCH(QByteArray, line);
+    QFETCH(bool, joinLeave);
+    QFETCH(QString, written);
+    QFETCH(QColor, color);
+    QFETCH(QString, member);
+    QFETCH(bool, present);
+
+    TSessionHarness& session = *Shared;
+    session.Form->CheckJoinLeave->setChecked(joinLeave);
+    // A marker line after the line under test shows that it was dispatched.
+    const int linesBefore = int(session.LogLines().size());
+    session.Gateway.SendSegment(line + "\r\n1018 INFO \"marker\"\r\n");
+    QTRY_COMPARE(session.LastLogLine(), QStringLiteral("marker"));
+
+    const QStringList added = session.LogLines().mid(linesBefore);
+    if (written.isNull()) {
+        QCOMPARE(added, QStringList{"marker"});
+    } else {
+        QCOMPARE(added, (QStringList{written, "marker"}));
+        QCOMPARE(session.LineColor(linesBefore), color);
+    }
+    if (!member.isEmpty())
+        QCOMPARE(session.MemberNames().contains(member), present);
+    QCOMPARE(session.StatusText(), QStringLiteral("online"));
+    session.Form->CheckJoinLeave->setChecked(true);
+}
+
+// Lines with fewer fields than their handler reads are written with the
+// missing fields empty, and the lines after them are still dispatched.
+void TestSession::shortLinesDoNotStopTheDispatch() {
+    TSessionHarness& session = *Shared;
+    const int linesBefore = int(session.LogLines().size());
+    session.Gateway.SendSegment("1005 TALK\r\n"
+                                "1004\r\n"
+                                "1010 WHISPER\r\n"
+                                "1002 JOIN\r\n"
+                                "1003\r\n"
+                                "1023 EMOTE x\r\n"
+                                "1018 INFO\r\n"
+                                "1001 USER\r\n"
+                                "1007\r\n"
+                                "1018 INFO \"after\"\r\n");
+    QTRY_COMPARE(session.LastLogLine(), QStringLiteral("after"));
+    QCOMPARE(session.LogLines().mid(linesBefore),
+             (QStringList{
+                 "<> ", "==>  flüstert: ", "==> Du hast zu  geflüstert: ", " betritt den Channel",
+                 " verlässt den Channel", "*** x  ***", "", "abc betritt den Channel ", "after"}));
+    // The channel line without its name emptied the list all the same.
+    QCOMPARE(session.MemberNames(), QStringList{});
+    QCOMPARE(session.Members()->headerItem()->text(0), QString());
+    session.Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n"
+                                "1001 USER someone 0010 [CHAT]\r\n"
+                                "1001 USER friend 0010 [STAR]\r\n");
+}
+
+void TestSession::typedLines_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<QString>("echo"); // null: not echoed
+
+    QTest::newRow("chat") << "hi" << QByteArray("hi\r\n\0", 5) << "<abc> hi";
+    QTest::newRow("command") << "/whois friend" << QByteArray("/whois friend\r\n\0", 16)
+                             << QString();
+    QTest::newRow("Windows-1252") << "grüß €" << QByteArray("gr\xfc\xdf \x80\r\n\0", 9)
+                                  << "<abc> grüß €";
+}
+
+void TestSession::typedLines() {
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, wire);
+    QFETCH(QString, echo);
+
+    TSessionHarness& session = *Shared;
+    session.Gateway.ClearReceived();
+    const int linesBefore = int(session.LogLines().size());
+    TSessionHarness::Type(session.Form->MemoInput, typed);
+    QTest::keyClick(session.Form->MemoInput, Qt::Key_Return);
+    QVERIFY(session.Gateway.WaitForReceived(wire.size()));
+    QCOMPARE(session.Gateway.Received(), wire);
+    QCOMPARE(session.LogLines().mid(linesBefore),
+             echo.isNull() ? QStringList{} : QStringList{echo});
+    if (!echo.isNull())
+        QCOMPARE(session.LastLineColor(), Colors::Black);
+    QCOMPARE(session.Form->MemoInput->toPlainText(), QString());
+}
+
+void TestSession::memberButtonsFollowTheSelection() {
+    TSessionHarness& session = *Shared;
+    TFormMain& form = *session.Form;
+    session.Members()->clearSelection();
+    QVERIFY(!form.PanelChannelButtons->isEnabled());
+    QVERIFY(!form.ButtonWhisper->isEnabled());
+    QVERIFY(!form.ButtonInfo->isEnabled());
+
+    session.SelectMember(QStringLiteral("friend"));
+    QCOMPARE(form.ChannelView->GetSelectedUser(), QStringLiteral("friend"));
+    QVERIFY(form.PanelChannelButtons->isEnabled());
+    QVERIFY(form.ButtonWhisper->isEnabled());
+    QVERIFY(form.ButtonInfo->isEnabled());
+
+    session.Gateway.ClearReceived();
+    QTest::keyClicks(form.MemoInput, QStringLiteral("psst"));
+    session.Click(form.ButtonWhisper);
+    session.Click(form.ButtonInfo);
+    const QByteArray wire =
+        TSessionHarness::WireLine("/w friend psst") + TSessionHarness::WireLine("/whois friend");
+    QVERIFY(session.Gateway.WaitForReceived(wire.size()));
+    QCOMPARE(session.Gateway.Received(), wire);
+
+    // A new channel takes the selected row away.
+    session.Gateway.SendSegment("1007 CHANNEL \"Other\"\r\n");
+    QTRY_VERIFY(!form.ButtonWhisper->isEnabled());
+    QVERIFY(!form.ButtonInfo->isEnabled());
+    QVERIFY(!form.PanelChannelButtons->isEnabled());
+}
+
+void TestSession::pauseHoldsServerLinesUntilResumed() {
+    TSessionHarness session;
+    QVERIFY(session.Login());
+    TFormMain& form = *session.Form;
+    form.CheckTime->setChecked(true);
+
+    session.Click(form.ButtonChatPause);
+    QCOMPARE(session.StatusText(), QStringLiteral("Pause"));
+    QCOMPARE(session.StatusColor(), Colors::Yellow);
+    const QStringList before = session.LogLines();
+
+    QTime arrival(12, 0, 1);
+    form.Client->Clock = [&arrival] { return arrival; };
+    session.Gateway.SendSegment("1005 TALK a 0010 \"one\"\r\n");
+    arrival = QTime(12, 0, 2);
+    session.Gateway.SendSegment("1005 TALK b 0010 \"two\"\r\n1004 WHISPER c 0010 \"three\"\r\n");
+    QCOMPARE(session.LogLines(), before);
+    QCOMPARE(session.StatusText(), QStringLiteral("Pause"));
+
+    session.Click(form.ButtonChatPause);
+    QCOMPARE(session.StatusText(), QStringLiteral("online"));
+    QCOMPARE(session.StatusColor(), Colors::Lime);
+    const QStringList resumed = session.LogLines().mid(before.size());
+    QCOMPARE(resumed.size(), 3);
+    const QStringList stamps{"12:00:01", "12:00:02", "12:00:02"};
+    const QStringList texts{"<a> one", "<b> two", "==> c flüstert: three"};
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY2(resumed[i].startsWith(QLatin1Char('[')) && resumed[i].contains(stamps[i]),
+                 qPrintable(resumed[i]));
+        QVERIFY2(resumed[i].endsWith(QStringLiteral("]  ") + texts[i]), qPrintable(resumed[i]));
+    }
+}
+
+void TestSession::disconnectEndsInPause() {
+    TSessionHarness session;
+    QVERIFY(session.Login());
+    TFormMain& form = *session.Form;
+
+    session.Click(form.ButtonDisconnect);
+    QCOMPARE(session.LastLogLine(), QStringLiteral("*** Ausgeloggt"));
+    QCOMPARE(session.StatusText(), QStringLiteral("Pause"));
+    QCOMPARE(session.StatusColor(), Colors::Yellow);
+    QVERIFY(form.Paused);
+    QVERIFY(form.ButtonConnect->isVisible());
+    QVERIFY(!form.ButtonDisconnect->isVisible());
+    QVERIFY(form.PanelChatPause->isVisible());
+    QVERIFY(!form.PanelChatInput->isVisible());
+    QVERIFY(session.Gateway.WaitForClientClosed());
+
+    // Connecting again ends the pause; the status waits for the data.
+    session.Click(form.ButtonConnect);
+    QVERIFY(!form.Paused);
+    QCOMPARE(session.StatusText(), QStringLiteral("offline"));
+    QVERIFY(session.Gateway.WaitForConnections(2));
+}
+
+void TestSession::serverClosesMidSession() {
+    TSessionHarness session;
+    QVERIFY(session.Login());
+    TFormMain& form = *session.Form;
+
+    session.Gateway.SendSegment("1005 TALK a 0010 \"bye\"\r\n1005 TALK a 0010 \"cut");
+    session.Gateway.CloseClient();
+    QTRY_COMPARE(session.LastLogLine(), QStringLiteral("*** Ausgeloggt"));
+    QVERIFY(session.LogLines().contains(QStringLiteral("<a> bye")));
+    QCOMPARE(session.StatusText(), QStringLiteral("offline"));
+    QCOMPARE(session.StatusColor(), Colors::Red);
+    QVERIFY(!form.Paused);
+    QVERIFY(form.ButtonConnect->isVisible());
+    QVERIFY(!form.ButtonDisconnect->isVisible());
+    QVERIFY(form.PanelChatPause->isVisible());
+    QVERIFY(!form.PanelChatInput->isVisible());
+    QVERIFY(session.ErrorBoxes.isEmpty());
+}
+
+QTEST_MAIN(TestSession)
+#include "tst_session.moc"
