@@ -64,8 +64,7 @@ const QTextCharFormat& LineFormat(int index) {
 // blank, so that one entry stays one line in the counter and in a save.
 bool BreaksLine(QChar ch) {
     const char16_t c = ch.unicode();
-    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x2028 || c == 0x2029 ||
-           c == 0xFDD0 || c == 0xFDD1;
+    return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1;
 }
 
 QString OneLine(const QString& text) {

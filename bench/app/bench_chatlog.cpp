@@ -1,0 +1,152 @@
+// Run: QT_QPA_PLATFORM=offscreen ./bench_chatlog
+#include "Main.h"
+
+#include "TPelboBnetClient.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <malloc.h>
+
+namespace {
+
+constexpr int kRoundSize = 1000;
+
+// Resident memory of the process in bytes.
+long long ResidentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+std::string ServerLine(int i) {
+    return "1005 TALK member" + std::to_string(i % 50) + " 0010 \"line " + std::to_string(i) +
+           " of the chat, with the length of an ordinary remark\"";
+}
+
+// What the log shows of that line, for the text size per line.
+QString ShownLine(int i) {
+    return QStringLiteral(
+               "[12:34:56]  <member%1> line %2 of the chat, with the length of an ordinary remark")
+        .arg(i % 50)
+        .arg(i);
+}
+
+void Settle() {
+    malloc_trim(0);
+    QCoreApplication::processEvents();
+}
+
+// Lines arrive in the client's queue and are dispatched as rounds of 1,000,
+// each followed by the event loop (painting), as in the running program.
+void BM_DispatchRounds(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    double seconds = 0;
+    double bytesPerLine = 0;
+    double textPerLine = 0;
+    for (auto _ : state) {
+        Settle();
+        const long long before = ResidentBytes();
+        auto form = std::make_unique<TFormMain>();
+        form->Clock = [] { return QTime(12, 34, 56); };
+        form->Client->Clock = form->Clock;
+        form->show();
+        Settle();
+        const long long afterStart = ResidentBytes();
+        const auto start = std::chrono::steady_clock::now();
+        for (int first = 0; first < lines; first += kRoundSize) {
+            for (int i = first; i < first + kRoundSize && i < lines; ++i) {
+                auto data = std::make_unique<TData>();
+                data->ArrivalTime = TData::FromMSecsOfDay(QTime(12, 34, 56).msecsSinceStartOfDay());
+                form->Client->LineQueue.emplace_back(ServerLine(i), std::move(data));
+            }
+            form->Client->HasData = true;
+            form->DispatchQueue();
+            QCoreApplication::processEvents();
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        malloc_trim(0);
+        bytesPerLine = double(ResidentBytes() - afterStart) / lines;
+        textPerLine = double(ShownLine(lines / 2).size() * 2);
+        benchmark::DoNotOptimize(form->LabelPause->text());
+        if (form->RichEditChat->document()->blockCount() != lines)
+            state.SkipWithError("the log does not hold every line");
+        (void)before;
+        form.reset();
+    }
+    state.counters["us_per_line"] = seconds * 1e6 / (double(lines) * double(state.iterations()));
+    state.counters["rss_bytes_per_line"] = bytesPerLine;
+    state.counters["text_bytes_per_line"] = textPerLine;
+    state.counters["beyond_text_per_line"] = bytesPerLine - textPerLine;
+}
+BENCHMARK(BM_DispatchRounds)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The obvious way: every line on its own into a rich-text edit, with the
+// whole text's length read to place the selection, the colour set through
+// the selection, the counter label and the caret updated per line.
+void BM_BaselinePerLine(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    double seconds = 0;
+    for (auto _ : state) {
+        Settle();
+        QWidget window;
+        window.resize(688, 505);
+        auto edit = new QTextEdit(&window);
+        edit->setReadOnly(true);
+        edit->setGeometry(10, 10, 520, 400);
+        auto label = new QLabel(&window);
+        label->setGeometry(10, 420, 300, 13);
+        window.show();
+        Settle();
+        const auto start = std::chrono::steady_clock::now();
+        for (int first = 0; first < lines; first += kRoundSize) {
+            for (int i = first; i < first + kRoundSize && i < lines; ++i) {
+                const QString prefix = QStringLiteral("[12:34:56]  ");
+                const QString text = ShownLine(i).mid(prefix.size());
+                edit->setTextColor(Qt::black);
+                edit->moveCursor(QTextCursor::End);
+                edit->insertPlainText(prefix + text + QLatin1Char('\n'));
+                const qsizetype length = edit->toPlainText().size();
+                QTextCursor cursor = edit->textCursor();
+                cursor.setPosition(int(length - text.size() - 1));
+                cursor.setPosition(int(length - 1), QTextCursor::KeepAnchor);
+                edit->setTextCursor(cursor);
+                edit->setTextColor(QColor(0x80, 0x80, 0x00));
+                cursor.clearSelection();
+                edit->setTextCursor(cursor);
+                edit->setTextColor(Qt::black);
+                label->setText(QStringLiteral("Es sind %1 Zeile(n) im Chatpuffer.")
+                                   .arg(edit->document()->blockCount() - 1));
+                cursor.setPosition(int(edit->toPlainText().size()));
+                edit->setTextCursor(cursor);
+                edit->ensureCursorVisible();
+            }
+            QCoreApplication::processEvents();
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["us_per_line"] = seconds * 1e6 / (double(lines) * double(state.iterations()));
+}
+BENCHMARK(BM_BaselinePerLine)->Arg(2000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
