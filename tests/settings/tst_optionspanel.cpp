@@ -1,0 +1,202 @@
+// The options panel of the real window: showing, hiding and focus, Enter
+// in the connection edits, and "laden" and "speichern" through the user's
+// settings file, pointed at a temporary folder.
+
+#include "Main.h"
+
+#include "ApplicationError.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestOptionsPanel : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void optionenTogglesThePanel_data();
+    void optionenTogglesThePanel();
+    void closeButtonHidesThePanel_data();
+    void closeButtonHidesThePanel();
+    void enterDoesNothingInTheConnectionEdits_data();
+    void enterDoesNothingInTheConnectionEdits();
+
+    void loadThenSaveThenLoad();
+    void aStoreFailureShowsTheErrorBoxAndGoesOn();
+
+private:
+    QLineEdit* Edit(const QString& name) const { return Form->findChild<QLineEdit*>(name); }
+
+    std::unique_ptr<QTemporaryDir> Config;
+    std::unique_ptr<TFormMain> Form;
+    QStringList Errors;
+    QStringList Messages;
+};
+
+void TestOptionsPanel::init() {
+    Config = std::make_unique<QTemporaryDir>();
+    QVERIFY(Config->isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Config->path()));
+    Form = std::make_unique<TFormMain>();
+    Errors.clear();
+    Messages.clear();
+    ApplicationError::SetHandler([this](const QString& text) { Errors << text; });
+    Form->ShowMessage = [this](const QString& text, const QString&) { Messages << text; };
+    Form->show();
+    Form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+}
+
+void TestOptionsPanel::cleanup() {
+    Form.reset();
+    ApplicationError::SetHandler({});
+}
+
+void TestOptionsPanel::optionenTogglesThePanel_data() {
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<QString>("focusAfterHide");
+    QTest::newRow("focus in the panel") << "EditServer"
+                                        << "PanelControl";
+    QTest::newRow("focus outside stays") << "RichEditChat"
+                                         << "RichEditChat";
+}
+
+void TestOptionsPanel::optionenTogglesThePanel() {
+    QFETCH(QString, focused);
+    QFETCH(QString, focusAfterHide);
+    QVERIFY(Form->PanelOptions->isVisible());
+    Form->findChild<QWidget*>(focused)->setFocus();
+
+    QTest::mouseClick(Form->ButtonOptions, Qt::LeftButton);
+    QVERIFY(Form->PanelOptions->isHidden());
+    QVERIFY(Form->focusWidget());
+    QCOMPARE(Form->focusWidget()->objectName(), focusAfterHide);
+
+    QTest::mouseClick(Form->ButtonOptions, Qt::LeftButton);
+    QVERIFY(Form->PanelOptions->isVisible());
+    QCOMPARE(Form->focusWidget()->objectName(), focusAfterHide);
+}
+
+void TestOptionsPanel::closeButtonHidesThePanel_data() {
+    QTest::addColumn<bool>("inputBar");
+    QTest::newRow("input bar hidden: nothing focused") << false;
+    QTest::newRow("input bar showing: the input line") << true;
+}
+
+void TestOptionsPanel::closeButtonHidesThePanel() {
+    QFETCH(bool, inputBar);
+    Form->PanelChatInput->setVisible(inputBar);
+    Form->EditAccount->setFocus();
+
+    QTest::mouseClick(Form->ButtonOptionsClose, Qt::LeftButton);
+    QVERIFY(Form->PanelOptions->isHidden());
+    if (inputBar) {
+        QCOMPARE(Form->focusWidget(), static_cast<QWidget*>(Form->MemoInput));
+        QVERIFY(Form->MemoInput->hasFocus());
+    } else {
+        QCOMPARE(QApplication::focusWidget(), nullptr);
+    }
+    QVERIFY(Errors.isEmpty());
+}
+
+void TestOptionsPanel::enterDoesNothingInTheConnectionEdits_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    for (const char* edit : {"EditAccount", "EditPasswort", "EditServer", "EditChannel"}) {
+        QTest::addRow("%s Return", edit) << edit << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::addRow("%s keypad Enter", edit)
+            << edit << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::addRow("%s line feed", edit)
+            << edit << int(Qt::Key_Return) << int(Qt::ControlModifier);
+    }
+}
+
+void TestOptionsPanel::enterDoesNothingInTheConnectionEdits() {
+    QFETCH(QString, edit);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    // With an account and a server, Enter reaching the window would connect.
+    Form->EditAccount->setText(QStringLiteral("Jumbo"));
+    Form->EditServer->setText(QStringLiteral("127.0.0.1"));
+    QLineEdit* target = Edit(edit);
+    target->setFocus();
+    target->setText(QStringLiteral("ab"));
+    target->setCursorPosition(1);
+    QSignalSpy returns(target, &QLineEdit::returnPressed);
+
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClick(target, Qt::Key_X);
+    QCOMPARE(returns.count(), 0);
+    QCOMPARE(target->text(), QStringLiteral("axb")); // other keys still type
+    QVERIFY(Form->ButtonConnect->isVisible());
+    QVERIFY(!Form->ButtonDisconnect->isVisible());
+    QVERIFY(Messages.isEmpty());
+}
+
+void TestOptionsPanel::loadThenSaveThenLoad() {
+    // The layout's values at start, whatever is stored.
+    QCOMPARE(Form->EditServer->text(), kDefaultServer);
+    Form->EditAccount->setText(QStringLiteral("alt"));
+    Form->CheckTime->setChecked(false);
+
+    QTest::mouseClick(Form->ButtonOptionsLoad, Qt::LeftButton);
+    QCOMPARE(Form->EditAccount->text(), QString());
+    QCOMPARE(Form->EditPasswort->text(), QString());
+    QCOMPARE(Form->EditServer->text(), kDefaultServer);
+    QCOMPARE(Form->EditChannel->text(), QStringLiteral("Public Chat"));
+    QVERIFY(Form->CheckTime->isChecked());
+    QVERIFY(Form->CheckJoinLeave->isChecked());
+    const QString file = Config->filePath(QStringLiteral("Pelbo/settings.reg"));
+    QVERIFY(QFile::exists(file));
+
+    // Texts of the whole code page travel through the widgets unchanged.
+    const QString account = QStringLiteral("J\u00fcrgen\u20ac");
+    const QString password = QStringLiteral("g\u00e9heim \"1\"\\");
+    Form->EditAccount->setText(account);
+    Form->EditPasswort->setText(password);
+    Form->EditServer->setText(QStringLiteral("uswest.example"));
+    Form->EditChannel->setText(QStringLiteral("Clan Test"));
+    Form->CheckJoinLeave->setChecked(false);
+    QTest::mouseClick(Form->ButtonOptionsSave, Qt::LeftButton);
+
+    Form->EditAccount->clear();
+    Form->EditPasswort->clear();
+    Form->EditServer->clear();
+    Form->EditChannel->clear();
+    Form->CheckJoinLeave->setChecked(true);
+    QTest::mouseClick(Form->ButtonOptionsLoad, Qt::LeftButton);
+    QCOMPARE(Form->EditAccount->text(), account);
+    QCOMPARE(Form->EditPasswort->text(), password);
+    QCOMPARE(Form->EditServer->text(), QStringLiteral("uswest.example"));
+    QCOMPARE(Form->EditChannel->text(), QStringLiteral("Clan Test"));
+    QVERIFY(!Form->CheckJoinLeave->isChecked());
+    QVERIFY(Errors.isEmpty());
+    QVERIFY(Messages.isEmpty());
+}
+
+void TestOptionsPanel::aStoreFailureShowsTheErrorBoxAndGoesOn() {
+    // A plain file where the settings folder would have to be.
+    const QString blocker = Config->filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker));
+    Form->EditAccount->setText(QStringLiteral("kept"));
+
+    QTest::mouseClick(Form->ButtonOptionsLoad, Qt::LeftButton);
+    QTest::mouseClick(Form->ButtonOptionsSave, Qt::LeftButton);
+    QCOMPARE(Errors, QStringList(2, QStringLiteral(
+                                        "Konnte Daten für 'options.chat.timestamp' nicht setzen")));
+    QCOMPARE(Form->EditAccount->text(), QStringLiteral("kept"));
+}
+
+QTEST_MAIN(TestOptionsPanel)
+#include "tst_optionspanel.moc"
