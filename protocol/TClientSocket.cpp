@@ -108,6 +108,9 @@ void TClientSocket::SetActive(bool active) {
     }
     if (FConnected) {
         FConnected = false;
+        // What was sent last (a line typed just before the close) still
+        // goes out; then the connection closes at once.
+        FSocket->flush();
         RetireSocket();
         Raise(OnSocketDisconnect);
         return;

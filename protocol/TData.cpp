@@ -26,6 +26,14 @@ struct TSpareBlocks {
 
 thread_local TSpareBlocks gSpare;
 
+// Under AddressSanitizer every block goes back to the allocator, so that a
+// TData freed twice or used after its free is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kReuseBlocks = false;
+#else
+constexpr bool kReuseBlocks = true;
+#endif
+
 } // namespace
 
 void* TData::operator new(std::size_t size) {
@@ -41,7 +49,7 @@ void* TData::operator new(std::size_t size) {
 void TData::operator delete(void* block, std::size_t size) noexcept {
     if (!block)
         return;
-    if (size == sizeof(TData) && gSpare.Count < TSpareBlocks::kMax) {
+    if (kReuseBlocks && size == sizeof(TData) && gSpare.Count < TSpareBlocks::kMax) {
         gSpare.Head = new (block) TSpareBlocks::TNode{gSpare.Head};
         ++gSpare.Count;
         return;

@@ -1,138 +1,16 @@
-#include "ApplicationError.h"
-#include "TGatewayFixture.h"
-#include "TPelboBnetClient.h"
+#include "ClientHarness.h"
 #include "TPelboBnetClientTestAccess.h"
 
-#include <QElapsedTimer>
-#include <QSignalSpy>
-#include <QTest>
 #include <QTimer>
 #include <stdexcept>
 
 using namespace std::string_literals;
 
-namespace {
-
-QByteArray Bytes(const std::string& s) {
-    return QByteArray(s.data(), qsizetype(s.size()));
-}
-
-const QByteArray kPreamble("\x03\x04"
-                           "abc\r\nxyz\r\n\0",
-                           13);
-const QByteArray kJoin("/join Public Chat\r\n\0", 20);
-
-// A client wired the way the window wires it, recording every event in
-// order as a readable word.
-struct TRecordedClient {
-    TPelboBnetClient Client;
-    QStringList Events;
-    QList<QObject*> TimeoutSenders;
-    // Dispatched messages: code, data, arrival in ms of the day.
-    struct TMessage {
-        int Code;
-        QByteArray Data;
-        int ArrivalMSecs;
-    };
-    QList<TMessage> Messages;
-    int ClockMSecs = 12 * 3600000;
-
-    explicit TRecordedClient(quint16 port) {
-        Client.Clock = [this] { return QTime::fromMSecsSinceStartOfDay(ClockMSecs); };
-        Client.OnLogin = [this](QObject*) { Events << "login"; };
-        Client.OnLogout = [this](QObject*) { Events << "logout"; };
-        Client.OnData = [this](QObject*) {
-            Events << QStringLiteral("data%1").arg(Client.ReadCount);
-        };
-        Client.OnError = [this](QObject*) { Events << "error"; };
-        Client.OnTimeout = [this](QObject* sender) {
-            Events << "timeout";
-            TimeoutSenders << sender;
-        };
-        Client.SetServer(TGatewayFixture::Host().toStdString(), port);
-        Client.SetLogin("abc", "xyz");
-    }
-
-    void AssignAllMessages() {
-        const std::pair<int, TPelboBnetClient::TDataEvent TPelboBnetClient::*> events[] = {
-            {1001, &TPelboBnetClient::OnDataUserShow},
-            {1002, &TPelboBnetClient::OnDataUserJoin},
-            {1003, &TPelboBnetClient::OnDataUserLeave},
-            {1004, &TPelboBnetClient::OnDataWhisper},
-            {1005, &TPelboBnetClient::OnDataTalk},
-            {1006, &TPelboBnetClient::OnDataBroadcast},
-            {1007, &TPelboBnetClient::OnDataChannelJoin},
-            {1009, &TPelboBnetClient::OnDataUserFlags},
-            {1010, &TPelboBnetClient::OnDataWhisperSent},
-            {1013, &TPelboBnetClient::OnDataChannelFull},
-            {1014, &TPelboBnetClient::OnDataChannelDoesNotExist},
-            {1015, &TPelboBnetClient::OnDataChannelRestricted},
-            {1018, &TPelboBnetClient::OnDataInfo},
-            {1019, &TPelboBnetClient::OnDataError},
-            {1023, &TPelboBnetClient::OnDataEmote},
-            {2010, &TPelboBnetClient::OnDataSignUp},
-        };
-        for (const auto& [code, event] : events) {
-            Client.*event = [this, code = code](TPelboBnetClient* sender, const std::string& data,
-                                                std::unique_ptr<TData> lineData) {
-                QCOMPARE(sender, &Client);
-                QVERIFY(lineData);
-                Messages.push_back({code, Bytes(data), lineData->MSecsOfDay()});
-            };
-        }
-    }
-
-    void DispatchAll() {
-        while (Client.HasData)
-            Client.ProcessLine();
-    }
-
-    QList<QByteArray> QueuedLines() const {
-        QList<QByteArray> lines;
-        for (const auto& [line, data] : Client.LineQueue)
-            lines << Bytes(line);
-        return lines;
-    }
-};
-
-} // namespace
-
-class TestBnetClient : public QObject {
+class TestBnetClient : public QObject, private TClientTestBase {
     Q_OBJECT
-private:
-    QStringList Errors;
-    std::unique_ptr<TGatewayFixture> Gateway;
-    std::unique_ptr<TRecordedClient> Recorded;
-
-    // Connects, and waits until the gateway holds the preamble.
-    void ConnectToGateway() {
-        Recorded->Client.JoinChannel("Public Chat");
-        Recorded->Client.Connect();
-        QVERIFY(Gateway->WaitForClient());
-        QVERIFY(Gateway->WaitForReceived(kPreamble.size()));
-        QTRY_VERIFY(Recorded->Client.Active());
-    }
-    void LogIn() {
-        ConnectToGateway();
-        Gateway->SendSegment("2010 NAME abc\r\n");
-        Gateway->SendSegment("1018 INFO \"Welcome\"\r\n");
-        QTRY_COMPARE(Recorded->Client.ReadCount, 2);
-        QVERIFY(Gateway->WaitForReceivedSuffix(kJoin));
-    }
-
 private slots:
-    void init() {
-        Errors.clear();
-        ApplicationError::SetHandler([this](const QString& text) { Errors << text; });
-        Gateway = std::make_unique<TGatewayFixture>();
-        QVERIFY(Gateway->Listen());
-        Recorded = std::make_unique<TRecordedClient>(Gateway->Port());
-    }
-    void cleanup() {
-        Recorded.reset();
-        Gateway.reset();
-        ApplicationError::SetHandler(nullptr);
-    }
+    void init() { InitClient(); }
+    void cleanup() { CleanupClient(); }
 
     // The default stamp clock agrees with the system's local time.
     void LocalTimeOfDayMatchesSystem() {
@@ -377,6 +255,24 @@ private slots:
         QVERIFY(Errors.isEmpty());
     }
 
+    // A line sent just before Disconnect still reaches the server.
+    void DisconnectAfterSendKeepsLine() {
+        LogIn();
+        Recorded->Client.SendLine("bye");
+        Recorded->Client.Disconnect();
+        QVERIFY(Gateway->WaitForReceivedSuffix(QByteArray("bye\r\n\0", 6)));
+    }
+
+    // The gateway dropping the connection is a logout, not an error.
+    void ServerAbortIsLogout() {
+        LogIn();
+        Recorded->Events.clear();
+        Gateway->AbortClient();
+        QTRY_COMPARE(Recorded->Events, QStringList{"logout"});
+        QVERIFY(!Recorded->Client.Active());
+        QVERIFY(Errors.isEmpty());
+    }
+
     // An attempt still under way is abandoned quietly.
     void DisconnectAbandonsAttempt() {
         auto& client = Recorded->Client;
@@ -422,24 +318,6 @@ private slots:
         QVERIFY(Errors.isEmpty());
     }
 
-    // A refused connect is an error, not a logout; the time-out started
-    // by the attempt still fires 5 s after it began.
-    void RefusedConnection() {
-        auto& client = Recorded->Client;
-        client.SetServer("127.0.0.1", Gateway->RefusingPort());
-        QElapsedTimer clock;
-        clock.start();
-        client.Connect();
-        QTRY_COMPARE(Recorded->Events, QStringList{"error"});
-        QCOMPARE(Errors, QStringList{"Asynchroner Socket-Fehler 10061"});
-        QVERIFY(!client.Active());
-        QVERIFY(client.TimeoutTimer->isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(Recorded->Events, (QStringList{"error", "timeout"}), 8000);
-        QVERIFY(clock.elapsed() >= 4900);
-        QCOMPARE(Recorded->TimeoutSenders, QList<QObject*>{client.TimeoutTimer});
-        QVERIFY(!client.TimeoutTimer->isActive());
-    }
-
     // A failed look-up closes like a disconnect and tells the user, with
     // no error event.
     void FailedLookup() {
@@ -452,41 +330,6 @@ private slots:
                      Errors[0].endsWith(" (11001), auf API 'ASync Lookup'"),
                  qPrintable(Errors[0]));
         QVERIFY(client.TimeoutTimer->isActive());
-    }
-
-    // The timer reads TimeoutSeconds at the start of each attempt, so these
-    // tests shorten it instead of waiting 5 s.
-    void TimesOutIncompleteLogin() {
-        auto& client = Recorded->Client;
-        client.TimeoutSeconds = 1;
-        ConnectToGateway();
-        Gateway->SendSegment("2010 NAME abc\r\n");
-        QTRY_COMPARE_WITH_TIMEOUT(Recorded->Events, (QStringList{"data1", "logout", "timeout"}),
-                                  3000);
-        QCOMPARE(Recorded->TimeoutSenders, QList<QObject*>{client.TimeoutTimer});
-        QVERIFY(!client.Active());
-        QVERIFY(Gateway->WaitForClientClosed());
-        QCOMPARE(Gateway->Received(), kPreamble);
-    }
-
-    void SecondAttemptKeepsTimeout() {
-        auto& client = Recorded->Client;
-        client.TimeoutSeconds = 1;
-        client.Connect();
-        QTest::qWait(600);
-        client.Connect();
-        QVERIFY(client.TimeoutTimer->isActive());
-        QVERIFY(client.TimeoutTimer->remainingTime() <= 400);
-        // The second attempt stands by then and is closed first.
-        QTRY_COMPARE(Recorded->Events, (QStringList{"logout", "logout", "timeout"}));
-    }
-
-    void LoginStopsTimeout() {
-        Recorded->Client.TimeoutSeconds = 1;
-        LogIn();
-        QTest::qWait(1200);
-        QCOMPARE(Recorded->Events, (QStringList{"data1", "login", "data2"}));
-        QVERIFY(Recorded->Client.Active());
     }
 
     // A throwing handler loses its own line only, never the client's state,

@@ -1,0 +1,130 @@
+#pragma once
+
+// A chat client wired the way the window wires it, against the loopback
+// gateway, shared by the client's test executables.
+
+#include "ApplicationError.h"
+#include "TGatewayFixture.h"
+#include "TPelboBnetClient.h"
+
+#include <QTest>
+#include <memory>
+
+inline QByteArray Bytes(const std::string& s) {
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+inline const QByteArray kPreamble("\x03\x04"
+                                  "abc\r\nxyz\r\n\0",
+                                  13);
+inline const QByteArray kJoin("/join Public Chat\r\n\0", 20);
+
+// A client wired the way the window wires it, recording every event in
+// order as a readable word.
+struct TRecordedClient {
+    TPelboBnetClient Client;
+    QStringList Events;
+    QList<QObject*> TimeoutSenders;
+    // Dispatched messages: code, data, arrival in ms of the day.
+    struct TMessage {
+        int Code;
+        QByteArray Data;
+        int ArrivalMSecs;
+    };
+    QList<TMessage> Messages;
+    int ClockMSecs = 12 * 3600000;
+
+    explicit TRecordedClient(quint16 port) {
+        Client.Clock = [this] { return QTime::fromMSecsSinceStartOfDay(ClockMSecs); };
+        Client.OnLogin = [this](QObject*) { Events << "login"; };
+        Client.OnLogout = [this](QObject*) { Events << "logout"; };
+        Client.OnData = [this](QObject*) {
+            Events << QStringLiteral("data%1").arg(Client.ReadCount);
+        };
+        Client.OnError = [this](QObject*) { Events << "error"; };
+        Client.OnTimeout = [this](QObject* sender) {
+            Events << "timeout";
+            TimeoutSenders << sender;
+        };
+        Client.SetServer(TGatewayFixture::Host().toStdString(), port);
+        Client.SetLogin("abc", "xyz");
+    }
+
+    void AssignAllMessages() {
+        const std::pair<int, TPelboBnetClient::TDataEvent TPelboBnetClient::*> events[] = {
+            {1001, &TPelboBnetClient::OnDataUserShow},
+            {1002, &TPelboBnetClient::OnDataUserJoin},
+            {1003, &TPelboBnetClient::OnDataUserLeave},
+            {1004, &TPelboBnetClient::OnDataWhisper},
+            {1005, &TPelboBnetClient::OnDataTalk},
+            {1006, &TPelboBnetClient::OnDataBroadcast},
+            {1007, &TPelboBnetClient::OnDataChannelJoin},
+            {1009, &TPelboBnetClient::OnDataUserFlags},
+            {1010, &TPelboBnetClient::OnDataWhisperSent},
+            {1013, &TPelboBnetClient::OnDataChannelFull},
+            {1014, &TPelboBnetClient::OnDataChannelDoesNotExist},
+            {1015, &TPelboBnetClient::OnDataChannelRestricted},
+            {1018, &TPelboBnetClient::OnDataInfo},
+            {1019, &TPelboBnetClient::OnDataError},
+            {1023, &TPelboBnetClient::OnDataEmote},
+            {2010, &TPelboBnetClient::OnDataSignUp},
+        };
+        for (const auto& [code, event] : events) {
+            Client.*event = [this, code = code](TPelboBnetClient* sender, const std::string& data,
+                                                std::unique_ptr<TData> lineData) {
+                QCOMPARE(sender, &Client);
+                QVERIFY(lineData);
+                Messages.push_back({code, Bytes(data), lineData->MSecsOfDay()});
+            };
+        }
+    }
+
+    void DispatchAll() {
+        while (Client.HasData)
+            Client.ProcessLine();
+    }
+
+    QList<QByteArray> QueuedLines() const {
+        QList<QByteArray> lines;
+        for (const auto& [line, data] : Client.LineQueue)
+            lines << Bytes(line);
+        return lines;
+    }
+};
+
+// The gateway, the recorded client and the error box texts of one test.
+class TClientTestBase {
+protected:
+    QStringList Errors;
+    std::unique_ptr<TGatewayFixture> Gateway;
+    std::unique_ptr<TRecordedClient> Recorded;
+
+    // Connects, and waits until the gateway holds the preamble.
+    void ConnectToGateway() {
+        Recorded->Client.JoinChannel("Public Chat");
+        Recorded->Client.Connect();
+        QVERIFY(Gateway->WaitForClient());
+        QVERIFY(Gateway->WaitForReceived(kPreamble.size()));
+        QTRY_VERIFY(Recorded->Client.Active());
+    }
+    void LogIn() {
+        ConnectToGateway();
+        Gateway->SendSegment("2010 NAME abc\r\n");
+        Gateway->SendSegment("1018 INFO \"Welcome\"\r\n");
+        QTRY_COMPARE(Recorded->Client.ReadCount, 2);
+        QVERIFY(Gateway->WaitForReceivedSuffix(kJoin));
+    }
+
+    void InitClient() {
+        Errors.clear();
+        ApplicationError::SetHandler([this](const QString& text) { Errors << text; });
+        Gateway = std::make_unique<TGatewayFixture>();
+        QVERIFY(Gateway->Listen());
+        Recorded = std::make_unique<TRecordedClient>(Gateway->Port());
+    }
+    void CleanupClient() {
+        Recorded.reset();
+        Gateway.reset();
+        ApplicationError::SetHandler(nullptr);
+    }
+};
