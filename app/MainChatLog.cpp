@@ -6,10 +6,12 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -159,6 +161,8 @@ void TFormMain::FlushChatLines() {
     LabelPause->setText(LineCounterText(FLineCount));
     cursor.setCharFormat(LineFormat(0));
     RichEditChat->setTextCursor(cursor);
+    QScrollBar* scrollBar = RichEditChat->verticalScrollBar();
+    scrollBar->setValue(scrollBar->maximum());
 
     // Each line lends the focus to the log and gives it back: to the control
     // that had it if it still can take it, to the title bar if none had it.
@@ -229,6 +233,7 @@ QString TFormMain::FileErrorText(int errorNumber) {
     case EACCES:
     case EPERM:
     case EROFS:
+    case EISDIR: // what Windows says of a folder opened as a file
         return QStringLiteral("Dateizugriff verweigert");
     case ENOSPC:
     case EDQUOT:
@@ -252,8 +257,15 @@ void TFormMain::ButtonChatSaveClick() {
 
     // The old file stays in place until the new one is complete.
     QSaveFile file(fileName);
-    const auto fail = [&file] {
-        const int errorNumber = errno != 0 ? errno : EIO;
+    const auto fail = [&file, &fileName] {
+        // Some refusals come from a check of the file, not from a system call.
+        int errorNumber = errno;
+        if (errorNumber == 0) {
+            const QFileInfo info(fileName);
+            errorNumber = info.isDir()                            ? EISDIR
+                          : (info.exists() && !info.isWritable()) ? EACCES
+                                                                  : EIO;
+        }
         file.cancelWriting();
         ApplicationError::Show(FileErrorText(errorNumber));
     };

@@ -1,14 +1,24 @@
-#include "Main.h"
+#include "FormFixture.h"
 
-#include "ApplicationError.h"
+#include "TPelboBnetClient.h"
+#include "TextCodec.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
+
+const QColor kBlack(0, 0, 0);
 
 // The colour runs of a block: where each run starts and its colour.
 QList<std::pair<int, QColor>> ColorRuns(const QTextBlock& block) {
@@ -21,54 +31,375 @@ QList<std::pair<int, QColor>> ColorRuns(const QTextBlock& block) {
     return runs;
 }
 
+std::unique_ptr<TData> DataAt(int hours, int minutes, int seconds) {
+    auto data = std::make_unique<TData>();
+    data->ArrivalTime =
+        TData::FromMSecsOfDay(QTime(hours, minutes, seconds).msecsSinceStartOfDay());
+    return data;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QString Counter(int lines) {
+    return QStringLiteral("Es sind %1 Zeile(n) im Chatpuffer.").arg(lines);
+}
+
 } // namespace
 
 class TestChatLog : public QObject {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
     void prefixAndColors_data();
     void prefixAndColors();
-
-private:
-    std::unique_ptr<TFormMain> Form;
-    QStringList Errors;
+    void emptyMessages();
+    void counterAndClear();
+    void focusComesBack_data();
+    void focusComesBack();
+    void lineBreaksInsideAMessage();
+    void roundIsOneEdit();
+    void pauseHoldsServerLines_data();
+    void pauseHoldsServerLines();
+    void pauseEndsWhileOffline();
+    void saveWritesTheLines_data();
+    void saveWritesTheLines();
+    void saveCancelled();
+    void failedSaveKeepsTheOldFile_data();
+    void failedSaveKeepsTheOldFile();
+    void fileErrorTexts_data();
+    void fileErrorTexts();
 };
-
-void TestChatLog::init() {
-    Form = std::make_unique<TFormMain>();
-    Errors.clear();
-    ApplicationError::SetHandler([this](const QString& text) { Errors << text; });
-    Form->Clock = [] { return QTime(13, 4, 5); };
-    Form->show();
-}
-
-void TestChatLog::cleanup() {
-    Form.reset();
-}
 
 void TestChatLog::prefixAndColors_data() {
     QTest::addColumn<QString>("category");
+    QTest::addColumn<bool>("stamped");
     QTest::addColumn<QColor>("color");
-    QTest::newRow("PELBO") << "PELBO" << QColor(128, 128, 0);
-    QTest::newRow("WHISPER") << "WHISPER" << QColor(0, 128, 0);
-    QTest::newRow("whisper stays black") << "whisper" << QColor(0, 0, 0);
-    QTest::newRow("CHANNEL") << "CHANNEL" << QColor(128, 128, 128);
-    QTest::newRow("ERROR") << "ERROR" << QColor(255, 0, 0);
-    QTest::newRow("INFO") << "INFO" << QColor(0, 0, 128);
-    QTest::newRow("TALK") << "TALK" << QColor(0, 0, 0);
+    const std::pair<const char*, QColor> table[] = {
+        {"PELBO", QColor(128, 128, 0)},
+        {"WHISPER", QColor(0, 128, 0)},
+        {"CHANNEL", QColor(128, 128, 128)},
+        {"JOIN", QColor(128, 128, 128)},
+        {"LEAVE", QColor(128, 128, 128)},
+        {"EMOTE", QColor(128, 128, 128)},
+        {"ERROR", QColor(255, 0, 0)},
+        {"INFO", QColor(0, 0, 128)},
+        {"TALK", kBlack},
+        {"whisper", kBlack},
+        {"Info", kBlack},
+        {"", kBlack},
+    };
+    for (const auto& [category, color] : table) {
+        QTest::addRow("%s stamped", category) << category << true << color;
+        QTest::addRow("%s unstamped", category) << category << false << color;
+    }
 }
 
 void TestChatLog::prefixAndColors() {
     QFETCH(QString, category);
+    QFETCH(bool, stamped);
     QFETCH(QColor, color);
-    Form->AddLine(QStringLiteral("hello"), category);
-    const QTextBlock block = Form->RichEditChat->document()->firstBlock();
-    QCOMPARE(block.text(), QStringLiteral("[13:04:05]  hello"));
-    QCOMPARE(ColorRuns(block), (QList<std::pair<int, QColor>>{{0, QColor(0, 0, 0)}, {12, color}})
-                                   .mid(0, color == QColor(0, 0, 0) ? 1 : 2));
-    QCOMPARE(Form->LabelPause->text(), QStringLiteral("Es sind 1 Zeile(n) im Chatpuffer."));
+    TFormFixture f;
+    f.Form->CheckTime->setChecked(stamped);
+    f.Form->AddChatLine(QStringLiteral("hello"), category, DataAt(9, 8, 7));
+    f.Form->AddChatLine(QStringLiteral("next"), QStringLiteral("TALK"), DataAt(9, 8, 8));
+    const QTextBlock block = f.Form->RichEditChat->document()->firstBlock();
+    const QString prefix = stamped ? QStringLiteral("[09:08:07]  ") : QString();
+    QCOMPARE(block.text(), prefix + QStringLiteral("hello"));
+    QList<std::pair<int, QColor>> runs;
+    if (stamped)
+        runs.append({0, kBlack});
+    if (!stamped || color != kBlack)
+        runs.append({int(prefix.size()), color});
+    QCOMPARE(ColorRuns(block), runs);
+    // The next line starts black again.
+    QCOMPARE(ColorRuns(block.next()), (QList<std::pair<int, QColor>>{{0, kBlack}}));
+}
+
+void TestChatLog::emptyMessages() {
+    TFormFixture f;
+    f.Form->AddChatLine(QString(), QStringLiteral("ERROR"), DataAt(1, 2, 3));
+    f.Form->CheckTime->setChecked(false);
+    f.Form->AddChatLine(QString(), QStringLiteral("ERROR"), DataAt(1, 2, 3));
+    f.Form->AddInfoLine(QStringLiteral("x"));
+    QCOMPARE(f.LogLines(), (QStringList{"[01:02:03]  ", "", "x"}));
+    QCOMPARE(f.Form->LabelPause->text(), Counter(3));
+}
+
+void TestChatLog::counterAndClear() {
+    TFormFixture f;
+    TFormMain& form = *f.Form;
+    QCOMPARE(form.LabelPause->text(), QStringLiteral("Es sind 0 Zeilen im Chatpuffer."));
+    form.AddInfoLine(QStringLiteral("eins"));
+    QCOMPARE(form.LabelPause->text(), Counter(1));
+    form.AddLine(QStringLiteral("zwei"), QStringLiteral("INFO"));
+    QCOMPARE(form.LabelPause->text(), Counter(2));
+    form.ButtonChatClearClick();
+    QCOMPARE(f.LogLines(), QStringList());
+    QCOMPARE(form.LabelPause->text(), Counter(0));
+    QVERIFY(!form.Paused);
+    QVERIFY(form.PanelChatPause->isVisible());
+    form.AddInfoLine(QStringLiteral("drei"));
+    QCOMPARE(f.LogLines(), QStringList{"[13:04:05]  drei"});
+    QCOMPARE(form.LabelPause->text(), Counter(1));
+    // The clear button of the pause bar does the same.
+    QTest::mouseClick(form.ButtonChatClear, Qt::LeftButton);
+    QCOMPARE(form.LabelPause->text(), Counter(0));
+}
+
+void TestChatLog::focusComesBack_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("input line keeps it") << "MemoInput"
+                                         << "MemoInput";
+    QTest::newRow("an edit keeps it") << "EditChannel"
+                                      << "EditChannel";
+    QTest::newRow("the log keeps it") << "RichEditChat"
+                                      << "RichEditChat";
+    QTest::newRow("none goes to the title bar") << ""
+                                                << "PanelControl";
+}
+
+void TestChatLog::focusComesBack() {
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    TFormFixture f;
+    TFormMain& form = *f.Form;
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.PanelChatInput->show();
+    form.PanelChatPause->hide();
+    if (before.isEmpty()) {
+        if (QWidget* focused = form.focusWidget())
+            focused->clearFocus();
+        QCOMPARE(form.focusWidget(), nullptr);
+    } else {
+        form.findChild<QWidget*>(before)->setFocus();
+    }
+    form.AddInfoLine(QStringLiteral("eine Zeile"));
+    QCOMPARE(form.focusWidget(), form.findChild<QWidget*>(after));
+}
+
+// One entry stays one line: for the counter, on screen and in a save.
+void TestChatLog::lineBreaksInsideAMessage() {
+    TFormFixture f;
+    f.Form->CheckTime->setChecked(false);
+    f.Form->AddChatLine(QStringLiteral("a\r\nb\rc\nd") + QChar(0x2029) +
+                            QStringLiteral("e\tf\x01g"),
+                        QStringLiteral("TALK"), DataAt(0, 0, 0));
+    QCOMPARE(f.Form->RichEditChat->document()->blockCount(), 1);
+    QCOMPARE(f.LogLines(), QStringList{"a  b c d e\tf\x01g"});
+    QCOMPARE(f.Form->LabelPause->text(), Counter(1));
+}
+
+// A dispatch round goes into the log as one edit, in order, with the caret
+// at the end so that the last line shows.
+void TestChatLog::roundIsOneEdit() {
+    TFormFixture f;
+    TFormMain& form = *f.Form;
+    for (int i = 0; i < 200; ++i)
+        form.Client->LineQueue.emplace_back(
+            "1005 TALK someone 0010 \"line " + std::to_string(i) + "\"", DataAt(10, 0, i % 60));
+    form.Client->HasData = true;
+    QSignalSpy edits(form.RichEditChat->document(), &QTextDocument::contentsChange);
+    form.DispatchQueue();
+    QCOMPARE(edits.count(), 1);
+    QVERIFY(!form.Client->HasData);
+    const QStringList lines = f.LogLines();
+    QCOMPARE(lines.size(), 200);
+    QCOMPARE(lines.first(), QStringLiteral("[10:00:00]  <someone> line 0"));
+    QCOMPARE(lines.last(), QStringLiteral("[10:00:19]  <someone> line 199"));
+    QCOMPARE(form.LabelPause->text(), Counter(200));
+    QCOMPARE(form.RichEditChat->textCursor().position(),
+             form.RichEditChat->document()->characterCount() - 1);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = form.RichEditChat->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(form.RichEditChat->viewport()->rect().contains(form.RichEditChat->cursorRect()));
+    // A notice of the program, outside a round, is written at once.
+    form.AddInfoLine(QStringLiteral("sofort"));
+    QCOMPARE(f.LogLines().last(), QStringLiteral("[13:04:05]  sofort"));
+}
+
+void TestChatLog::pauseHoldsServerLines_data() {
+    QTest::addColumn<bool>("stampedAtResume");
+    QTest::newRow("stamps on") << true;
+    QTest::newRow("stamps turned off during the pause") << false;
+}
+
+// Server lines wait in the client's queue while paused, and come out in
+// order with the time they arrived; the program's own lines show at once.
+void TestChatLog::pauseHoldsServerLines() {
+    QFETCH(bool, stampedAtResume);
+    TFormFixture f;
+    TFormMain& form = *f.Form;
+    TGatewayFixture gateway;
+    QVERIFY(f.LogIn(gateway));
+    QCOMPARE(form.PanelStatus->Caption(), QStringLiteral("online"));
+    QTest::mouseClick(form.ButtonChatPause, Qt::LeftButton);
+    QVERIFY(form.Paused);
+    QCOMPARE(form.ButtonChatPause->text(), QStringLiteral("4"));
+    QVERIFY(form.PanelChatInput->isHidden());
+    QVERIFY(form.PanelChatPause->isVisible());
+    QCOMPARE(form.PanelStatus->Caption(), QStringLiteral("Pause"));
+    QCOMPARE(form.PanelStatus->FontColor(), QColor(255, 255, 0));
+    const QStringList before = f.LogLines();
+
+    f.ClockMSecs = QTime(14, 0, 1).msecsSinceStartOfDay();
+    gateway.SendSegment("1005 TALK anna 0010 \"erste\"\r\n");
+    f.ClockMSecs = QTime(14, 0, 2).msecsSinceStartOfDay();
+    gateway.SendSegment("1005 TALK bert 0010 \"zweite\"\r\n1018 INFO \"dritte\"\r\n");
+    QTRY_COMPARE(form.Client->LineQueue.size(), std::size_t(3));
+    QCOMPARE(f.LogLines(), before);
+    QCOMPARE(form.PanelStatus->Caption(), QStringLiteral("Pause"));
+
+    f.ClockMSecs = QTime(14, 0, 3).msecsSinceStartOfDay();
+    form.AddInfoLine(QStringLiteral("Hinweis"));
+    QCOMPARE(f.LogLines().last(), QStringLiteral("[14:00:03]  Hinweis"));
+
+    form.CheckTime->setChecked(stampedAtResume);
+    QTest::mouseClick(form.ButtonChatPause, Qt::LeftButton);
+    QVERIFY(!form.Paused);
+    QCOMPARE(form.ButtonChatPause->text(), QStringLiteral(";"));
+    QVERIFY(form.PanelChatInput->isVisible());
+    QVERIFY(form.PanelChatPause->isHidden());
+    QCOMPARE(form.PanelStatus->Caption(), QStringLiteral("online"));
+    QCOMPARE(form.PanelStatus->FontColor(), QColor(0, 255, 0));
+    QVERIFY(form.Client->LineQueue.empty());
+    const QStringList held = f.LogLines().mid(before.size() + 1);
+    if (stampedAtResume)
+        QCOMPARE(held, (QStringList{"[14:00:01]  <anna> erste", "[14:00:02]  <bert> zweite",
+                                    "[14:00:02]  dritte"}));
+    else
+        QCOMPARE(held, (QStringList{"<anna> erste", "<bert> zweite", "dritte"}));
+}
+
+void TestChatLog::pauseEndsWhileOffline() {
+    TFormFixture f;
+    TFormMain& form = *f.Form;
+    form.ButtonChatPauseClick();
+    form.Client->LineQueue.emplace_back("1018 INFO \"wartet\"", DataAt(1, 1, 1));
+    form.Client->HasData = true;
+    form.ButtonChatPauseClick();
+    QVERIFY(!form.Paused);
+    QCOMPARE(form.ButtonChatPause->text(), QStringLiteral(";"));
+    QVERIFY(form.PanelChatInput->isHidden());
+    QVERIFY(form.PanelChatPause->isVisible());
+    QCOMPARE(form.PanelStatus->Caption(), QStringLiteral("offline"));
+    QCOMPARE(form.PanelStatus->FontColor(), QColor(255, 0, 0));
+    QCOMPARE(form.Client->LineQueue.size(), std::size_t(1));
+    QCOMPARE(f.LogLines(), QStringList());
+}
+
+void TestChatLog::saveWritesTheLines_data() {
+    QTest::addColumn<QList<QByteArray>>("messages");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("empty log") << QList<QByteArray>{} << QByteArray();
+    QTest::newRow("three lines") << QList<QByteArray>{"eins", "", "drei"}
+                                 << QByteArray("eins\r\n\r\ndrei\r\n");
+    QByteArray every;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\r' && b != '\n')
+            every += char(b);
+    QTest::newRow("every byte but CR and LF") << QList<QByteArray>{every} << every + "\r\n";
+    QTest::newRow("CR and LF become blanks")
+        << QList<QByteArray>{"a\r\nb", "c\nd"} << QByteArray("a  b\r\nc d\r\n");
+}
+
+void TestChatLog::saveWritesTheLines() {
+    QFETCH(QList<QByteArray>, messages);
+    QFETCH(QByteArray, saved);
+    TFormFixture f;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("chat.txt"));
+    QVERIFY(WriteAll(path, "an old and much longer file that the save replaces"));
+    f.Form->CheckTime->setChecked(false);
+    for (const QByteArray& message : messages)
+        f.Form->AddChatLine(TextCodec::FromBytes(message.toStdString()), QStringLiteral("TALK"),
+                            DataAt(0, 0, 0));
+    const QStringList lines = f.LogLines();
+    int asked = 0;
+    f.Form->AskSaveFileName = [&] {
+        ++asked;
+        return path;
+    };
+    QTest::mouseClick(f.Form->ButtonChatSave, Qt::LeftButton);
+    QCOMPARE(asked, 1);
+    QCOMPARE(f.Errors, QStringList());
+    QCOMPARE(ReadAll(path), saved);
+    QCOMPARE(f.LogLines(), lines);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"chat.txt"});
+}
+
+void TestChatLog::saveCancelled() {
+    TFormFixture f;
+    QTemporaryDir dir;
+    f.Form->AddInfoLine(QStringLiteral("bleibt"));
+    f.Form->AskSaveFileName = [] { return QString(); };
+    f.Form->ButtonChatSaveClick();
+    QCOMPARE(f.Errors, QStringList());
+    QCOMPARE(f.LogLines(), QStringList{"[13:04:05]  bleibt"});
+}
+
+void TestChatLog::failedSaveKeepsTheOldFile_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("folder missing") << "missing/chat.txt" << false << "Ungültiger Dateiname";
+    QTest::newRow("a file in the path") << "old.txt/chat.txt" << false << "Ungültiger Dateiname";
+    QTest::newRow("read-only folder") << "old.txt" << true << "Dateizugriff verweigert";
+    QTest::newRow("a folder in place of the file")
+        << "folder" << false << "Dateizugriff verweigert";
+}
+
+void TestChatLog::failedSaveKeepsTheOldFile() {
+    QFETCH(QString, target);
+    QFETCH(bool, readOnlyFolder);
+    QFETCH(QString, error);
+    if (readOnlyFolder && geteuid() == 0)
+        QSKIP("file permissions do not bind root");
+    TFormFixture f;
+    QTemporaryDir dir;
+    const QString old = dir.filePath(QStringLiteral("old.txt"));
+    QVERIFY(WriteAll(old, "the good old file\r\n"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    if (readOnlyFolder)
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    f.Form->AddInfoLine(QStringLiteral("neu"));
+    f.Form->AskSaveFileName = [&] { return dir.filePath(target); };
+    f.Form->ButtonChatSaveClick();
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(f.Errors, QStringList{error});
+    QCOMPARE(ReadAll(old), QByteArray("the good old file\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{"folder", "old.txt"}));
+    QCOMPARE(f.LogLines(), QStringList{"[13:04:05]  neu"});
+}
+
+void TestChatLog::fileErrorTexts_data() {
+    QTest::addColumn<int>("errorNumber");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ENOENT") << ENOENT << "Ungültiger Dateiname";
+    QTest::newRow("EMFILE") << EMFILE << "Zu viele geöffnete Dateien";
+    QTest::newRow("ENFILE") << ENFILE << "Zu viele geöffnete Dateien";
+    QTest::newRow("EACCES") << EACCES << "Dateizugriff verweigert";
+    QTest::newRow("EPERM") << EPERM << "Dateizugriff verweigert";
+    QTest::newRow("EROFS") << EROFS << "Dateizugriff verweigert";
+    QTest::newRow("ENOSPC") << ENOSPC << "Zu wenig Speicherplatz";
+    QTest::newRow("EDQUOT") << EDQUOT << "Zu wenig Speicherplatz";
+    QTest::newRow("EIO") << EIO << QStringLiteral("E/A-Fehler %1").arg(EIO);
+}
+
+void TestChatLog::fileErrorTexts() {
+    QFETCH(int, errorNumber);
+    QFETCH(QString, text);
+    QCOMPARE(TFormMain::FileErrorText(errorNumber), text);
 }
 
 QTEST_MAIN(TestChatLog)
