@@ -3,6 +3,7 @@
 
 #include "ContractHarness.h"
 #include "Options.h"
+#include "TPlainControls.h"
 #include "TStorePlace.h"
 
 #include <string>
@@ -23,32 +24,6 @@ std::string AllBytesFrom1() {
 std::string Dword(std::uint32_t n) {
     return {char(n & 0xFF), char(n >> 8 & 0xFF), char(n >> 16 & 0xFF), char(n >> 24 & 0xFF)};
 }
-
-// The six controls as plain fields.
-struct TPlainControls : TOptionsControls {
-    bool Time = false;
-    bool JoinLeave = false;
-    std::string Account, Password, Server, Channel;
-
-    TPlainControls() = default;
-    TPlainControls(bool time, bool joinLeave, std::string account, std::string password,
-                   std::string server, std::string channel)
-        : Time(time), JoinLeave(joinLeave), Account(std::move(account)),
-          Password(std::move(password)), Server(std::move(server)), Channel(std::move(channel)) {}
-
-    bool CheckTime() const override { return Time; }
-    void SetCheckTime(bool checked) override { Time = checked; }
-    bool CheckJoinLeave() const override { return JoinLeave; }
-    void SetCheckJoinLeave(bool checked) override { JoinLeave = checked; }
-    std::string EditAccount() const override { return Account; }
-    void SetEditAccount(const std::string& text) override { Account = text; }
-    std::string EditPasswort() const override { return Password; }
-    void SetEditPasswort(const std::string& text) override { Password = text; }
-    std::string EditServer() const override { return Server; }
-    void SetEditServer(const std::string& text) override { Server = text; }
-    std::string EditChannel() const override { return Channel; }
-    void SetEditChannel(const std::string& text) override { Channel = text; }
-};
 
 #define CHECK_CONTROLS(actual, time, joinLeave, account, password, server, channel)                \
     do {                                                                                           \

@@ -4,6 +4,7 @@
 #include "Options.h"
 #include "RegistryFile.h"
 #include "TFileSettingsStore.h"
+#include "TPlainControls.h"
 #include "TSettingsError.h"
 
 #include <QDir>
@@ -43,23 +44,6 @@ unsigned Mode(const QString& path) {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
 }
-
-struct TPlainControls : TOptionsControls {
-    bool Time = true, JoinLeave = true;
-    std::string Account, Password, Server, Channel;
-    bool CheckTime() const override { return Time; }
-    void SetCheckTime(bool checked) override { Time = checked; }
-    bool CheckJoinLeave() const override { return JoinLeave; }
-    void SetCheckJoinLeave(bool checked) override { JoinLeave = checked; }
-    std::string EditAccount() const override { return Account; }
-    void SetEditAccount(const std::string& text) override { Account = text; }
-    std::string EditPasswort() const override { return Password; }
-    void SetEditPasswort(const std::string& text) override { Password = text; }
-    std::string EditServer() const override { return Server; }
-    void SetEditServer(const std::string& text) override { Server = text; }
-    std::string EditChannel() const override { return Channel; }
-    void SetEditChannel(const std::string& text) override { Channel = text; }
-};
 
 // The message of the settings failure that action throws, or "".
 template <class TAction> QString FailureOf(TAction&& action) {
