@@ -113,7 +113,7 @@ TFileSettingsStore::TFileSettingsStore(std::string filePath) : FilePath_(std::mo
 
 std::string TFileSettingsStore::DefaultFilePath() {
     std::string folder;
-    // The base directory spec ignores relative paths.
+    // XDG base directories must be absolute; a relative one is ignored.
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
         folder = config;
     } else {
