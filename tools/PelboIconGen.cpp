@@ -151,13 +151,13 @@ double Triangle(TPoint p, TPoint a, TPoint b, TPoint c) {
 // The design lives on a 16-unit grid, its straight edges on whole units, so
 // that the 16-pixel emblem comes out crisp and the larger ones scale it.
 double Bubble(TPoint p) {
-    return std::min(RoundBox(p, 0, 1, 16, 12, 3), Triangle(p, {3, 10}, {8, 11}, {2, 15.5}));
+    return std::min(RoundBox(p, 0, 0, 16, 12, 3), Triangle(p, {3, 11}, {7.5, 11}, {3, 15.5}));
 }
 
 double LetterP(TPoint p) {
-    const double stem = RoundBox(p, 5, 3, 7, 10, 0);
-    const double bowl = RoundBox(p, 5, 3, 11, 8, 2);
-    const double counter = RoundBox(p, 7, 5, 9, 6, 0);
+    const double stem = RoundBox(p, 5, 2, 7, 10, 0);
+    const double bowl = RoundBox(p, 5, 2, 11, 8, 1.5);
+    const double counter = RoundBox(p, 7, 4, 9, 6, 0.5);
     return std::max(std::min(stem, bowl), -counter);
 }
 
