@@ -264,7 +264,10 @@ void TestSettingsFile::defaultPathFollowsTheConfigFolder() {
         qputenv("XDG_CONFIG_HOME", config);
     qputenv("HOME", home);
     const QString actual = QString::fromStdString(TFileSettingsStore::DefaultFilePath());
-    qputenv("XDG_CONFIG_HOME", oldConfig);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
     qputenv("HOME", oldHome);
     QCOMPARE(actual, path);
 }
