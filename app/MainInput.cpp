@@ -37,11 +37,13 @@ void TFormMain::SendInput(const QString& text) {
         if (c.unicode() >= 32)
             cleaned.append(c);
 
-    Client->SendLine(TextCodec::ToBytes(cleaned));
-    // Commands are the server's business; only chat text is echoed.
+    const std::string line = TextCodec::ToBytes(cleaned);
+    Client->SendLine(line);
+    // Commands are the server's business; only chat text is echoed, and as
+    // it went out: a character the code page lacks was sent as '?'.
     if (!cleaned.startsWith(QLatin1Char('/')))
         AddLine(QStringLiteral("<") + TextCodec::FromBytes(Client->Account) + QStringLiteral("> ") +
-                    cleaned,
+                    TextCodec::FromBytes(line),
                 QStringLiteral("TALK"));
     ChannelView->TouchUser(TextCodec::FromBytes(Client->Account));
 

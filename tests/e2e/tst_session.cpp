@@ -240,6 +240,7 @@ void TestSession::typedLines_data() {
                              << QString();
     QTest::newRow("Windows-1252") << "grüß €" << QByteArray("gr\xfc\xdf \x80\r\n\0", 9)
                                   << "<abc> grüß €";
+    QTest::newRow("beyond the code page") << "a\u263A" << QByteArray("a?\r\n\0", 5) << "<abc> a?";
 }
 
 void TestSession::typedLines() {
