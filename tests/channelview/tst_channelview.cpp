@@ -323,20 +323,24 @@ private slots:
         QVERIFY(UserChanges >= 1);
     }
 
-    // Losing the selected row leaves no stale selection behind; whether the
-    // control reports it does not matter as long as the answer is empty.
+    // Losing the selected row leaves no stale selection behind, and the
+    // control reports it, so that the window can disable its member buttons.
     void RemovingTheSelectedRowClearsTheSelection() {
         View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
         View->AddUser(QStringLiteral("Bob"), QStringLiteral("[CHAT]"));
         View->ListView->topLevelItem(1)->setSelected(true);
         QCOMPARE(View->GetSelectedUser(), QStringLiteral("Bob"));
+        UserChanges = 0;
         View->RemoveUser(QStringLiteral("Bob"));
         QCOMPARE(View->GetSelectedUser(), QString());
+        QVERIFY(UserChanges >= 1);
 
         View->ListView->topLevelItem(0)->setSelected(true);
         QCOMPARE(View->GetSelectedUser(), QStringLiteral("Ann"));
+        UserChanges = 0;
         View->NewChannel(QStringLiteral("Elsewhere"));
         QCOMPARE(View->GetSelectedUser(), QString());
+        QVERIFY(UserChanges >= 1);
     }
 
     // The window frees its name table before the list; the list must not
