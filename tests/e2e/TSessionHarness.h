@@ -80,19 +80,24 @@ public:
 
     void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-    // Connects, answers the preamble with two receive events and waits for
-    // the join. Each step's failure is reported by the caller's QVERIFY.
-    bool Login(const QString& account = QStringLiteral("abc"),
-               const QString& password = QStringLiteral("secret"),
-               const QString& channel = QStringLiteral("Public Chat")) {
+    // Clicks "Verbinden" with the given data and waits until the gateway has
+    // the preamble. Each step's failure is reported by the caller's QVERIFY.
+    bool ConnectUntilPreamble(const QString& account, const QString& password,
+                              const QString& channel = QStringLiteral("Public Chat")) {
         if (Gateway.Port() == 0 && !Gateway.Listen())
             return false;
         EnterLoginData(account, password, channel);
         Click(Form->ButtonConnect);
-        if (!Gateway.WaitForClient())
-            return false;
         const auto preamble = Bnet::LoginPreamble(account.toStdString(), password.toStdString());
-        if (!Gateway.WaitForReceived(qsizetype(preamble.size())))
+        return Gateway.WaitForClient() && Gateway.WaitForReceived(qsizetype(preamble.size()));
+    }
+
+    // Connects, answers the preamble with two receive events and waits for
+    // the join.
+    bool Login(const QString& account = QStringLiteral("abc"),
+               const QString& password = QStringLiteral("secret"),
+               const QString& channel = QStringLiteral("Public Chat")) {
+        if (!ConnectUntilPreamble(account, password, channel))
             return false;
         Gateway.SendSegment("2010 NAME " + account.toUtf8() + "\r\n");
         Gateway.SendSegment("1018 INFO \"Welcome\"\r\n");

@@ -68,11 +68,7 @@ void TestConnectFailures::missingLoginData() {
 
 void TestConnectFailures::blankPasswordIsAPassword() {
     TSessionHarness session;
-    QVERIFY(session.Gateway.Listen());
-    session.EnterLoginData(QStringLiteral("abc"), QStringLiteral("   "),
-                           QStringLiteral("Public Chat"));
-    session.Click(session.Form->ButtonConnect);
-    QVERIFY(session.Gateway.WaitForReceived(13));
+    QVERIFY(session.ConnectUntilPreamble(QStringLiteral("abc"), QStringLiteral("   ")));
     QCOMPARE(session.Gateway.Received(), QByteArray("\x03\x04"
                                                     "abc\r\n   \r\n\0",
                                                     13));
@@ -119,11 +115,7 @@ void TestConnectFailures::serverChangeWhileConnected() {
     QFETCH(bool, refused);
 
     TSessionHarness session;
-    QVERIFY(session.Gateway.Listen());
-    session.EnterLoginData(QStringLiteral("abc"), QStringLiteral("secret"),
-                           QStringLiteral("Public Chat"));
-    session.Click(session.Form->ButtonConnect);
-    QVERIFY(session.Gateway.WaitForReceived(16));
+    QVERIFY(session.ConnectUntilPreamble(QStringLiteral("abc"), QStringLiteral("secret")));
     session.Gateway.SendSegment("2010 NAME abc\r\n");
     QVERIFY(session.Form->Client->Active());
     const QStringList before = session.LogLines();
@@ -152,15 +144,12 @@ void TestConnectFailures::connectEndsAPause() {
     session.Click(form.ButtonChatPause);
     QVERIFY(form.Paused);
 
-    QVERIFY(session.Gateway.Listen());
-    session.EnterLoginData(QStringLiteral("abc"), QStringLiteral("secret"),
-                           QStringLiteral("Public Chat"));
-    session.Click(form.ButtonConnect);
+    // Ended at once; the pause bar stays until the login.
+    QVERIFY(session.ConnectUntilPreamble(QStringLiteral("abc"), QStringLiteral("secret")));
     QVERIFY(!form.Paused);
     QCOMPARE(session.StatusText(), QStringLiteral("offline"));
     QVERIFY(form.PanelChatPause->isVisible());
 
-    QVERIFY(session.Gateway.WaitForReceived(16));
     session.Gateway.SendSegments({"2010 NAME abc\r\n", "1018 INFO \"Welcome\"\r\n"});
     QTRY_VERIFY(form.PanelChatInput->isVisible());
     QVERIFY(!form.PanelChatPause->isVisible());

@@ -20,6 +20,7 @@ private slots:
     void typedLines_data();
     void typedLines();
     void memberButtonsFollowTheSelection();
+    void activityRestoresTheIcon();
     void pauseHoldsServerLinesUntilResumed();
     void disconnectEndsInPause();
     void serverClosesMidSession();
@@ -290,6 +291,36 @@ void TestSession::memberButtonsFollowTheSelection() {
     QTRY_VERIFY(!form.ButtonWhisper->isEnabled());
     QVERIFY(!form.ButtonInfo->isEnabled());
     QVERIFY(!form.PanelChannelButtons->isEnabled());
+}
+
+// Talk, whispers and our own lines mark a member active; emotes do not.
+void TestSession::activityRestoresTheIcon() {
+    TSessionHarness session;
+    QTime now(10, 0, 0);
+    session.Form->ChannelView->Clock = [&now] { return now; };
+    QVERIFY(session.Login());
+    session.Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n"
+                                "1001 USER abc 0010 [CHAT]\r\n"
+                                "1001 USER talker 0010 [CHAT]\r\n"
+                                "1001 USER whisperer 0010 [CHAT]\r\n"
+                                "1001 USER emoter 0010 [CHAT]\r\n");
+    now = QTime(10, 5, 0);
+    session.Form->ChannelView->DoIdleTimer();
+    const auto icon = [&session](int row) {
+        return session.Members()->topLevelItem(row)->data(0, Qt::UserRole).toInt();
+    };
+    for (int row = 0; row < 4; ++row)
+        QCOMPARE(icon(row), 3); // "[CHAT]_timeout"
+
+    session.Gateway.SendSegment("1005 TALK talker 0010 \"hi\"\r\n"
+                                "1004 WHISPER whisperer 0010 \"psst\"\r\n"
+                                "1023 EMOTE emoter 0010 \"waves\"\r\n");
+    TSessionHarness::Type(session.Form->MemoInput, QStringLiteral("hello"));
+    QTest::keyClick(session.Form->MemoInput, Qt::Key_Return);
+    QCOMPARE(icon(0), 2);
+    QCOMPARE(icon(1), 2);
+    QCOMPARE(icon(2), 2);
+    QCOMPARE(icon(3), 3);
 }
 
 void TestSession::pauseHoldsServerLinesUntilResumed() {
