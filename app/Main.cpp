@@ -124,6 +124,7 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent) {
         box.exec();
     };
     CreateControls();
+    WireControls();
     FormCreate();
 }
 
@@ -189,6 +190,14 @@ void TFormMain::FormCreate() {
     ChannelView->SetIdleTime(180);
     ChannelView->OnUserChange = [this] { HandleChannel_UserChange(); };
 
+    // With nothing focused the first control of the Tab sequence takes it.
+    if (!focusWidget())
+        PanelControl->setFocus(Qt::OtherFocusReason);
+}
+
+// The controls' events, as the window's description binds them: they work
+// whatever becomes of the set-up in FormCreate.
+void TFormMain::WireControls() {
     // Input routing: keys of the input line, the history box and the four
     // connection edits; the mouse on the title bar and the grip.
     for (QObject* watched : std::initializer_list<QObject*>{
@@ -220,10 +229,6 @@ void TFormMain::FormCreate() {
     connect(ButtonMinimize, &QAbstractButton::clicked, this, [this] { ButtonMinimizeClick(); });
     connect(TimerHelp, &QTimer::timeout, this, [this] { TimerHelpTimer(TimerHelp); });
     TimerHelp->start();
-
-    // With nothing focused the first control of the Tab sequence takes it.
-    if (!focusWidget())
-        PanelControl->setFocus(Qt::OtherFocusReason);
 }
 
 void TFormMain::Status(const QString& text, const QColor& color) {

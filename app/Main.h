@@ -223,6 +223,7 @@ protected:
 private:
     void CreateControls(); // MainLayout.cpp
     QFileDialog* SaveDialog(); // MainLayout.cpp
+    void WireControls();
     void ReleaseMembers();
     bool RouteKey(QObject* watched, QKeyEvent* event);
     bool RouteMouse(QObject* watched, QMouseEvent* event);

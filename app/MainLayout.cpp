@@ -330,22 +330,19 @@ void TFormMain::CreateControls() {
     PanelControl->SetFontColor(kWhite);
     PanelControl->setFocusPolicy(Qt::TabFocus);
 
-    ButtonExit =
-        NewSpeedButton(PanelControl, "ButtonExit", QRect(666, 1, 18, 18), QStringLiteral("r"),
-                       LayoutFont(12, false, QStringLiteral("Webdings")));
-    ButtonExit->SetFlat(true);
-    ButtonExit->SetTransparent(true);
-    ButtonExit->SetSymbolFont(TSymbolFont::Webdings);
-    ButtonExit->SetFontColor(kWhite);
-    SetAnchors(ButtonExit, akTop | akRight);
-    ButtonMinimize =
-        NewSpeedButton(PanelControl, "ButtonMinimize", QRect(648, 1, 18, 18), QStringLiteral("0"),
-                       LayoutFont(12, true, QStringLiteral("Webdings")));
-    ButtonMinimize->SetFlat(true);
-    ButtonMinimize->SetTransparent(true);
-    ButtonMinimize->SetSymbolFont(TSymbolFont::Webdings);
-    ButtonMinimize->SetFontColor(kWhite);
-    SetAnchors(ButtonMinimize, akTop | akRight);
+    // The title bar's two flat glyph buttons, white on the bar's black.
+    const auto titleButton = [this](const char* name, int x, const QString& glyph, bool bold) {
+        auto button = NewSpeedButton(PanelControl, name, QRect(x, 1, 18, 18), glyph,
+                                     LayoutFont(12, bold, QStringLiteral("Webdings")));
+        button->SetFlat(true);
+        button->SetTransparent(true);
+        button->SetSymbolFont(TSymbolFont::Webdings);
+        button->SetFontColor(kWhite);
+        SetAnchors(button, akTop | akRight);
+        return button;
+    };
+    ButtonExit = titleButton("ButtonExit", 666, QStringLiteral("r"), false);
+    ButtonMinimize = titleButton("ButtonMinimize", 648, QStringLiteral("0"), true);
 
     PanelIcon = NewPanel(PanelControl, "PanelIcon", kBlack, TAlign::Left, 24, 20);
     Image1 = new QLabel(PanelIcon);
