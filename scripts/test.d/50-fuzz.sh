@@ -35,9 +35,15 @@ for corpus in "$fuzz_src"/corpus/*/; do
     scratch=$fuzz_build/work/$target
     rm -rf "$scratch"
     mkdir -p "$scratch"
+    # The splitter's inputs are cut into many receive events each; shorter
+    # inputs keep it fast enough to try many of them.
+    case $target in
+    fuzz_line_splitter) max_len=8192 ;;
+    *) max_len=65536 ;;
+    esac
     echo "fuzz: $target for $seconds s"
     if ! "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -max_len=65536 -print_final_stats=1 \
+        -max_len="$max_len" -print_final_stats=1 \
         -artifact_prefix="$fuzz_build/artifacts/$target-" \
         "$scratch" "$corpus" >"$fuzz_build/$target.log" 2>&1; then
         tail -n 60 "$fuzz_build/$target.log"

@@ -1,0 +1,105 @@
+// The client's cut of received bytes into lines, with the unterminated tail
+// carried from one receive event to the next. The fuzzer's bytes are fed as
+// a run of receive events cut at pseudo-random places (empty ones included,
+// and cuts between CR and LF), and the queue must hold exactly the lines of
+// the whole stream cut at CR LF at once, each with its own arrival stamp.
+
+#include "FuzzCheck.h"
+#include "TPelboBnetClient.h"
+
+#include <QCoreApplication>
+#include <string>
+#include <vector>
+
+struct TPelboBnetClientTestAccess {
+    static void Receive(TPelboBnetClient& client, std::string_view text) {
+        client.SplitLines(text);
+    }
+    static const std::string& Tail(const TPelboBnetClient& client) { return client.PendingTail; }
+    static constexpr std::size_t kMaxTail = TPelboBnetClient::kMaxPendingTail;
+};
+
+namespace {
+
+using Access = TPelboBnetClientTestAccess;
+
+struct TCut {
+    std::vector<std::string> Lines;
+    std::string Tail;
+};
+
+TCut CutAtOnce(std::string_view stream) {
+    TCut cut;
+    std::size_t pos = 0;
+    for (std::size_t end; (end = stream.find("\r\n", pos)) != std::string_view::npos; pos = end + 2)
+        cut.Lines.emplace_back(stream.substr(pos, end - pos));
+    cut.Tail.assign(stream.substr(pos));
+    return cut;
+}
+
+// Segment lengths from a small generator seeded by the first byte: from one
+// byte per segment up to a few hundred, with empty segments among them.
+std::vector<std::size_t> Segments(std::uint8_t seed, std::size_t total) {
+    std::vector<std::size_t> lengths;
+    std::uint32_t state = 0x9e3779b9u ^ seed;
+    const std::uint32_t span = 1u << (seed % 9); // 1 .. 256
+    while (total > 0) {
+        state = state * 1664525u + 1013904223u;
+        const std::size_t length = std::min<std::size_t>(total, (state >> 16) % (span + 1));
+        lengths.push_back(length);
+        total -= length;
+    }
+    return lengths;
+}
+
+QCoreApplication* Application() {
+    static int argc = 1;
+    static char name[] = "fuzz_line_splitter";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return &app;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Application();
+    if (size == 0)
+        return 0;
+    const std::string_view stream = FuzzBytes(data + 1, size - 1);
+
+    TPelboBnetClient client;
+    int stampCalls = 0;
+    client.Clock = [&stampCalls] { return QTime(0, 0).addMSecs(++stampCalls); };
+
+    std::size_t pos = 0;
+    int events = 0;
+    for (const std::size_t length : Segments(data[0], stream.size())) {
+        Access::Receive(client, stream.substr(pos, length));
+        pos += length;
+        ++events;
+    }
+    PELBO_FUZZ_CHECK(client.ReadCount == events);
+    PELBO_FUZZ_CHECK(client.HasData == !client.LineQueue.empty());
+    for (const auto& line : client.LineQueue)
+        PELBO_FUZZ_CHECK(line.second != nullptr);
+
+    const TCut expected = CutAtOnce(stream);
+    bool longLine = expected.Tail.size() > Access::kMaxTail;
+    for (const auto& line : expected.Lines)
+        longLine = longLine || line.size() > Access::kMaxTail;
+    if (!longLine) {
+        PELBO_FUZZ_CHECK(client.LineQueue.size() == expected.Lines.size());
+        for (std::size_t i = 0; i < expected.Lines.size(); ++i)
+            PELBO_FUZZ_CHECK(client.LineQueue[i].first == expected.Lines[i]);
+        PELBO_FUZZ_CHECK(Access::Tail(client) == expected.Tail);
+    } else {
+        // A line longer than the carried tail may grow is queued in pieces:
+        // nothing is lost, but the line breaks differ.
+        std::size_t bytes = Access::Tail(client).size();
+        for (const auto& line : client.LineQueue)
+            bytes += line.first.size();
+        PELBO_FUZZ_CHECK(bytes + 2 * expected.Lines.size() == stream.size());
+    }
+    return 0;
+}

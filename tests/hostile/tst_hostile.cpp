@@ -1,0 +1,481 @@
+// Servers that misbehave, run against the real window on the offscreen
+// platform over loopback TCP. Whatever a server sends, every case must end
+// with the window still answering, the next well-formed line shown as it
+// should be, nothing shown that was not meant to be shown, and no crash,
+// hang or sanitizer report.
+
+#include "ApplicationError.h"
+#include "Main.h"
+#include "TGatewayFixture.h"
+#include "TPelboBnetClient.h"
+#include "TPelboChannelView.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTreeWidget>
+#include <memory>
+
+namespace {
+
+const QByteArray kAccount = "abc";
+const QByteArray kJoin = QByteArray("/join Public Chat\r\n\0", 20);
+constexpr int kWaitMs = 10000;
+
+QByteArray Repeat(const QByteArray& line, int count) {
+    QByteArray bytes;
+    bytes.reserve(line.size() * count);
+    for (int i = 0; i < count; ++i)
+        bytes += line;
+    return bytes;
+}
+
+// Bytes of every value, CR and LF among them, from a fixed seed.
+QByteArray Junk(int size, quint32 seed) {
+    QByteArray bytes(size, '\0');
+    for (char& c : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        c = char(seed >> 24);
+    }
+    return bytes;
+}
+
+// One window with a gateway of its own. Time stamps are off, so a log line
+// is exactly the text a handler wrote; the login time-out is one second, so
+// the cases that wait for it stay short.
+class TSession {
+public:
+    TSession() {
+        ApplicationError::SetHandler([this](const QString& text) { Errors << text; });
+        Form = std::make_unique<TFormMain>();
+        ApplicationError::SetHandler([this](const QString& text) { Errors << text; });
+        Form->ShowMessage = [this](const QString& text, const QString&) { Messages << text; };
+        Form->CheckTime->setChecked(false);
+        Form->Client->TimeoutSeconds = 1;
+        Form->show();
+    }
+    ~TSession() {
+        Form.reset();
+        ApplicationError::SetHandler({});
+    }
+    TSession(const TSession&) = delete;
+    TSession& operator=(const TSession&) = delete;
+
+    bool Listen() { return Gateway.Listen(); }
+
+    void ClickConnect(const QString& host, int port) {
+        Form->EditServer->setText(host);
+        Form->ServerPort = port;
+        Form->EditAccount->setText(QString::fromLatin1(kAccount));
+        Form->EditPasswort->setText(QStringLiteral("secret"));
+        QTest::mouseClick(Form->ButtonConnect, Qt::LeftButton);
+    }
+
+    // Connects to the gateway and completes the login with two receive
+    // events, the second of which makes the client join its channel.
+    bool Login() {
+        const int before = Gateway.ConnectionCount();
+        ClickConnect(TGatewayFixture::Host(), Gateway.Port());
+        if (!Gateway.WaitForConnections(before + 1, kWaitMs))
+            return false;
+        // 0x03 0x04, account, CR LF, password, CR LF, NUL
+        if (!Gateway.WaitForReceived(2 + kAccount.size() + 2 + 6 + 3, kWaitMs))
+            return false;
+        Gateway.SendSegment("2010 NAME abc\r\n");
+        Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n");
+        return Gateway.WaitForReceivedSuffix(kJoin, kWaitMs) &&
+               QTest::qWaitFor(
+                   [this] { return LastLine() == "abc betritt den Channel Public Chat"; }, kWaitMs);
+    }
+
+    // The log's last lines, oldest first; one block of the document is one
+    // line. Read from the end, so that a long log costs nothing extra.
+    QStringList Tail(int count) const {
+        QStringList lines;
+        for (QTextBlock block = Form->RichEditChat->document()->lastBlock();
+             block.isValid() && lines.size() < count; block = block.previous())
+            lines.prepend(block.text());
+        return lines;
+    }
+    QStringList Lines() const { return Tail(LineCount()); }
+    int LineCount() const {
+        const QTextDocument* document = Form->RichEditChat->document();
+        return document->isEmpty() ? 0 : document->blockCount();
+    }
+    QString LastLine() const { return Form->RichEditChat->document()->lastBlock().text(); }
+    QString StatusWord() const { return Form->PanelStatus->Caption(); }
+    bool LogContains(const QString& line) const { return Lines().contains(line); }
+
+    // A well-formed talk line sent now must come out as the log's last line.
+    bool ShowsProbe(const QString& tag) {
+        Gateway.SendSegment("1005 TALK probe 0010 \"" + tag.toLatin1() + "\"\r\n", 0);
+        const QString expected = "<probe> " + tag;
+        return QTest::qWaitFor([&] { return LastLine() == expected; }, kWaitMs) &&
+               QApplication::activeModalWidget() == nullptr;
+    }
+
+    TGatewayFixture Gateway;
+    std::unique_ptr<TFormMain> Form;
+    QStringList Errors;
+    QStringList Messages;
+};
+
+struct TCodeCase {
+    int Code;
+    const char* Keyword;
+    bool Writes; // every line of this code writes one log line
+};
+
+// The codes of the handler table, each with the keyword its server sends.
+const TCodeCase kCodes[] = {
+    {1001, "USER", false},
+    {1002, "JOIN", true},
+    {1003, "LEAVE", true},
+    {1004, "WHISPER", true},
+    {1005, "TALK", true},
+    {1006, "BROADCAST", true},
+    {1007, "CHANNEL", true},
+    {1009, "USER", true},
+    {1010, "WHISPER", true},
+    {1013, "CHANNELFULL", true},
+    {1014, "CHANNELDOESNOTEXIST", true},
+    {1015, "CHANNELRESTRICTED", true},
+    {1018, "INFO", true},
+    {1019, "ERROR", true},
+    {1023, "EMOTE", true},
+    {2010, "NAME", false},
+};
+
+} // namespace
+
+class TestHostile : public QObject {
+    Q_OBJECT
+
+private:
+    // Line-level cases share one logged-in window: a case that breaks it
+    // breaks every later one, which is as visible as a failure gets.
+    TSession& Shared() {
+        if (!FShared) {
+            FShared = std::make_unique<TSession>();
+            if (!FShared->Listen() || !FShared->Login())
+                qFatal("the shared session could not log in");
+        }
+        return *FShared;
+    }
+    std::unique_ptr<TSession> FShared;
+    int FProbe = 0;
+
+private slots:
+    void cleanupTestCase() { FShared.reset(); }
+
+    // Lines that break the framing, the code, the fields or the encoding.
+    // expected: the log's last lines after the segments, in order; newLines:
+    // how many lines the segments add to the log, or -1 where that depends
+    // on what the junk happens to contain.
+    void hostileLines_data() {
+        QTest::addColumn<QList<QByteArray>>("segments");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("newLines");
+
+        const QByteArray mib(1 << 20, 'x');
+        QTest::newRow("1 MiB without a line end, then a line")
+            << QList<QByteArray>{mib, "\r\n1018 INFO \"after the long line\"\r\n"}
+            << QStringList{"after the long line"} << 1;
+        QByteArray words;
+        while (words.size() < (1 << 20))
+            words += "word ";
+        QTest::newRow("1 MiB talk text of words without a line end")
+            << QList<QByteArray>{"1005 TALK big 0010 \"" + words,
+                                 "\"\r\n1018 INFO \"after the long talk\"\r\n"}
+            << QStringList{"after the long talk"} << -1;
+        QTest::newRow("100,000 lines in one segment")
+            << QList<QByteArray>{Repeat("1018 INFO \"one of many\"\r\n", 99999) +
+                                 "1018 INFO \"the last of many\"\r\n"}
+            << QStringList{"one of many", "the last of many"} << 100000;
+        QTest::newRow("binary junk, then a line")
+            << QList<QByteArray>{Junk(64 * 1024, 7), "\r\n1018 INFO \"after the junk\"\r\n"}
+            << QStringList{"after the junk"} << -1;
+        QTest::newRow("NUL bytes inside a line")
+            << QList<QByteArray>{QByteArray("1005 TALK nul 0010 \"a\0b\0\"\r\n", 27)}
+            << QStringList{QStringLiteral("<nul> a") + QChar(0) + "b" + QChar(0)} << 1;
+        QTest::newRow("bytes 0x80 to 0xFF")
+            << QList<QByteArray>{"1018 INFO \"\xE4\xF6\xFC \x80 \x81 \x9F \xA0\xFF\"\r\n"}
+            << QStringList{QStringLiteral("äöü € ") + QChar(0x81) + QStringLiteral(" Ÿ ") +
+                           QChar(0xA0) + QStringLiteral("ÿ")}
+            << 1;
+        QTest::newRow("a CR LF pair split across two segments")
+            << QList<QByteArray>{"1018 INFO \"first\"\r", "\n1018 INFO \"second\"\r\n"}
+            << QStringList{"first", "second"} << 2;
+        // A lone CR or LF is part of its line; the log shows it as a blank,
+        // so that one line of the server stays one line of the log.
+        QTest::newRow("a CR ends a segment, no LF follows")
+            << QList<QByteArray>{"1018 INFO \"cr\"\r", "x\r\n"} << QStringList{"cr x"} << 1;
+        QTest::newRow("lone CR and lone LF inside a line")
+            << QList<QByteArray>{"1005 TALK crlf 0010 \"a\rb\nc\n\r\"\r\n"}
+            << QStringList{"<crlf> a b c  "} << 1;
+        QTest::newRow("empty lines and lines without a code")
+            << QList<QByteArray>{"\r\n\r\nno code here\r\n12 xy\r\n1008 UNKNOWN x\r\n"}
+            << QStringList{} << 0;
+
+        // Markup is text: shown as it came, never interpreted.
+        QTest::newRow("markup in a talk text")
+            << QList<QByteArray>{"1005 TALK mark 0010 \"<b>bold</b> <i>x</i>\"\r\n"}
+            << QStringList{"<mark> <b>bold</b> <i>x</i>"} << 1;
+        QTest::newRow("an image tag in an info text")
+            << QList<QByteArray>{"1018 INFO \"<img src=file:///etc/passwd>\"\r\n"}
+            << QStringList{"<img src=file:///etc/passwd>"} << 1;
+        QTest::newRow("entities in a whisper")
+            << QList<QByteArray>{"1004 WHISPER friend 0010 \"&amp; &lt;b&gt; &#65;\"\r\n"}
+            << QStringList{"==> friend flüstert: &amp; &lt;b&gt; &#65;"} << 1;
+        QTest::newRow("a link in a broadcast")
+            << QList<QByteArray>{"1006 BROADCAST <a href=\"http://x\">click</a>\r\n"}
+            << QStringList{"BROADCAST <a href=\"http://x\">click</a>"} << 1;
+        QTest::newRow("markup in a member's name")
+            << QList<QByteArray>{"1002 JOIN <u>n</u> 0010 [CHAT]\r\n",
+                                 "1003 LEAVE <u>n</u> 0010\r\n"}
+            << QStringList{"<u>n</u> betritt den Channel", "<u>n</u> verlässt den Channel"} << 2;
+        QTest::newRow("an HTML document as an emote")
+            << QList<QByteArray>{"1023 EMOTE e 0010 \"<html><body><h1>big</h1></body></html>\"\r\n"}
+            << QStringList{"*** e <html><body><h1>big</h1></body></html> ***"} << 1;
+
+        // Every code of the handler table with what a careless server sends:
+        // no fields, one field, an unterminated quote, flags too short and
+        // too long, a stray quote in the name.
+        for (const TCodeCase& c : kCodes) {
+            const QByteArray code = QByteArray::number(c.Code);
+            const QByteArray keyword = c.Keyword;
+            const QList<QByteArray> lines{
+                code + "\r\n",
+                code + " \r\n",
+                code + " " + keyword + "\r\n",
+                code + " " + keyword + " someone 0010 \"never closed\r\n",
+                code + " " + keyword + " someone 001 \"short flags\"\r\n",
+                code + " " + keyword + " someone 00100 \"long flags\"\r\n",
+                code + " " + keyword + " some\"one 0010 \"quote in the name\"\r\n",
+            };
+            QTest::addRow("code %d, broken", c.Code)
+                << QList<QByteArray>{lines.join()} << QStringList{}
+                << (c.Writes ? int(lines.size()) : 0);
+        }
+        // The cut of a talk text relies on the flags being four characters.
+        QTest::newRow("talk with five characters of flags")
+            << QList<QByteArray>{"1005 TALK someone 00100 \"hi\"\r\n"}
+            << QStringList{"<someone> \"hi"} << 1;
+        QTest::newRow("talk with inner quotes")
+            << QList<QByteArray>{"1005 TALK someone 0010 \"say \"yes\" now\"\r\n"}
+            << QStringList{"<someone> say \"yes\" now"} << 1;
+        QTest::newRow("talk with nothing after the flags")
+            << QList<QByteArray>{"1005 TALK someone 0010\r\n"} << QStringList{"<someone> "} << 1;
+    }
+    void hostileLines() {
+        QFETCH(QList<QByteArray>, segments);
+        QFETCH(QStringList, expected);
+        QFETCH(int, newLines);
+
+        TSession& session = Shared();
+        const int before = session.LineCount();
+        session.Gateway.SendSegments(segments, 0);
+        // A line written after the segments marks the moment all of them
+        // have been handled.
+        const QString marker = QStringLiteral("marker %1").arg(++FProbe);
+        session.Gateway.SendSegment("1018 INFO \"" + marker.toLatin1() + "\"\r\n", 0);
+        QTRY_COMPARE_WITH_TIMEOUT(session.LastLine(), marker, 30000);
+
+        const int added = session.LineCount() - before - 1;
+        if (newLines >= 0)
+            QCOMPARE(added, newLines);
+        QVERIFY(added >= expected.size());
+        QCOMPARE(session.Tail(int(expected.size()) + 1).mid(0, expected.size()), expected);
+
+        // Nothing the lines added is anything but text.
+        QTextBlock block = session.Form->RichEditChat->document()->lastBlock();
+        for (int i = 0; i <= added && block.isValid(); ++i, block = block.previous()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                QVERIFY(!format.isImageFormat());
+                QVERIFY(!format.isAnchor());
+            }
+        }
+        QCOMPARE(session.StatusWord(), QStringLiteral("online"));
+        QVERIFY(session.Form->Client->Active());
+        QVERIFY(session.ShowsProbe(QStringLiteral("probe %1").arg(FProbe)));
+    }
+
+    // One talk line of 1 MiB without a single blank. The log's text layout
+    // takes time that grows with the square of an unbroken run (about 0.4 s
+    // at 64 KiB, 6 s at 256 KiB, 90 s at 1 MiB), all of it within one event,
+    // so the window stops answering. Not mended yet: the case is run only
+    // with PELBO_HOSTILE_SLOW=1, where it fails.
+    void unbrokenLongLine() {
+        if (!qEnvironmentVariableIsSet("PELBO_HOSTILE_SLOW"))
+            QSKIP("freezes the window for about 90 s; set PELBO_HOSTILE_SLOW=1 to run it");
+        TSession& session = Shared();
+        session.Gateway.SendSegment("1005 TALK long 0010 \"" + QByteArray(1 << 20, 'z') + "\"\r\n",
+                                    0);
+        QVERIFY(session.ShowsProbe(QStringLiteral("after the unbroken line")));
+    }
+
+    // The server's side of a whole short session, one byte per receive
+    // event: the login is taken as complete at the second byte, and every
+    // line is put together again from its bytes.
+    void oneBytePerSegment() {
+        TSession session;
+        QVERIFY(session.Listen());
+        session.ClickConnect(TGatewayFixture::Host(), session.Gateway.Port());
+        QVERIFY(session.Gateway.WaitForClient(kWaitMs));
+        QVERIFY(session.Gateway.WaitForReceived(16, kWaitMs));
+        const QByteArray script = "2010 NAME abc\r\n"
+                                  "1007 CHANNEL \"Public Chat\"\r\n"
+                                  "1001 USER abc 0010 [CHAT]\r\n"
+                                  "1001 USER friend 0010 [STAR]\r\n"
+                                  "1005 TALK friend 0010 \"hello \"you\"\"\r\n"
+                                  "1018 INFO \"bye\"\r\n";
+        for (const char byte : script)
+            session.Gateway.SendSegment(QByteArray(1, byte), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(session.LastLine(), QStringLiteral("bye"), kWaitMs);
+        const QStringList lines = session.Lines();
+        QCOMPARE(lines.mid(lines.size() - 3), (QStringList{"abc betritt den Channel Public Chat",
+                                                           "<friend> hello \"you\"", "bye"}));
+        QVERIFY(session.Gateway.Received().endsWith(kJoin));
+        QCOMPARE(session.Form->ChannelView->ListView->topLevelItemCount(), 2);
+        QVERIFY(session.ShowsProbe(QStringLiteral("after single bytes")));
+    }
+
+    // The connection ends at a bad moment. Lines the window has not shown
+    // yet are gone with the connection; the window goes offline, and a new
+    // connection works as the first one did.
+    void connectionEnds_data() {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("in mid-line") << "mid-line";
+        QTest::newRow("during the login") << "login";
+        QTest::newRow("paused with lines queued") << "paused";
+        QTest::newRow("dropped without a close") << "abort";
+    }
+    void connectionEnds() {
+        QFETCH(QString, when);
+        TSession session;
+        QVERIFY(session.Listen());
+        if (when == "login") {
+            session.ClickConnect(TGatewayFixture::Host(), session.Gateway.Port());
+            QVERIFY(session.Gateway.WaitForClient(kWaitMs));
+            QVERIFY(session.Gateway.WaitForReceived(16, kWaitMs));
+            session.Gateway.SendSegment("2010 NAME abc\r\n1018 INFO \"half");
+            session.Gateway.CloseClient();
+            QTRY_VERIFY_WITH_TIMEOUT(session.LogContains("*** Ausgeloggt"), kWaitMs);
+            // The login never completed, so the time-out still comes.
+            QTRY_COMPARE_WITH_TIMEOUT(session.LastLine(), QStringLiteral("*** Timeout "), kWaitMs);
+            QCOMPARE(session.StatusWord(), QStringLiteral("Timeout"));
+        } else {
+            QVERIFY(session.Login());
+            if (when == "paused") {
+                session.Form->ButtonChatPause->click();
+                QCOMPARE(session.StatusWord(), QStringLiteral("Pause"));
+                session.Gateway.SendSegment(
+                    "1018 INFO \"queued one\"\r\n1018 INFO \"queued two\"\r\n");
+                QTRY_VERIFY_WITH_TIMEOUT(session.Form->Client->LineQueue.size() >= 2, kWaitMs);
+                session.Gateway.CloseClient();
+            } else if (when == "abort") {
+                session.Gateway.SendSegment("1005 TALK x 0010 \"cut off");
+                session.Gateway.AbortClient();
+            } else {
+                session.Gateway.SendSegment("1005 TALK x 0010 \"cut off");
+                session.Gateway.CloseClient();
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(session.LastLine(), QStringLiteral("*** Ausgeloggt"),
+                                      kWaitMs);
+            QVERIFY(!session.Form->Client->Active());
+            QVERIFY(session.Form->Client->LineQueue.empty());
+            if (when == "paused") {
+                QCOMPARE(session.StatusWord(), QStringLiteral("offline"));
+                session.Form->ButtonChatPause->click();
+                QCOMPARE(session.StatusWord(), QStringLiteral("offline"));
+                QVERIFY(!session.LogContains("queued one"));
+            } else {
+                QCOMPARE(session.StatusWord(), QStringLiteral("offline"));
+            }
+            QVERIFY(!session.Lines().join('\n').contains("cut off"));
+        }
+        QVERIFY(session.Form->ButtonConnect->isVisible());
+        QVERIFY(!session.Form->ButtonDisconnect->isVisible());
+
+        QVERIFY(session.Login());
+        QVERIFY(session.ShowsProbe(QStringLiteral("connected again")));
+    }
+
+    // Attempts that never get as far as a login.
+    void connectFails_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("accepts and never sends")
+            << "silent" << QStringList{"*** Ausgeloggt", "*** Timeout "};
+        QTest::newRow("refused") << "refused"
+                                 << QStringList{"*** Beendet auf Grund eines Fehlers",
+                                                "*** Timeout "};
+        QTest::newRow("host name does not resolve")
+            << "unresolvable" << QStringList{"*** Ausgeloggt", "*** Timeout "};
+    }
+    void connectFails() {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, expected);
+        TSession session;
+        QVERIFY(session.Listen());
+        if (kind == "silent") {
+            session.ClickConnect(TGatewayFixture::Host(), session.Gateway.Port());
+            QVERIFY(session.Gateway.WaitForClient(kWaitMs));
+            QVERIFY(session.Gateway.WaitForClientClosed(kWaitMs));
+        } else if (kind == "refused") {
+            session.ClickConnect(TGatewayFixture::Host(), session.Gateway.RefusingPort());
+        } else {
+            // Room for a slow resolver: the failed look-up comes first.
+            session.Form->Client->TimeoutSeconds = 3;
+            session.ClickConnect(QStringLiteral("pelbo-hostile-test.invalid"), 6112);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(session.LastLine(), expected.last(), kWaitMs);
+        QCOMPARE(session.StatusWord(), QStringLiteral("Timeout"));
+        const QStringList lines = session.Lines();
+        QCOMPARE(lines.first(), QStringLiteral("*** Versuche zu verbinden .. "));
+        QCOMPARE(lines.mid(1), expected);
+        if (kind != "silent")
+            QVERIFY(!session.Errors.isEmpty()); // the socket layer told the user
+        QVERIFY(session.Messages.isEmpty());
+        QVERIFY(!session.Form->Client->Active());
+
+        QVERIFY(session.Login());
+        QVERIFY(session.ShowsProbe(QStringLiteral("after the failed attempt")));
+    }
+
+    // A whole crowd enters, then leaves, each in one burst.
+    void memberBurst() {
+        TSession session;
+        QVERIFY(session.Listen());
+        QVERIFY(session.Login());
+        QByteArray joins;
+        QByteArray leaves;
+        for (int i = 0; i < 5000; ++i) {
+            const QByteArray name = "member" + QByteArray::number(i);
+            joins += "1002 JOIN " + name + " 0010 [W2BN]\r\n";
+            leaves += "1003 LEAVE " + name + " 0010\r\n";
+        }
+        const int before = session.LineCount();
+        QTreeWidget* list = session.Form->ChannelView->ListView;
+        session.Gateway.SendSegment(joins, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(list->topLevelItemCount(), 5000, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(session.LastLine(),
+                                  QStringLiteral("member4999 betritt den Channel"), 30000);
+        QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("member0"));
+        session.Gateway.SendSegment(leaves, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(list->topLevelItemCount(), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(session.LastLine(),
+                                  QStringLiteral("member4999 verlässt den Channel"), 30000);
+        QCOMPARE(session.LineCount() - before, 10000);
+        QVERIFY(session.ShowsProbe(QStringLiteral("after the crowd")));
+    }
+};
+
+QTEST_MAIN(TestHostile)
+#include "tst_hostile.moc"
