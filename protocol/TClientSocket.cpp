@@ -77,25 +77,26 @@ TClientSocket::~TClientSocket() {
 }
 
 bool TClientSocket::SetHost(const QString& host) {
-    if (FConnected) {
-        if (host.compare(FHost, Qt::CaseInsensitive) == 0)
-            return true;
-        ApplicationError::Show(kActiveRefusal);
+    if (!AcceptChange(host.compare(FHost, Qt::CaseInsensitive) == 0))
         return false;
-    }
-    FHost = host;
+    if (!FConnected)
+        FHost = host;
     return true;
 }
 
 bool TClientSocket::SetPort(int port) {
-    if (FConnected) {
-        if (port == FPort)
-            return true;
-        ApplicationError::Show(kActiveRefusal);
+    if (!AcceptChange(port == FPort))
         return false;
-    }
     FPort = port;
     return true;
+}
+
+bool TClientSocket::AcceptChange(bool unchanged) const {
+    // While connected only the value already set is accepted.
+    if (!FConnected || unchanged)
+        return true;
+    ApplicationError::Show(kActiveRefusal);
+    return false;
 }
 
 void TClientSocket::SetActive(bool active) {

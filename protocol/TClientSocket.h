@@ -58,6 +58,8 @@ private:
     void HandleDisconnected();
     void HandleReadyRead();
     void HandleSocketError();
+    // False, after telling the user, for a change while connected.
+    bool AcceptChange(bool unchanged) const;
     // Detaches and drops the current socket without any notification.
     void RetireSocket();
     // An error on an established connection: the owner hears of it first;

@@ -316,6 +316,7 @@ private slots:
         ConnectToGateway();
         QVERIFY(Recorded->Client.SetServer("localhost", Gateway->Port()));
         QVERIFY(Errors.isEmpty());
+        QCOMPARE(Recorded->Client.Host(), QStringLiteral("LocalHost")); // without effect
     }
 
     // A failed look-up closes like a disconnect and tells the user, with
