@@ -30,8 +30,8 @@ QString Text(const std::string& bytes) {
 
 // The quoted text of a talk or whisper line, cut by lengths alone: the data
 // without the prefix "<keyword> <name> 0010 \"" and without its last
-// character. Inner double quotes stay, and a flags field of another length
-// shifts the cut, which is what the server's layout gives us.
+// character. Inner double quotes stay; the cut relies on the server's
+// four-character flags field, and a field of another length shifts it.
 QString CutText(const std::string& data, std::string_view keyword, const std::string& name) {
     const auto prefix = static_cast<std::ptrdiff_t>(keyword.size() + 1 + name.size() + 7);
     const auto count = static_cast<std::ptrdiff_t>(data.size()) - prefix - 1;
