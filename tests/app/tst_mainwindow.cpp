@@ -7,7 +7,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -49,6 +51,7 @@ private slots:
     void keysOfTheConnectionEdits();
     void keysOfTheInputLine();
     void enterInTheHistoryBoxSends();
+    void standardErrorBoxDoesNotBlock();
 };
 
 void TestMainWindow::startState() {
@@ -249,6 +252,12 @@ void TestMainWindow::tabSequenceAndFirstFocus() {
     }
     QCOMPARE(seen, expected);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.PanelControl));
+    // A speed button never takes the focus.
+    form.PanelChatInput->hide();
+    form.PanelChatPause->show();
+    form.EditAccount->setFocus();
+    QTest::mouseClick(form.ButtonChatClear, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.EditAccount));
 }
 
 void TestMainWindow::statusReplacesTextAndColour() {
@@ -367,6 +376,24 @@ void TestMainWindow::enterInTheHistoryBoxSends() {
     form.ComboInput->setItemText(0, QStringLiteral("alt"));
     QTest::keyClicks(line, QStringLiteral("x"));
     QCOMPARE(form.MemoInput->toPlainText(), line->text());
+}
+
+// Errors come from inside socket handlers: the box shows and the caller goes on.
+void TestMainWindow::standardErrorBoxDoesNotBlock() {
+    TFormMain form;
+    form.show();
+    ApplicationError::Show(QStringLiteral("<b>Datei</b> nicht gefunden"));
+    QMessageBox* box = form.findChild<QMessageBox*>();
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+    QVERIFY(!box->isModal());
+    QCOMPARE(box->windowTitle(), QStringLiteral("= Pelbo ="));
+    QCOMPARE(box->text(), QStringLiteral("<b>Datei</b> nicht gefunden"));
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QPointer<QMessageBox> closed(box);
+    box->close();
+    QTRY_VERIFY(!closed);
+    ApplicationError::SetHandler(nullptr);
 }
 
 QTEST_MAIN(TestMainWindow)
