@@ -14,9 +14,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -131,12 +133,42 @@ void BM_ReceivePath(benchmark::State& state) {
 }
 BENCHMARK(BM_ReceivePath)->Unit(benchmark::kMillisecond);
 
+// The console output, and at the end the ratio of the two times per line.
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    TRatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Color : OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+                continue;
+            const double perIteration = run.GetAdjustedRealTime();
+            if (run.run_name.function_name == "BM_MemchrSplit")
+                FBaseline = perIteration;
+            else if (run.run_name.function_name == "BM_ReceivePath")
+                FFullPath = perIteration;
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        if (FBaseline > 0 && FFullPath > 0)
+            std::printf("receive path / memchr split: %.2fx (target: within 6x)\n",
+                        FFullPath / FBaseline);
+    }
+
+private:
+    double FBaseline = 0;
+    double FFullPath = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }
