@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextDocument>
@@ -23,7 +24,9 @@ struct TFormFixture {
     // Milliseconds of the day for lines the program writes and lines that arrive.
     int ClockMSecs = 13 * 3600000 + 4 * 60000 + 5000;
 
-    TFormFixture() {
+    // The stamps follow the locale's long time format: the tests use one.
+    explicit TFormFixture(const QLocale& locale = QLocale(QLocale::German, QLocale::Germany)) {
+        QLocale::setDefault(locale);
         Form = std::make_unique<TFormMain>();
         // After the window, which installs the real box.
         ApplicationError::SetHandler([this](const QString& text) { Errors << text; });

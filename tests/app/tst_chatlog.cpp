@@ -70,6 +70,8 @@ class TestChatLog : public QObject {
 private slots:
     void prefixAndColors_data();
     void prefixAndColors();
+    void stampInTheLocalesFormat_data();
+    void stampInTheLocalesFormat();
     void emptyMessages();
     void counterAndClear();
     void focusComesBack_data();
@@ -131,6 +133,24 @@ void TestChatLog::prefixAndColors() {
     QCOMPARE(ColorRuns(block), runs);
     // The next line starts black again.
     QCOMPARE(ColorRuns(block.next()), (QList<std::pair<int, QColor>>{{0, kBlack}}));
+}
+
+// Hours, minutes and seconds as the locale writes them, without a time zone.
+void TestChatLog::stampInTheLocalesFormat_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "[13:04:05]  ";
+    QTest::newRow("C") << QLocale::c() << "[13:04:05]  ";
+    QTest::newRow("US English") << QLocale(QLocale::English, QLocale::UnitedStates)
+                                << "[1:04:05 PM]  ";
+}
+
+void TestChatLog::stampInTheLocalesFormat() {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, prefix);
+    TFormFixture f(locale);
+    f.Form->AddInfoLine(QStringLiteral("x"));
+    QCOMPARE(f.LogLines(), QStringList{prefix + QLatin1Char('x')});
 }
 
 void TestChatLog::emptyMessages() {
