@@ -49,6 +49,8 @@ void TGatewayFixture::SendSegment(const QByteArray& bytes, int pauseMs) {
     if (connection && connection->Open) {
         connection->Socket->write(bytes);
         connection->Socket->flush();
+    } else {
+        qWarning("TGatewayFixture: no open client connection, segment not sent");
     }
     QTest::qWait(pauseMs);
 }

@@ -60,7 +60,8 @@ public:
     // Sends bytes to the latest client as one segment: written and flushed,
     // then the event loop runs for pauseMs so that the client takes them as
     // one receive event before the next segment goes out. Any bytes are
-    // allowed, NUL and CR or LF on their own included.
+    // allowed, NUL and CR or LF on their own included. Without an open
+    // connection nothing is sent (a warning says so); the pause still runs.
     void SendSegment(const QByteArray& bytes, int pauseMs = kSegmentPauseMs);
     // Each segment is one receive event, in order.
     void SendSegments(const QList<QByteArray>& segments, int pauseMs = kSegmentPauseMs);

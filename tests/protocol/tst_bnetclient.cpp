@@ -273,6 +273,16 @@ private slots:
         QVERIFY(Errors.isEmpty());
     }
 
+    // The owner destroying the client hears nothing more from it.
+    void DestroyingClosesQuietly() {
+        LogIn();
+        bool loggedOut = false;
+        Recorded->Client.OnLogout = [&](QObject*) { loggedOut = true; };
+        Recorded.reset();
+        QVERIFY(Gateway->WaitForClientClosed());
+        QVERIFY(!loggedOut);
+    }
+
     // An attempt still under way is abandoned quietly.
     void DisconnectAbandonsAttempt() {
         auto& client = Recorded->Client;
