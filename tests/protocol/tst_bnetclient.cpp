@@ -175,6 +175,17 @@ private slots:
         QCOMPARE(Recorded->Client.HasData, true);
     }
 
+    // A receive event counts even when it brings nothing; the second one
+    // completes the login all the same.
+    void EmptyReceiveEventsCount() {
+        auto& client = Recorded->Client;
+        TPelboBnetClientTestAccess::Receive(client, "");
+        TPelboBnetClientTestAccess::Receive(client, "");
+        QCOMPARE(Recorded->Events, (QStringList{"data1", "login", "data2"}));
+        QVERIFY(!client.HasData);
+        QVERIFY(client.LineQueue.empty());
+    }
+
     // Text without a line end cannot grow without bound: past 64 KiB it is
     // queued as a line of its own, and nothing is lost.
     void BoundsUnterminatedText() {
