@@ -240,7 +240,6 @@ private:
     std::vector<TChatLine> FPendingLines;
     int FRoundDepth = 0;
     qsizetype FLineCount = 0;
-    qsizetype FTextLength = 0; // with two characters for each line break
     QString FTimeFormat; // the locale's long time format, without a time zone
     // The key event already routed from the combo box's line edit.
     const QEvent* FRoutedKey = nullptr;

@@ -69,11 +69,29 @@ bool BreaksLine(QChar ch) {
     return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1;
 }
 
+// The widget's line breaking costs time that grows much faster than the
+// length of a run without a blank: one 1 MiB line from a server would hold
+// the window for minutes. A zero-width space every kBreakRun characters of
+// such a run lets it wrap in linear time; the save drops them again. No
+// text from the wire can hold one, since Windows-1252 has no such character.
+constexpr char16_t kSoftBreak = 0x200B;
+constexpr qsizetype kBreakRun = 64;
+
 QString OneLine(const QString& text) {
-    QString result = text;
-    for (QChar& ch : result)
+    QString result;
+    result.reserve(text.size() + text.size() / kBreakRun);
+    qsizetype run = 0;
+    for (QChar ch : text) {
         if (BreaksLine(ch))
             ch = QLatin1Char(' ');
+        if (ch == QLatin1Char(' ')) {
+            run = 0;
+        } else if (++run > kBreakRun) {
+            result += QChar(kSoftBreak);
+            run = 1;
+        }
+        result += ch;
+    }
     return result;
 }
 
@@ -153,7 +171,6 @@ void TFormMain::FlushChatLines() {
         if (!line.Text.isEmpty())
             cursor.insertText(line.Text, LineFormat(line.Format));
         ++FLineCount;
-        FTextLength += line.Prefix.size() + line.Text.size() + 2;
     }
     cursor.endEditBlock();
     FPendingLines.clear();
@@ -218,7 +235,6 @@ void TFormMain::ButtonChatPauseClick() {
 void TFormMain::ButtonChatClearClick() {
     RichEditChat->clear();
     FLineCount = 0;
-    FTextLength = 0;
     LabelPause->setText(LineCounterText(0));
 }
 
@@ -287,7 +303,11 @@ void TFormMain::ButtonChatSaveClick() {
     qsizetype written = 0;
     for (QTextBlock block = RichEditChat->document()->begin();
          block.isValid() && written < FLineCount; block = block.next(), ++written) {
-        chunk += block.text();
+        const QString text = block.text();
+        if (text.contains(QChar(kSoftBreak)))
+            chunk += QString(text).remove(QChar(kSoftBreak));
+        else
+            chunk += text;
         chunk += QLatin1String("\r\n");
         if (chunk.size() >= kChunk && !writeChunk()) {
             fail();

@@ -345,6 +345,9 @@ void TestChatLog::saveWritesTheLines_data() {
     QTest::newRow("every byte but CR and LF") << QList<QByteArray>{every} << every + "\r\n";
     QTest::newRow("CR and LF become blanks")
         << QList<QByteArray>{"a\r\nb", "c\nd"} << QByteArray("a  b\r\nc d\r\n");
+    // The log wraps such a run at hidden break points; the save has none.
+    const QByteArray run(100000, 'x');
+    QTest::newRow("a long run without a blank") << QList<QByteArray>{run, "z"} << run + "\r\nz\r\n";
 }
 
 void TestChatLog::saveWritesTheLines() {
