@@ -2,6 +2,7 @@
 
 #include "BnetProtocol.h"
 #include "EventGuard.h"
+#include "TextCodec.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -135,7 +136,8 @@ QTime TPelboBnetClient::LocalTimeOfDay() {
 }
 
 bool TPelboBnetClient::SetServer(const std::string& host, int port) {
-    return SetHost(QString::fromStdString(host)) && SetPort(port);
+    // Bytes like every other text of the program: Windows-1252.
+    return SetHost(TextCodec::FromBytes(host)) && SetPort(port);
 }
 
 void TPelboBnetClient::SetLogin(const std::string& account, const std::string& password) {
