@@ -1,0 +1,579 @@
+// The whole road of a received line under load: a loopback server floods N
+// well-formed lines (talk, join, leave, whisper, info) in one go, and the
+// real window, offscreen, shows them. Measured for each N:
+// - the time from the first byte sent to the last line shown, and lines/s;
+// - the client process's CPU seconds and peak resident memory (getrusage);
+// - the largest gap between two event-loop iterations during the flood,
+//   that is, how long the window stops answering;
+// - the same flood received while paused, then the resume;
+// - beside it, the limit: a plain reader that only drains the socket and
+//   splits at CR LF.
+//
+// The server runs in a thread of the benchmark process; each client runs in
+// a process of its own (this program, started again with --client), so
+// that its CPU time and peak memory are its own and every run starts clean.
+// Both sides read the same monotonic clock.
+//
+// Targets, checked in the summary at the end: 100,000 lines shown within
+// 25x the plain reader's time; 1,000,000 lines no more than 11x the time of
+// 100,000; peak memory at 1,000,000 lines under 600 MB.
+
+#include "ApplicationError.h"
+#include "Main.h"
+#include "TPelboBnetClient.h"
+#include "TPelboChannelView.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTcpSocket>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+#include <QTreeWidget>
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+double Now() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// ---------------------------------------------------------------------------
+// The flood: a realistic mix, every line of which writes one log line.
+
+constexpr int kMembersAtStart = 100;
+
+std::string FloodLine(long i, long) {
+    const long cycle = i / 10;
+    switch (i % 10) {
+    case 6:
+        return "1002 JOIN guest" + std::to_string(cycle) + " 0010 [W2BN]\r\n";
+    case 7:
+        // Guests stay for a while, so the member list keeps a steady size.
+        return "1003 LEAVE guest" + std::to_string(cycle - 50) + " 0010\r\n";
+    case 8:
+        return "1004 WHISPER friend 0010 \"psst, number " + std::to_string(i) + "\"\r\n";
+    case 9:
+        return "1018 INFO \"Server notice " + std::to_string(i) + ": all is well\"\r\n";
+    default:
+        return "1005 TALK member" + std::to_string(i % kMembersAtStart) + " 0010 \"message " +
+               std::to_string(i) + " with the ordinary length of a line of chat\"\r\n";
+    }
+}
+
+// One talk line whose text of the given size has no blank to break it at,
+// then a short line that shows when the long one is through.
+std::string LongLine(long i, long size) {
+    if (i == 0)
+        return "1005 TALK long 0010 \"" + std::string(std::size_t(size), 'z') + "\"\r\n";
+    return "1018 INFO \"after the long line\"\r\n";
+}
+
+std::string LoginReply() {
+    std::string reply = "1007 CHANNEL \"Flood\"\r\n";
+    for (int m = 0; m < kMembersAtStart; ++m)
+        reply += "1001 USER member" + std::to_string(m) + " 0010 [CHAT]\r\n";
+    return reply;
+}
+
+bool SendAll(int fd, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += std::size_t(n);
+    }
+    return true;
+}
+
+// Reads until the received bytes end with the suffix; false on close.
+bool ReadUntil(int fd, std::string& received, const std::string& suffix) {
+    char buffer[4096];
+    while (received.size() < suffix.size() ||
+           received.compare(received.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return false;
+        received.append(buffer, std::size_t(n));
+    }
+    return true;
+}
+
+// The server, on a thread of its own: one connection, a login when asked
+// for, then on the client's "/go" the flood in one go, written as fast as
+// the socket takes it. Lines are made chunk by chunk, so the server holds
+// no copy of the whole flood.
+class TFloodServer {
+public:
+    using TLineMaker = std::string (*)(long index, long size);
+    TFloodServer(long lines, long size, TLineMaker makeLine, bool login)
+        : FLines(lines), FSize(size), FMakeLine(makeLine), FLogin(login) {
+        FListen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        ::bind(FListen, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(FListen, 1);
+        socklen_t length = sizeof address;
+        ::getsockname(FListen, reinterpret_cast<sockaddr*>(&address), &length);
+        FPort = ntohs(address.sin_port);
+        FThread = std::thread([this] { Run(); });
+    }
+    ~TFloodServer() {
+        FThread.join();
+        ::close(FListen);
+    }
+    TFloodServer(const TFloodServer&) = delete;
+    TFloodServer& operator=(const TFloodServer&) = delete;
+
+    int Port() const { return FPort; }
+    double FirstByte() const { return FFirstByte; }
+    double LastByte() const { return FLastByte; }
+    bool Ok() const { return FOk; }
+
+private:
+    void Run() {
+        const int fd = ::accept(FListen, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        std::string received;
+        bool ok = true;
+        if (FLogin) {
+            // The preamble ends in CR LF NUL; two receive events make the login.
+            ok = ReadUntil(fd, received, std::string("\r\n\0", 3)) &&
+                 SendAll(fd, "2010 NAME bench\r\n");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ok = ok && SendAll(fd, LoginReply());
+        }
+        ok = ok && ReadUntil(fd, received, std::string("/go\r\n\0", 6));
+        if (ok) {
+            std::string chunk;
+            FFirstByte = Now();
+            for (long i = 0; i < FLines && ok; ++i) {
+                chunk += FMakeLine(i, FSize);
+                if (chunk.size() >= 64 * 1024 || i + 1 == FLines) {
+                    ok = SendAll(fd, chunk);
+                    chunk.clear();
+                }
+            }
+            FLastByte = Now();
+        }
+        FOk = ok;
+        // Hold the connection until the client is done and closes it.
+        char buffer[256];
+        while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+        }
+        ::close(fd);
+    }
+
+    long FLines;
+    long FSize;
+    TLineMaker FMakeLine;
+    bool FLogin;
+    int FListen = -1;
+    int FPort = 0;
+    std::thread FThread;
+    double FFirstByte = 0;
+    double FLastByte = 0;
+    bool FOk = false;
+};
+
+// ---------------------------------------------------------------------------
+// The client side, in its own process.
+
+struct TUsage {
+    double CpuSeconds;
+    double PeakMB;
+};
+
+// Resident memory right now, from /proc, beside getrusage's peak.
+double ResidentMB() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+TUsage Usage() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double cpu = double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) * 1e-6 +
+                       double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) * 1e-6;
+    return {cpu, double(usage.ru_maxrss) / 1024.0};
+}
+
+// Records the longest time between two ticks of a 1 ms timer: the longest
+// the event loop was kept from answering.
+class TGapMeter {
+public:
+    TGapMeter() {
+        FTimer.setInterval(1);
+        FTimer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
+    }
+    void Start() {
+        FLast = Now();
+        FMax = 0;
+        FTimer.start();
+    }
+    double Stop() {
+        Tick();
+        FTimer.stop();
+        return FMax;
+    }
+
+private:
+    void Tick() {
+        const double now = Now();
+        FMax = std::max(FMax, now - FLast);
+        FLast = now;
+    }
+    QTimer FTimer;
+    double FLast = 0;
+    double FMax = 0;
+};
+
+void PrintResult(const std::map<std::string, double>& values) {
+    std::printf("RESULT");
+    for (const auto& [key, value] : values)
+        std::printf(" %s=%.6f", key.c_str(), value);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// Drains the flood and cuts it at CR LF into lines, and does nothing else.
+int RunPlainReader(long lines, int port) {
+    QTcpSocket socket;
+    QEventLoop loop;
+    std::string tail;
+    std::vector<std::string> batch;
+    long count = 0;
+    double end = 0;
+    TGapMeter gaps;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] {
+        const QByteArray bytes = socket.readAll();
+        tail.append(bytes.constData(), std::size_t(bytes.size()));
+        std::size_t pos = 0;
+        for (std::size_t cut; (cut = tail.find("\r\n", pos)) != std::string::npos; pos = cut + 2)
+            batch.emplace_back(tail, pos, cut - pos);
+        tail.erase(0, pos);
+        count += long(batch.size());
+        batch.clear();
+        if (count >= lines) {
+            end = Now();
+            loop.quit();
+        }
+    });
+    QObject::connect(&socket, &QTcpSocket::connected,
+                     [&] { socket.write(QByteArray("/go\r\n\0", 6)); });
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    gaps.Start();
+    loop.exec();
+    const double gap = gaps.Stop();
+    const TUsage usage = Usage();
+    PrintResult({{"end", end},
+                 {"lines", double(count)},
+                 {"cpu", usage.CpuSeconds},
+                 {"peak_mb", usage.PeakMB},
+                 {"max_gap", gap}});
+    return count == lines ? 0 : 1;
+}
+
+// Spins the event loop until the condition holds; false after the time-out.
+template <class F> bool WaitFor(F condition, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// lines: the flood's size, or with longLine the length of the one long line.
+int RunWindow(long lines, int port, bool paused, bool longLine) {
+    ApplicationError::SetHandler(
+        [](const QString& text) { std::fprintf(stderr, "error box: %s\n", qPrintable(text)); });
+    TFormMain form;
+    form.ShowMessage = [](const QString&, const QString&) {};
+    form.show();
+    form.EditServer->setText(QStringLiteral("127.0.0.1"));
+    form.ServerPort = port;
+    form.EditAccount->setText(QStringLiteral("bench"));
+    form.EditPasswort->setText(QStringLiteral("secret"));
+    form.ButtonConnectClick();
+
+    QTextDocument* log = form.RichEditChat->document();
+    // Logged in once the channel's members are listed.
+    if (!WaitFor([&] { return form.ChannelView->ListView->topLevelItemCount() >= kMembersAtStart; },
+                 10000)) {
+        std::fprintf(stderr, "no login\n");
+        return 1;
+    }
+    WaitFor([] { return false; }, 100); // let the login's lines settle
+    if (paused)
+        form.ButtonChatPauseClick();
+    const int linesBefore = log->blockCount();
+    const long target = linesBefore + (longLine ? 2 : lines);
+    const TUsage before = Usage();
+
+    QEventLoop loop;
+    double end = 0;
+    // Watch the receive path from behind the window's own handler: after it
+    // has dispatched (or, paused, queued) a receive event's lines.
+    TPelboBnetClient::TNotifyEvent handleData = form.Client->OnData;
+    form.Client->OnData = [&](QObject* sender) {
+        handleData(sender);
+        const bool done = paused     ? long(form.Client->LineQueue.size()) >= lines
+                          : longLine ? log->lastBlock().text().endsWith("after the long line")
+                                     : long(log->blockCount()) >= target;
+        if (done && end == 0) {
+            end = -1;
+            // Shown means painted: the log lays out its text when it paints,
+            // and that can cost more than writing it.
+            QTimer::singleShot(0, &loop, [&] {
+                if (!paused)
+                    form.RichEditChat->viewport()->repaint();
+                end = Now();
+                loop.quit();
+            });
+        }
+    };
+    TGapMeter gaps;
+    gaps.Start();
+    form.Client->SendLine("/go");
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double gap = gaps.Stop();
+
+    std::map<std::string, double> result{
+        {"end", end}, {"max_gap", gap}, {"lines_before", double(linesBefore)}};
+    result["flood_end_mb"] = ResidentMB();
+    if (paused) {
+        const double resumeStart = Now();
+        form.ButtonChatPauseClick();
+        form.RichEditChat->viewport()->repaint();
+        result["resume"] = Now() - resumeStart;
+    }
+    const long shown = log->blockCount() - linesBefore;
+    if (longLine) {
+        int longest = 0;
+        for (QTextBlock block = log->begin(); block.isValid(); block = block.next())
+            longest = std::max(longest, block.length());
+        result["longest_line"] = longest;
+    }
+    const TUsage after = Usage();
+    result["shown"] = double(shown);
+    result["cpu"] = after.CpuSeconds;
+    result["cpu_flood"] = after.CpuSeconds - before.CpuSeconds;
+    result["peak_mb"] = after.PeakMB;
+    result["start_mb"] = before.PeakMB;
+    PrintResult(result);
+    return shown >= target - linesBefore ? 0 : 1;
+}
+
+int ClientMain(int argc, char** argv) {
+    if (argc != 5)
+        return 2;
+    const std::string mode = argv[2];
+    const long lines = std::stol(argv[3]);
+    const int port = std::stoi(argv[4]);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    if (mode == "reader")
+        return RunPlainReader(lines, port);
+    return RunWindow(lines, port, mode == "paused", mode == "long");
+}
+
+// ---------------------------------------------------------------------------
+// The benchmarks, in the benchmark process.
+
+std::string gSelf;
+std::map<std::string, std::map<std::string, double>> gResults;
+
+std::map<std::string, double> RunClient(const std::string& mode, long lines,
+                                        benchmark::State& state) {
+    TFloodServer server(mode == "long" ? 2 : lines, lines, mode == "long" ? LongLine : FloodLine,
+                        mode != "reader");
+    const std::string command = "'" + gSelf + "' --client " + mode + " " + std::to_string(lines) +
+                                " " + std::to_string(server.Port());
+    std::map<std::string, double> values;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        state.SkipWithError("cannot start the client");
+        return values;
+    }
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        std::istringstream line(buffer);
+        std::string word;
+        line >> word;
+        if (word != "RESULT")
+            continue;
+        while (line >> word) {
+            const auto equals = word.find('=');
+            values[word.substr(0, equals)] = std::stod(word.substr(equals + 1));
+        }
+    }
+    const int status = ::pclose(pipe);
+    if (status != 0 || !server.Ok() || values.empty()) {
+        state.SkipWithError("the client did not see the whole flood");
+        return values;
+    }
+    values["first_byte"] = server.FirstByte();
+    values["last_byte_sent"] = server.LastByte();
+    return values;
+}
+
+void Report(benchmark::State& state, const std::string& name, std::map<std::string, double> values,
+            double seconds) {
+    const double lines = double(state.range(0));
+    state.SetIterationTime(seconds);
+    state.counters["lines_per_s"] = lines / seconds;
+    state.counters["us_per_line"] = seconds / lines * 1e6;
+    state.counters["cpu_s"] = values["cpu"];
+    state.counters["peak_MB"] = values["peak_mb"];
+    state.counters["max_gap_ms"] = values["max_gap"] * 1000.0;
+    if (values.count("flood_end_mb"))
+        state.counters["rss_at_flood_end_MB"] = values["flood_end_mb"];
+    values["seconds"] = seconds;
+    gResults[name + "/" + std::to_string(state.range(0))] = values;
+}
+
+void BM_PlainReader(benchmark::State& state) {
+    for (auto _ : state) {
+        auto values = RunClient("reader", state.range(0), state);
+        if (values.empty())
+            return;
+        Report(state, "reader", values, values["end"] - values["first_byte"]);
+    }
+}
+
+void BM_Window(benchmark::State& state) {
+    for (auto _ : state) {
+        auto values = RunClient("window", state.range(0), state);
+        if (values.empty())
+            return;
+        Report(state, "window", values, values["end"] - values["first_byte"]);
+    }
+}
+
+// Received while paused, then resumed: the time is the resume alone, the
+// one click that writes every held-back line; the receive is reported beside.
+void BM_WindowPausedThenResumed(benchmark::State& state) {
+    for (auto _ : state) {
+        auto values = RunClient("paused", state.range(0), state);
+        if (values.empty())
+            return;
+        state.counters["receive_s"] = values["end"] - values["first_byte"];
+        Report(state, "paused", values, values["resume"]);
+        // While the resume runs, the window does not answer at all.
+        state.counters["max_gap_ms"] = std::max(values["max_gap"], values["resume"]) * 1000.0;
+    }
+}
+
+// One talk line without a blank, of 64 KiB, 256 KiB and 1 MiB: the time
+// until the line after it shows, and how long the window stops answering.
+void BM_WindowLongUnbrokenLine(benchmark::State& state) {
+    for (auto _ : state) {
+        auto values = RunClient("long", state.range(0), state);
+        if (values.empty())
+            return;
+        const double seconds = values["end"] - values["first_byte"];
+        state.SetIterationTime(seconds);
+        state.counters["max_gap_ms"] = values["max_gap"] * 1000.0;
+        state.counters["cpu_s"] = values["cpu"];
+        state.counters["longest_shown"] = values["longest_line"];
+    }
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(10000)->Arg(100000)->Arg(1000000);
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_PlainReader)->Apply(Sizes);
+BENCHMARK(BM_Window)->Apply(Sizes);
+BENCHMARK(BM_WindowPausedThenResumed)->Apply(Sizes);
+BENCHMARK(BM_WindowLongUnbrokenLine)
+    ->Arg(64 * 1024)
+    ->Arg(256 * 1024)
+    ->Arg(1024 * 1024)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void PrintSummary() {
+    auto seconds = [](const std::string& key) {
+        const auto it = gResults.find(key);
+        return it == gResults.end() ? 0.0 : it->second.at("seconds");
+    };
+    auto peak = [](const std::string& key) {
+        const auto it = gResults.find(key);
+        return it == gResults.end() ? 0.0 : it->second.at("peak_mb");
+    };
+    const double reader = seconds("reader/100000");
+    const double window = seconds("window/100000");
+    const double windowMillion = seconds("window/1000000");
+    std::printf("\nTargets (%u cores):\n", std::thread::hardware_concurrency());
+    if (reader > 0 && window > 0)
+        std::printf("  100,000 lines shown in %.3f s = %.1fx the plain reader's %.3f s "
+                    "(bound 25x): %s\n",
+                    window, window / reader, reader, window / reader <= 25 ? "met" : "MISSED");
+    if (window > 0 && windowMillion > 0)
+        std::printf("  1,000,000 lines shown in %.3f s = %.1fx the time of 100,000 (bound 11x): "
+                    "%s\n",
+                    windowMillion, windowMillion / window,
+                    windowMillion / window <= 11 ? "met" : "MISSED");
+    for (const char* key : {"window/1000000", "paused/1000000"}) {
+        if (peak(key) > 0)
+            std::printf("  peak memory, %s: %.0f MB (bound 600 MB): %s\n", key, peak(key),
+                        peak(key) < 600 ? "met" : "MISSED");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--client") == 0)
+        return ClientMain(argc, argv);
+    char self[4096] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    gSelf = length > 0 ? std::string(self, std::size_t(length)) : std::string(argv[0]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintSummary();
+    return 0;
+}
