@@ -94,12 +94,14 @@ public:
     }
 
     // The log's last lines, oldest first; one block of the document is one
-    // line. Read from the end, so that a long log costs nothing extra.
+    // line. Read from the end, so that a long log costs nothing extra. The
+    // zero-width break points the log puts into long runs without a blank
+    // are not part of what is shown.
     QStringList Tail(int count) const {
         QStringList lines;
         for (QTextBlock block = Form->RichEditChat->document()->lastBlock();
              block.isValid() && lines.size() < count; block = block.previous())
-            lines.prepend(block.text());
+            lines.prepend(block.text().remove(QChar(0x200B)));
         return lines;
     }
     QStringList Lines() const { return Tail(LineCount()); }
@@ -107,7 +109,9 @@ public:
         const QTextDocument* document = Form->RichEditChat->document();
         return document->isEmpty() ? 0 : document->blockCount();
     }
-    QString LastLine() const { return Form->RichEditChat->document()->lastBlock().text(); }
+    QString LastLine() const {
+        return Form->RichEditChat->document()->lastBlock().text().remove(QChar(0x200B));
+    }
     QString StatusWord() const { return Form->PanelStatus->Caption(); }
     bool LogContains(const QString& line) const { return Lines().contains(line); }
 
@@ -190,6 +194,10 @@ private slots:
         QTest::newRow("a talk line of 1 MiB without a blank")
             << QList<QByteArray>{"1005 TALK long 0010 \"" + QByteArray(1 << 20, 'z') + "\"\r\n"}
             << QStringList{} << -1;
+        const QByteArray hugeName(256 * 1024, 'n');
+        QTest::newRow("a member whose name is 256 KiB long")
+            << QList<QByteArray>{"1002 JOIN " + hugeName + " 0010 [CHAT]\r\n"}
+            << QStringList{QString::fromLatin1(hugeName) + " betritt den Channel"} << 1;
         QByteArray words;
         while (words.size() < (1 << 20))
             words += "word ";
