@@ -405,6 +405,25 @@ private slots:
         QVERIFY(session.ShowsProbe(QStringLiteral("connected again")));
     }
 
+    // The window closes while the server's lines wait in the paused queue:
+    // each of them is freed with the client, and the server hears nothing
+    // more than the close.
+    void closeWithLinesQueued() {
+        TSession session;
+        QVERIFY(session.Listen());
+        QVERIFY(session.Login());
+        session.Form->ButtonChatPause->click();
+        session.Gateway.SendSegment(Repeat("1005 TALK x 0010 \"waiting\"\r\n", 1000) +
+                                    "1018 INFO \"half a line");
+        QTRY_COMPARE_WITH_TIMEOUT(session.Form->Client->LineQueue.size(), std::size_t(1000),
+                                  kWaitMs);
+        const QByteArray sent = session.Gateway.Received();
+        session.Form->close();
+        session.Form.reset();
+        QVERIFY(session.Gateway.WaitForClientClosed(kWaitMs));
+        QCOMPARE(session.Gateway.Received(), sent);
+    }
+
     // Attempts that never get as far as a login.
     void connectFails_data() {
         QTest::addColumn<QString>("kind");
