@@ -474,21 +474,13 @@ void Report(benchmark::State& state, const std::string& name, std::map<std::stri
         gResults[key] = values;
 }
 
-void BM_PlainReader(benchmark::State& state) {
+// From the first byte sent to the last line taken (reader) or shown (window).
+void BM_Flood(benchmark::State& state, const std::string& mode) {
     for (auto _ : state) {
-        auto values = RunClient("reader", state.range(0), state);
+        auto values = RunClient(mode, state.range(0), state);
         if (values.empty())
             return;
-        Report(state, "reader", values, values["end"] - values["first_byte"]);
-    }
-}
-
-void BM_Window(benchmark::State& state) {
-    for (auto _ : state) {
-        auto values = RunClient("window", state.range(0), state);
-        if (values.empty())
-            return;
-        Report(state, "window", values, values["end"] - values["first_byte"]);
+        Report(state, mode, values, values["end"] - values["first_byte"]);
     }
 }
 
@@ -528,8 +520,8 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 // The reader's time depends much on how the scheduler places the two
 // threads; its fastest of three runs is the limit.
-BENCHMARK(BM_PlainReader)->Apply(Sizes)->Repetitions(3);
-BENCHMARK(BM_Window)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Flood, PlainReader, std::string("reader"))->Apply(Sizes)->Repetitions(3);
+BENCHMARK_CAPTURE(BM_Flood, Window, std::string("window"))->Apply(Sizes);
 BENCHMARK(BM_WindowPausedThenResumed)->Apply(Sizes);
 BENCHMARK(BM_WindowLongUnbrokenLine)
     ->Arg(64 * 1024)
