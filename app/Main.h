@@ -6,10 +6,12 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <QTextCursor>
 #include <QTime>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -157,24 +159,38 @@ public:
     void HandleError(QObject* sender);
     void HandleTimeout(QObject* sender);
     void SplitData(const std::string& data);
-    void HandleData_User_Show(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
-    void HandleData_User_Join(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
-    void HandleData_User_Leave(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
-    void HandleData_Whisper(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
-    void HandleData_Talk(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
-    void HandleData_Broadcast(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
-    void HandleData_Channel_Join(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
-    void HandleData_User_Flags(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
-    void HandleData_WhisperSent(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
-    void HandleData_Channel_Full(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
+    void HandleData_User_Show(TPelboBnetClient* sender, const std::string& data,
+                              std::unique_ptr<TData> lineData);
+    void HandleData_User_Join(TPelboBnetClient* sender, const std::string& data,
+                              std::unique_ptr<TData> lineData);
+    void HandleData_User_Leave(TPelboBnetClient* sender, const std::string& data,
+                               std::unique_ptr<TData> lineData);
+    void HandleData_Whisper(TPelboBnetClient* sender, const std::string& data,
+                            std::unique_ptr<TData> lineData);
+    void HandleData_Talk(TPelboBnetClient* sender, const std::string& data,
+                         std::unique_ptr<TData> lineData);
+    void HandleData_Broadcast(TPelboBnetClient* sender, const std::string& data,
+                              std::unique_ptr<TData> lineData);
+    void HandleData_Channel_Join(TPelboBnetClient* sender, const std::string& data,
+                                 std::unique_ptr<TData> lineData);
+    void HandleData_User_Flags(TPelboBnetClient* sender, const std::string& data,
+                               std::unique_ptr<TData> lineData);
+    void HandleData_WhisperSent(TPelboBnetClient* sender, const std::string& data,
+                                std::unique_ptr<TData> lineData);
+    void HandleData_Channel_Full(TPelboBnetClient* sender, const std::string& data,
+                                 std::unique_ptr<TData> lineData);
     void HandleData_Channel_DoesNotExist(TPelboBnetClient* sender, const std::string& data,
                                          std::unique_ptr<TData> lineData);
     void HandleData_Channel_Restricted(TPelboBnetClient* sender, const std::string& data,
                                        std::unique_ptr<TData> lineData);
-    void HandleData_Info(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
-    void HandleData_Error(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
-    void HandleData_Emote(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
-    void HandleData_SignUp(TPelboBnetClient* sender, const std::string& data, std::unique_ptr<TData> lineData);
+    void HandleData_Info(TPelboBnetClient* sender, const std::string& data,
+                         std::unique_ptr<TData> lineData);
+    void HandleData_Error(TPelboBnetClient* sender, const std::string& data,
+                          std::unique_ptr<TData> lineData);
+    void HandleData_Emote(TPelboBnetClient* sender, const std::string& data,
+                          std::unique_ptr<TData> lineData);
+    void HandleData_SignUp(TPelboBnetClient* sender, const std::string& data,
+                           std::unique_ptr<TData> lineData);
     void HandleChannel_UserChange();
 
     // --- input line and commands (MainInput.cpp) ---------------------------
@@ -201,12 +217,16 @@ public:
     void EditAccountKeyPress(QObject* sender, char& key);
 
     // --- window chrome (MainChrome.cpp) ------------------------------------
-    void PanelControlMouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void PanelControlMouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                               int x, int y);
     void PanelControlMouseMove(QObject* sender, Qt::KeyboardModifiers shift, int x, int y);
-    void PanelControlMouseUp(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    void PanelResizeMouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void PanelControlMouseUp(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                             int x, int y);
+    void PanelResizeMouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                              int x, int y);
     void PanelResizeMouseMove(QObject* sender, Qt::KeyboardModifiers shift, int x, int y);
-    void PanelResizeMouseUp(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void PanelResizeMouseUp(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                            int x, int y);
     void TimerHelpTimer(QObject* sender);
 
     // The three rotating status texts; index 2 is also the start text.
@@ -221,7 +241,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void CreateControls(); // MainLayout.cpp
+    void CreateControls();     // MainLayout.cpp
     QFileDialog* SaveDialog(); // MainLayout.cpp
     void WireControls();
     void ReleaseMembers();
@@ -229,15 +249,17 @@ private:
     bool RouteMouse(QObject* watched, QMouseEvent* event);
 
     // The chat log (MainChatLog.cpp). Lines of a dispatch round wait here and
-    // go into the log as one edit when the round ends.
+    // go into the log within one edit, which the end of the round closes.
     struct TChatLine {
         QString Prefix;
         QString Text;
         int Format = 0;
     };
+    void WritePendingLines();
     void FlushChatLines();
     QString TimeText(const TData& data);
     std::vector<TChatLine> FPendingLines;
+    std::optional<QTextCursor> FLogEdit; // the open edit of the current round, if any
     int FRoundDepth = 0;
     qsizetype FLineCount = 0;
     QString FTimeFormat; // the locale's long time format, without a time zone

@@ -149,35 +149,67 @@ void TFormMain::AddChatLine(const QString& text, const QString& category,
     line.Text = OneLine(text);
     line.Format = ColorIndex(category);
     FPendingLines.push_back(std::move(line));
+    // A long round (a paused hour resumed) goes into its edit in pieces, so
+    // that its lines never wait in memory twice over.
+    constexpr std::size_t kPieceLines = 1024;
     if (FRoundDepth == 0)
         FlushChatLines();
+    else if (FPendingLines.size() >= kPieceLines)
+        WritePendingLines();
 }
 
-// Writes the waiting lines as one edit, then does once what every line
-// would do: the counter, the caret at the end and the focus.
-void TFormMain::FlushChatLines() {
+// Puts the waiting lines into the log's open edit, opening it first. Runs
+// of one colour go in with one insertion, line breaks included: a round of
+// chat is mostly black, and each insertion has a fixed cost.
+void TFormMain::WritePendingLines() {
     if (FPendingLines.empty())
         return;
-    QWidget* const focusBefore = focusWidget();
-
-    QTextCursor cursor(RichEditChat->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.beginEditBlock();
+    if (!FLogEdit) {
+        FLogEdit.emplace(RichEditChat->document());
+        FLogEdit->movePosition(QTextCursor::End);
+        FLogEdit->beginEditBlock();
+    }
+    QString run;
+    int runFormat = 0;
+    const auto put = [&](const QString& text, int format) {
+        if (text.isEmpty())
+            return;
+        if (format != runFormat && !run.isEmpty()) {
+            FLogEdit->insertText(run, LineFormat(runFormat));
+            run.clear();
+        }
+        runFormat = format;
+        run += text;
+    };
     for (const TChatLine& line : FPendingLines) {
         if (FLineCount > 0)
-            cursor.insertBlock(QTextBlockFormat(), LineFormat(0));
-        if (!line.Prefix.isEmpty())
-            cursor.insertText(line.Prefix, LineFormat(0));
-        if (!line.Text.isEmpty())
-            cursor.insertText(line.Text, LineFormat(line.Format));
+            put(QStringLiteral("\n"), 0);
+        put(line.Prefix, 0);
+        put(line.Text, line.Format);
         ++FLineCount;
     }
-    cursor.endEditBlock();
+    if (!run.isEmpty())
+        FLogEdit->insertText(run, LineFormat(runFormat));
     FPendingLines.clear();
+}
+
+// Closes the round's edit, then does once what every line would do: the
+// counter, the caret at the end and the focus.
+void TFormMain::FlushChatLines() {
+    if (FPendingLines.empty() && !FLogEdit)
+        return;
+    QWidget* const focusBefore = focusWidget();
+    WritePendingLines();
+    QTextCursor cursor = *FLogEdit;
+    FLogEdit.reset();
+    cursor.endEditBlock();
 
     LabelPause->setText(LineCounterText(FLineCount));
-    cursor.setCharFormat(LineFormat(0));
-    RichEditChat->setTextCursor(cursor);
+    // Setting the caret costs a layout of its line: only when it moved away.
+    if (RichEditChat->textCursor().position() != cursor.position()) {
+        cursor.setCharFormat(LineFormat(0));
+        RichEditChat->setTextCursor(cursor);
+    }
     QScrollBar* scrollBar = RichEditChat->verticalScrollBar();
     scrollBar->setValue(scrollBar->maximum());
 

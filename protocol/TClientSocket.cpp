@@ -149,6 +149,11 @@ void TClientSocket::StartAttempt() {
     // A fresh socket per attempt: nothing of an abandoned attempt can
     // notify us later.
     FSocket = new QTcpSocket(this);
+    // A flood arrives as receive events of at most this size, so the event
+    // loop runs between them and the window keeps answering; what is not
+    // read yet waits in the system's buffer, not in ours.
+    constexpr qint64 kReadChunk = 1024 * 1024;
+    FSocket->setReadBufferSize(kReadChunk);
     connect(FSocket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
         if (state == QAbstractSocket::ConnectingState)
             RunGuarded([this] { Raise(OnSocketConnecting); });
