@@ -171,6 +171,9 @@ void TFormMain::FormCreate() {
     wire(Client->OnDataSignUp, &TFormMain::HandleData_SignUp);
 
     ChannelView = std::make_unique<TPelboChannelView>(PanelChannelView);
+    // The client's clock takes the time zone once a second instead of at
+    // every call; the list reads the time for every line of a flood.
+    ChannelView->Clock = &TPelboBnetClient::LocalTimeOfDay;
     if (ChannelView->ListView) {
         SetAlign(ChannelView->ListView, TAlign::Client);
         setTabOrder(ComboInput, ChannelView->ListView);

@@ -263,6 +263,8 @@ private:
     int FRoundDepth = 0;
     qsizetype FLineCount = 0;
     QString FTimeFormat; // the locale's long time format, without a time zone
+    QString FTimeText;   // the last second formatted, and which second it was
+    int FTimeTextSecond = -1;
     // The key event already routed from the combo box's line edit.
     const QEvent* FRoutedKey = nullptr;
 };

@@ -130,8 +130,14 @@ void TFormMain::AddLine(const QString& text, const QString& category) {
 QString TFormMain::TimeText(const TData& data) {
     if (FTimeFormat.isEmpty())
         FTimeFormat = LongTimeFormat();
-    const int msecs = std::clamp(data.MSecsOfDay(), 0, 86399999);
-    return QLocale().toString(QTime::fromMSecsSinceStartOfDay(msecs), FTimeFormat);
+    // The lines of one receive event share their second: format it once.
+    const int seconds = std::clamp(data.MSecsOfDay(), 0, 86399999) / 1000;
+    if (seconds != FTimeTextSecond) {
+        FTimeText =
+            QLocale().toString(QTime::fromMSecsSinceStartOfDay(seconds * 1000), FTimeFormat);
+        FTimeTextSecond = seconds;
+    }
+    return FTimeText;
 }
 
 void TFormMain::AddChatLine(const QString& text, const QString& category,
