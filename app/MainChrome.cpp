@@ -61,7 +61,7 @@ QStringList TFormMain::HelpTexts() {
     return {
         QStringLiteral("Hallo User .. Willkommen im Pelbo!"),
         QStringLiteral("Fragen? Schreib uns: pelbo@example.org"),
-        QStringLiteral("Pelbo v0.30 .. ein freier Chat-Client, mit Qt gebaut"),
+        QStringLiteral("Pelbo v0.30 .. ein Chat-Client, mit Qt gebaut"),
     };
 }
 
