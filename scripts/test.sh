@@ -9,12 +9,14 @@ pelbo_ensure_packages $PELBO_BASE_PACKAGES
 
 passed=0
 failed=0
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 for step in "$PELBO_ROOT"/scripts/test.d/*.sh; do
     [ -e "$step" ] || continue
     name=$(basename "$step" .sh)
     echo "=== $name"
     start=$(date +%s)
-    if bash "$step"; then
+    if bash "$step" 2>&1 | tee -a "$log"; then
         passed=$((passed + 1))
         echo "=== $name: ok ($(($(date +%s) - start)) s)"
     else
@@ -24,4 +26,8 @@ for step in "$PELBO_ROOT"/scripts/test.d/*.sh; do
     fi
 done
 echo "steps: $passed passed, $failed failed"
+# The test programs that CTest ran in all steps together.
+read -r total bad < <(awk '/tests passed, [0-9]+ tests failed out of/ {
+    t += $NF; b += $(NF-5) } END { print t+0, b+0 }' "$log")
+echo "tests: $((total - bad)) passed, $bad failed"
 [ "$failed" -eq 0 ]
