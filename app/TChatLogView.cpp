@@ -35,6 +35,23 @@ bool BreaksLine(char16_t c) {
     return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1;
 }
 
+// QTextLayout's word wrap scans an unbreakable run to its end for every
+// row it fills, which is quadratic in the run's length: a 1 MiB line from a
+// server would hold the window for a minute. A line with such a run wraps
+// anywhere instead, which is linear; ordinary lines keep their word wrap.
+constexpr qsizetype kLongRun = 1024;
+
+bool HasLongRun(const QString& text) {
+    qsizetype run = 0;
+    for (QChar ch : text) {
+        if (ch.isSpace() || ch == QLatin1Char('-'))
+            run = 0;
+        else if (++run > kLongRun)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TChatLogView::TChatLogView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -124,7 +141,8 @@ QTextLayout& TChatLogView::Layout(qsizetype line) {
     // Plain text only: whatever a server sends is shown as it stands.
     slot = std::make_unique<QTextLayout>(LineView(line).toString(), font());
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(HasLongRun(slot->text()) ? QTextOption::WrapAnywhere
+                                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
     slot->setTextOption(option);
     const int prefix = PrefixLength(line);
     const int length = int(slot->text().size());
@@ -204,6 +222,13 @@ qsizetype TChatLogView::FirstVisibleLine() const {
 
 bool TChatLogView::ShowsEnd() const {
     return FShownLines == 0 || verticalScrollBar()->value() == verticalScrollBar()->maximum();
+}
+
+QRect TChatLogView::LineRect(qsizetype line) {
+    for (const TPlaced& place : Placement())
+        if (place.Line == line)
+            return {0, place.Top, viewport()->width(), LineHeight(line)};
+    return {};
 }
 
 // Where each line on screen goes. At the end of the log the last line sits
@@ -330,9 +355,11 @@ void TChatLogView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TChatLogView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        FSelecting = false;
-    QAbstractScrollArea::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    FSelecting = false;
 }
 
 bool TChatLogView::HasSelection() const {

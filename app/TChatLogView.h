@@ -46,6 +46,8 @@ public:
     // The first line shown, and whether the last line is fully in view.
     qsizetype FirstVisibleLine() const;
     bool ShowsEnd() const;
+    // Where a line is in the viewport; empty when it is not on screen.
+    QRect LineRect(qsizetype line);
 
     bool HasSelection() const;
     QString SelectedText() const;
