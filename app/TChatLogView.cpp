@@ -87,8 +87,8 @@ void TChatLogView::AppendLine(QStringView prefix, QStringView text, int color) {
     line.PrefixLength = quint16(std::min<qsizetype>(prefix.size(), 0xFFFF));
     line.Color = quint8(std::clamp(color, 0, ColorCount() - 1));
     for (QStringView part : {prefix, text})
-        for (QChar ch : part)
-            chunk.push_back(BreaksLine(ch.unicode()) ? u' ' : ch.unicode());
+        chunk.append(reinterpret_cast<const char16_t*>(part.utf16()), std::size_t(part.size()));
+    std::replace_if(chunk.begin() + line.Start, chunk.end(), BreaksLine, u' ');
     FLines.push_back(line);
 }
 
