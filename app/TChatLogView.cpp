@@ -198,22 +198,33 @@ void TChatLogView::PruneLayouts(const std::vector<TPlaced>& placed) {
 // The range counts lines: its maximum is the first line of the last screen,
 // the one from which every line to the end fits.
 void TChatLogView::UpdateScrollRange() {
-    const int available = viewport()->height() - 2 * Margin();
-    qsizetype first = FShownLines;
-    int used = 0;
-    while (first > 0) {
-        const int height = LineHeight(first - 1);
-        if (used + height > available && first < FShownLines)
-            break;
-        used += height;
-        --first;
-        if (used > available)
+    // Showing or hiding the scroll bar resizes the viewport, which comes back
+    // here. The new width gets one more pass; more would let a log on the
+    // edge flip the bar forever.
+    if (FUpdatingRange)
+        return;
+    FUpdatingRange = true;
+    for (int pass = 0; pass < 2; ++pass) {
+        const QSize size = viewport()->size();
+        const int available = size.height() - 2 * Margin();
+        qsizetype first = FShownLines;
+        int used = 0;
+        while (first > 0) {
+            const int height = LineHeight(first - 1);
+            if (used + height > available && first < FShownLines)
+                break;
+            used += height;
+            --first;
+            if (used > available)
+                break;
+        }
+        QScrollBar* bar = verticalScrollBar();
+        bar->setRange(0, int(std::min<qsizetype>(first, INT_MAX)));
+        bar->setPageStep(int(std::max<qsizetype>(1, FShownLines - first)));
+        if (viewport()->size() == size)
             break;
     }
-    QScrollBar* bar = verticalScrollBar();
-    const qsizetype maximum = std::max<qsizetype>(0, first);
-    bar->setRange(0, int(std::min<qsizetype>(maximum, INT_MAX)));
-    bar->setPageStep(int(std::max<qsizetype>(1, FShownLines - first)));
+    FUpdatingRange = false;
 }
 
 qsizetype TChatLogView::FirstVisibleLine() const {

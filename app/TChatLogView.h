@@ -109,4 +109,5 @@ private:
     TPos FAnchor;
     TPos FCursor;
     bool FSelecting = false;
+    bool FUpdatingRange = false;
 };

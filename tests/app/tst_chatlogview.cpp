@@ -73,6 +73,14 @@ private slots:
         QVERIFY2(first.height() >= minRows * QFontMetrics(log->font()).height() / 2,
                  qPrintable(QString::number(first.height())));
         QVERIFY(!log->viewport()->grab().isNull());
+        // Narrower, the line wraps again into more rows, and the end stays in view.
+        log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
+        log->resize(log->width() / 2, log->height());
+        QCoreApplication::processEvents();
+        QVERIFY(log->ShowsEnd());
+        QVERIFY(log->viewport()->rect().contains(log->LineRect(1)));
+        log->verticalScrollBar()->setValue(0);
+        QVERIFY(log->LineRect(0).height() > first.height());
     }
 
     // After each round the last line is fully in view at the bottom; keys
