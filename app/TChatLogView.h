@@ -96,7 +96,7 @@ private:
     void DropLayouts();
     void PruneLayouts(const std::vector<TPlaced>& placed);
     TPos HitTest(const QPoint& point);
-    int Margin() const { return 2; }
+    int Margin() const { return 4; }
     int TextWidth() const;
 
     std::vector<std::u16string> FChunks;

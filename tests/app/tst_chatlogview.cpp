@@ -92,7 +92,7 @@ private slots:
         QVERIFY(log->ShowsEnd());
         const QRect last = log->LineRect(99);
         QVERIFY(log->viewport()->rect().contains(last));
-        QVERIFY(log->viewport()->height() - last.bottom() <= 4);
+        QVERIFY(log->viewport()->height() - last.bottom() <= 8);
 
         QTest::keyClick(log.get(), Qt::Key_Home, Qt::ControlModifier);
         QCOMPARE(bar->value(), 0);
@@ -129,9 +129,9 @@ private slots:
         QWidget* viewport = log->viewport();
         const QFontMetrics metrics(log->font());
         const int prefix = metrics.horizontalAdvance(QStringLiteral("[12:00:00]  "));
-        const QPoint from(2 + prefix + metrics.horizontalAdvance(QStringLiteral("first ")),
+        const QPoint from(4 + prefix + metrics.horizontalAdvance(QStringLiteral("first ")),
                           log->LineRect(0).center().y());
-        const QPoint to(2 + prefix + metrics.horizontalAdvance(QStringLiteral("third <b")),
+        const QPoint to(4 + prefix + metrics.horizontalAdvance(QStringLiteral("third <b")),
                         log->LineRect(2).center().y());
         QTest::mousePress(viewport, Qt::LeftButton, {}, from);
         QTest::mouseMove(viewport, to);
@@ -180,7 +180,7 @@ private slots:
         log->AppendLine(u"", u"again", 0);
         log->EndRound();
         QCOMPARE(log->LineText(0), QStringLiteral("again"));
-        QCOMPARE(log->LineRect(0).top(), 2);
+        QCOMPARE(log->LineRect(0).top(), 4);
     }
 };
 
