@@ -373,6 +373,29 @@ void TChatLogView::mouseReleaseEvent(QMouseEvent* event) {
     FSelecting = false;
 }
 
+// A double click selects the word under the mouse: the run without a blank
+// around it, so that a link comes whole.
+void TChatLogView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseDoubleClickEvent(event);
+        return;
+    }
+    const TPos pos = HitTest(event->position().toPoint());
+    if (pos.Line < 0)
+        return;
+    const QStringView text = LineView(pos.Line);
+    int start = std::min(pos.Column, int(text.size()));
+    int end = start;
+    while (start > 0 && !text[start - 1].isSpace())
+        --start;
+    while (end < text.size() && !text[end].isSpace())
+        ++end;
+    FAnchor = {pos.Line, start};
+    FCursor = {pos.Line, end};
+    FSelecting = false;
+    viewport()->update();
+}
+
 bool TChatLogView::HasSelection() const {
     return FAnchor.Line >= 0 && FAnchor != FCursor;
 }

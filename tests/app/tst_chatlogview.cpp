@@ -158,6 +158,12 @@ private slots:
         copy->trigger();
         QCOMPARE(QApplication::clipboard()->text(), expected);
 
+        // A double click takes the word under the mouse.
+        QTest::mouseDClick(viewport, Qt::LeftButton, {},
+                           QPoint(4 + prefix + metrics.horizontalAdvance(QStringLiteral("sec")),
+                                  log->LineRect(1).center().y()));
+        QCOMPARE(log->SelectedText(), QStringLiteral("second"));
+
         QTest::keyClick(log.get(), Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(log->SelectedText(), log->LineText(0) + QLatin1Char('\n') + log->LineText(1) +
                                           QLatin1Char('\n') + log->LineText(2));
