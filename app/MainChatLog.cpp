@@ -20,8 +20,8 @@ const QColor kRed(0xFF, 0x00, 0x00);
 const QColor kYellow(0xFF, 0xFF, 0x00);
 const QColor kLime(0x00, 0xFF, 0x00);
 
-// The index of a category's colour in the log's table.
-// Exact and case-sensitive: "whisper" stays black.
+// A category's colour in the log's table; exact and case-sensitive:
+// "whisper" stays black.
 int ColorIndex(const QString& category) {
     if (category == QLatin1String("PELBO"))
         return 1;
