@@ -6,7 +6,6 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
-#include <QTextCursor>
 #include <QTime>
 #include <QWidget>
 #include <functional>
@@ -26,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class TChatLogView;
 class TImageList;
 class TPelboBnetClient;
 class TPelboChannelView;
@@ -83,7 +83,7 @@ public:
     TPanel* PanelChat = nullptr;
     TPanel* PanelChatTitle = nullptr;
     TSpeedButton* ButtonChatPause = nullptr;
-    QPlainTextEdit* RichEditChat = nullptr;
+    TChatLogView* RichEditChat = nullptr;
     TPanel* PanelOptions = nullptr;
     TPanel* PanelOptionsTitle = nullptr;
     QPushButton* ButtonOptionsClose = nullptr;
@@ -248,23 +248,15 @@ private:
     bool RouteKey(QObject* watched, QKeyEvent* event);
     bool RouteMouse(QObject* watched, QMouseEvent* event);
 
-    // The chat log (MainChatLog.cpp). Lines of a dispatch round wait here and
-    // go into the log within one edit, which the end of the round closes.
-    struct TChatLine {
-        QString Prefix;
-        QString Text;
-        int Format = 0;
-    };
-    void WritePendingLines();
+    // The chat log (MainChatLog.cpp). Lines of a dispatch round go into the
+    // log's store at once and show when the end of the round closes it.
     void FlushChatLines();
-    QString TimeText(const TData& data);
-    std::vector<TChatLine> FPendingLines;
-    std::optional<QTextCursor> FLogEdit; // the open edit of the current round, if any
+    QString StampPrefix(const TData& data);
+    bool FRoundPending = false;
     int FRoundDepth = 0;
-    qsizetype FLineCount = 0;
-    QString FTimeFormat; // the locale's long time format, without a time zone
-    QString FTimeText;   // the last second formatted, and which second it was
-    int FTimeTextSecond = -1;
+    QString FTimeFormat;  // the locale's long time format, without a time zone
+    QString FStampPrefix; // the last second's prefix, and which second it was
+    int FStampSecond = -1;
     // The key event already routed from the combo box's line edit.
     const QEvent* FRoutedKey = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "ApplicationError.h"
+#include "TChatLogView.h"
 #include "TPelboBnetClient.h"
 #include "TextCodec.h"
 
@@ -9,15 +10,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
-#include <QPlainTextEdit>
 #include <QSaveFile>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCharFormat>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <algorithm>
-#include <array>
 #include <cerrno>
 
 namespace {
@@ -26,17 +20,8 @@ const QColor kRed(0xFF, 0x00, 0x00);
 const QColor kYellow(0xFF, 0xFF, 0x00);
 const QColor kLime(0x00, 0xFF, 0x00);
 
-// The colours of the message part; index 0 (black) is also the prefix's.
-const std::array<QColor, 6> kLineColors = {
-    QColor(0x00, 0x00, 0x00), // any other category
-    QColor(0x80, 0x80, 0x00), // PELBO
-    QColor(0x00, 0x80, 0x00), // WHISPER
-    QColor(0x80, 0x80, 0x80), // CHANNEL, JOIN, LEAVE, EMOTE
-    QColor(0xFF, 0x00, 0x00), // ERROR
-    QColor(0x00, 0x00, 0x80), // INFO
-};
-
-// Exact and case-sensitive: "whisper" stays black.
+// A category's colour in the log's table; exact and case-sensitive:
+// "whisper" stays black.
 int ColorIndex(const QString& category) {
     if (category == QLatin1String("PELBO"))
         return 1;
@@ -50,49 +35,6 @@ int ColorIndex(const QString& category) {
     if (category == QLatin1String("INFO"))
         return 5;
     return 0;
-}
-
-const QTextCharFormat& LineFormat(int index) {
-    static const auto formats = [] {
-        std::array<QTextCharFormat, kLineColors.size()> result;
-        for (std::size_t i = 0; i < kLineColors.size(); ++i)
-            result[i].setForeground(kLineColors[i]);
-        return result;
-    }();
-    return formats[static_cast<std::size_t>(index)];
-}
-
-// Characters that would start a new line in the log widget. Replaced by a
-// blank, so that one entry stays one line in the counter and in a save.
-bool BreaksLine(QChar ch) {
-    const char16_t c = ch.unicode();
-    return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1;
-}
-
-// The widget's line breaking costs time that grows much faster than the
-// length of a run without a blank: one 1 MiB line from a server would hold
-// the window for minutes. A zero-width space every kBreakRun characters of
-// such a run lets it wrap in linear time; the save drops them again. No
-// text from the wire can hold one, since Windows-1252 has no such character.
-constexpr char16_t kSoftBreak = 0x200B;
-constexpr qsizetype kBreakRun = 64;
-
-QString OneLine(const QString& text) {
-    QString result;
-    result.reserve(text.size() + text.size() / kBreakRun);
-    qsizetype run = 0;
-    for (QChar ch : text) {
-        if (BreaksLine(ch))
-            ch = QLatin1Char(' ');
-        if (ch == QLatin1Char(' ')) {
-            run = 0;
-        } else if (++run > kBreakRun) {
-            result += QChar(kSoftBreak);
-            run = 1;
-        }
-        result += ch;
-    }
-    return result;
 }
 
 // The long time format of the user's locale, hours to seconds, without the
@@ -127,97 +69,48 @@ void TFormMain::AddLine(const QString& text, const QString& category) {
     AddChatLine(text, category, std::move(data));
 }
 
-QString TFormMain::TimeText(const TData& data) {
+QString TFormMain::StampPrefix(const TData& data) {
     if (FTimeFormat.isEmpty())
         FTimeFormat = LongTimeFormat();
     // The lines of one receive event share their second: format it once.
     const int seconds = std::clamp(data.MSecsOfDay(), 0, 86399999) / 1000;
-    if (seconds != FTimeTextSecond) {
-        FTimeText =
-            QLocale().toString(QTime::fromMSecsSinceStartOfDay(seconds * 1000), FTimeFormat);
-        FTimeTextSecond = seconds;
+    if (seconds != FStampSecond) {
+        FStampPrefix =
+            QLatin1Char('[') +
+            QLocale().toString(QTime::fromMSecsSinceStartOfDay(seconds * 1000), FTimeFormat) +
+            QStringLiteral("]  ");
+        FStampSecond = seconds;
     }
-    return FTimeText;
+    return FStampPrefix;
 }
 
 void TFormMain::AddChatLine(const QString& text, const QString& category,
                             std::unique_ptr<TData> data) {
-    TChatLine line;
+    QString prefix;
     // The time-stamp setting counts at the moment the line is written.
     if (CheckTime->isChecked()) {
         if (!data) {
             data = std::make_unique<TData>();
             data->ArrivalTime = TData::FromMSecsOfDay(Clock().msecsSinceStartOfDay());
         }
-        line.Prefix = QLatin1Char('[') + TimeText(*data) + QStringLiteral("]  ");
+        prefix = StampPrefix(*data);
     }
     data.reset();
-    line.Text = OneLine(text);
-    line.Format = ColorIndex(category);
-    FPendingLines.push_back(std::move(line));
-    // A long round (a paused hour resumed) goes into its edit in pieces, so
-    // that its lines never wait in memory twice over.
-    constexpr std::size_t kPieceLines = 1024;
+    RichEditChat->AppendLine(prefix, text, ColorIndex(category));
+    FRoundPending = true;
     if (FRoundDepth == 0)
         FlushChatLines();
-    else if (FPendingLines.size() >= kPieceLines)
-        WritePendingLines();
 }
 
-// Puts the waiting lines into the log's open edit, opening it first. Runs
-// of one colour go in with one insertion, line breaks included: a round of
-// chat is mostly black, and each insertion has a fixed cost.
-void TFormMain::WritePendingLines() {
-    if (FPendingLines.empty())
-        return;
-    if (!FLogEdit) {
-        FLogEdit.emplace(RichEditChat->document());
-        FLogEdit->movePosition(QTextCursor::End);
-        FLogEdit->beginEditBlock();
-    }
-    QString run;
-    int runFormat = 0;
-    const auto put = [&](const QString& text, int format) {
-        if (text.isEmpty())
-            return;
-        if (format != runFormat && !run.isEmpty()) {
-            FLogEdit->insertText(run, LineFormat(runFormat));
-            run.clear();
-        }
-        runFormat = format;
-        run += text;
-    };
-    for (const TChatLine& line : FPendingLines) {
-        if (FLineCount > 0)
-            put(QStringLiteral("\n"), 0);
-        put(line.Prefix, 0);
-        put(line.Text, line.Format);
-        ++FLineCount;
-    }
-    if (!run.isEmpty())
-        FLogEdit->insertText(run, LineFormat(runFormat));
-    FPendingLines.clear();
-}
-
-// Closes the round's edit, then does once what every line would do: the
-// counter, the caret at the end and the focus.
+// Closes the round: the log shows its new lines and its end with one
+// update, then the counter and the focus are done once for the round.
 void TFormMain::FlushChatLines() {
-    if (FPendingLines.empty() && !FLogEdit)
+    if (!FRoundPending)
         return;
+    FRoundPending = false;
     QWidget* const focusBefore = focusWidget();
-    WritePendingLines();
-    QTextCursor cursor = *FLogEdit;
-    FLogEdit.reset();
-    cursor.endEditBlock();
-
-    LabelPause->setText(LineCounterText(FLineCount));
-    // Setting the caret costs a layout of its line: only when it moved away.
-    if (RichEditChat->textCursor().position() != cursor.position()) {
-        cursor.setCharFormat(LineFormat(0));
-        RichEditChat->setTextCursor(cursor);
-    }
-    QScrollBar* scrollBar = RichEditChat->verticalScrollBar();
-    scrollBar->setValue(scrollBar->maximum());
+    RichEditChat->EndRound();
+    LabelPause->setText(LineCounterText(RichEditChat->LineCount()));
 
     // Each line lends the focus to the log and gives it back: to the control
     // that had it if it still can take it, to the title bar if none had it.
@@ -271,8 +164,7 @@ void TFormMain::ButtonChatPauseClick() {
 }
 
 void TFormMain::ButtonChatClearClick() {
-    RichEditChat->clear();
-    FLineCount = 0;
+    RichEditChat->Clear();
     LabelPause->setText(LineCounterText(0));
 }
 
@@ -338,14 +230,8 @@ void TFormMain::ButtonChatSaveClick() {
         errno = 0;
         return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
     };
-    qsizetype written = 0;
-    for (QTextBlock block = RichEditChat->document()->begin();
-         block.isValid() && written < FLineCount; block = block.next(), ++written) {
-        const QString text = block.text();
-        if (text.contains(QChar(kSoftBreak)))
-            chunk += QString(text).remove(QChar(kSoftBreak));
-        else
-            chunk += text;
+    for (qsizetype line = 0; line < RichEditChat->LineCount(); ++line) {
+        chunk += RichEditChat->LineView(line);
         chunk += QLatin1String("\r\n");
         if (chunk.size() >= kChunk && !writeChunk()) {
             fail();

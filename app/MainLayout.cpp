@@ -1,5 +1,7 @@
 #include "Main.h"
 
+#include "TChatLogView.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -183,16 +185,10 @@ void TFormMain::CreateControls() {
     ButtonChatPause->setToolTip(QStringLiteral("Pause"));
     SetAnchors(ButtonChatPause, akTop | akRight);
 
-    RichEditChat = new QPlainTextEdit(PanelChat);
+    RichEditChat = new TChatLogView(PanelChat);
     RichEditChat->setObjectName(QStringLiteral("RichEditChat"));
-    RichEditChat->setReadOnly(true);
-    RichEditChat->setUndoRedoEnabled(false);
     RichEditChat->setFrameShape(QFrame::NoFrame);
-    RichEditChat->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    RichEditChat->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    RichEditChat->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     RichEditChat->setFont(LayoutFont(11, true));
-    RichEditChat->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     RichEditChat->setFocusPolicy(Qt::StrongFocus);
     SetColors(RichEditChat, kSilver, kOlive);
     SetAlign(RichEditChat, TAlign::Client);

@@ -1,6 +1,7 @@
 // Run: QT_QPA_PLATFORM=offscreen ./bench_chatlog
 #include "Main.h"
 
+#include "TChatLogView.h"
 #include "TPelboBnetClient.h"
 
 #include <QApplication>
@@ -79,7 +80,7 @@ void BM_DispatchRounds(benchmark::State& state) {
         bytesPerLine = double(ResidentBytes() - afterStart) / lines;
         textPerLine = double(ShownLine(lines / 2).size() * 2);
         benchmark::DoNotOptimize(form->LabelPause->text());
-        if (form->RichEditChat->document()->blockCount() != lines)
+        if (form->RichEditChat->LineCount() != lines)
             state.SkipWithError("the log does not hold every line");
         (void)before;
         form.reset();

@@ -20,6 +20,7 @@
 
 #include "ApplicationError.h"
 #include "Main.h"
+#include "TChatLogView.h"
 #include "TPelboBnetClient.h"
 #include "TPelboChannelView.h"
 
@@ -29,8 +30,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTcpSocket>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
@@ -334,7 +333,7 @@ int RunWindow(long lines, int port, bool paused, bool longLine) {
     form.EditPasswort->setText(QStringLiteral("secret"));
     form.ButtonConnectClick();
 
-    QTextDocument* log = form.RichEditChat->document();
+    const TChatLogView* log = form.RichEditChat;
     // Logged in once the channel's members are listed.
     if (!WaitFor([&] { return form.ChannelView->ListView->topLevelItemCount() >= kMembersAtStart; },
                  10000)) {
@@ -344,7 +343,7 @@ int RunWindow(long lines, int port, bool paused, bool longLine) {
     WaitFor([] { return false; }, 100); // let the login's lines settle
     if (paused)
         form.ButtonChatPauseClick();
-    const int linesBefore = log->blockCount();
+    const long linesBefore = long(log->LineCount());
     const long target = linesBefore + (longLine ? 2 : lines);
     const TUsage before = Usage();
 
@@ -355,9 +354,11 @@ int RunWindow(long lines, int port, bool paused, bool longLine) {
     TPelboBnetClient::TNotifyEvent handleData = form.Client->OnData;
     form.Client->OnData = [&](QObject* sender) {
         handleData(sender);
-        const bool done = paused     ? long(form.Client->LineQueue.size()) >= lines
-                          : longLine ? log->lastBlock().text().endsWith("after the long line")
-                                     : long(log->blockCount()) >= target;
+        const bool done =
+            paused     ? long(form.Client->LineQueue.size()) >= lines
+            : longLine ? log->LineCount() > 0 &&
+                             log->LineView(log->LineCount() - 1).endsWith(u"after the long line")
+                       : long(log->LineCount()) >= target;
         if (done && end == 0) {
             end = -1;
             // Shown means painted: the log lays out its text when it paints,
@@ -386,11 +387,11 @@ int RunWindow(long lines, int port, bool paused, bool longLine) {
         form.RichEditChat->viewport()->repaint();
         result["resume"] = Now() - resumeStart;
     }
-    const long shown = log->blockCount() - linesBefore;
+    const long shown = long(log->LineCount()) - linesBefore;
     if (longLine) {
-        int longest = 0;
-        for (QTextBlock block = log->begin(); block.isValid(); block = block.next())
-            longest = std::max(longest, block.length());
+        qsizetype longest = 0;
+        for (qsizetype line = 0; line < log->LineCount(); ++line)
+            longest = std::max(longest, log->LineView(line).size());
         result["longest_line"] = longest;
     }
     const TUsage after = Usage();

@@ -6,6 +6,7 @@
 
 #include "ApplicationError.h"
 #include "Main.h"
+#include "TChatLogView.h"
 #include "TGatewayFixture.h"
 #include "TPelboBnetClient.h"
 
@@ -14,7 +15,6 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QTextDocument>
 #include <memory>
 
 struct TFormFixture {
@@ -61,8 +61,9 @@ struct TFormFixture {
 
     // The log's lines as the widget holds them (none for an empty widget).
     QStringList LogLines() const {
-        if (Form->RichEditChat->document()->isEmpty())
-            return {};
-        return Form->RichEditChat->document()->toPlainText().split(QLatin1Char('\n'));
+        QStringList lines;
+        for (qsizetype i = 0; i < Form->RichEditChat->LineCount(); ++i)
+            lines << Form->RichEditChat->LineText(i);
+        return lines;
     }
 };

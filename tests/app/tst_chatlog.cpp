@@ -1,4 +1,5 @@
 #include "FormFixture.h"
+#include "TChatLogView.h"
 
 #include "TPelboBnetClient.h"
 #include "TextCodec.h"
@@ -9,10 +10,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
 #include <cerrno>
 #include <unistd.h>
 
@@ -21,13 +20,15 @@ namespace {
 const QColor kBlack(0, 0, 0);
 
 // The colour runs of a block: where each run starts and its colour.
-QList<std::pair<int, QColor>> ColorRuns(const QTextBlock& block) {
+// Where each colour of a line starts: the prefix, then the message.
+QList<std::pair<int, QColor>> ColorRuns(const TChatLogView& log, qsizetype line) {
     QList<std::pair<int, QColor>> runs;
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QColor color = it.fragment().charFormat().foreground().color();
-        if (runs.isEmpty() || runs.back().second != color)
-            runs.append({it.fragment().position() - block.position(), color});
-    }
+    const int prefix = log.PrefixLength(line);
+    if (prefix > 0)
+        runs.append({0, TChatLogView::Color(0)});
+    const QColor color = TChatLogView::Color(log.LineColor(line));
+    if (runs.isEmpty() || runs.back().second != color)
+        runs.append({prefix, color});
     return runs;
 }
 
@@ -122,17 +123,17 @@ void TestChatLog::prefixAndColors() {
     f.Form->CheckTime->setChecked(stamped);
     f.Form->AddChatLine(QStringLiteral("hello"), category, DataAt(9, 8, 7));
     f.Form->AddChatLine(QStringLiteral("next"), QStringLiteral("TALK"), DataAt(9, 8, 8));
-    const QTextBlock block = f.Form->RichEditChat->document()->firstBlock();
+    const TChatLogView& log = *f.Form->RichEditChat;
     const QString prefix = stamped ? QStringLiteral("[09:08:07]  ") : QString();
-    QCOMPARE(block.text(), prefix + QStringLiteral("hello"));
+    QCOMPARE(log.LineText(0), prefix + QStringLiteral("hello"));
     QList<std::pair<int, QColor>> runs;
     if (stamped)
         runs.append({0, kBlack});
     if (!stamped || color != kBlack)
         runs.append({int(prefix.size()), color});
-    QCOMPARE(ColorRuns(block), runs);
+    QCOMPARE(ColorRuns(log, 0), runs);
     // The next line starts black again.
-    QCOMPARE(ColorRuns(block.next()), (QList<std::pair<int, QColor>>{{0, kBlack}}));
+    QCOMPARE(ColorRuns(log, 1), (QList<std::pair<int, QColor>>{{0, kBlack}}));
 }
 
 // Hours, minutes and seconds as the locale writes them, without a time zone.
@@ -223,7 +224,7 @@ void TestChatLog::lineBreaksInsideAMessage() {
     f.Form->AddChatLine(QStringLiteral("a\r\nb\rc\nd") + QChar(0x2029) +
                             QStringLiteral("e\tf\x01g"),
                         QStringLiteral("TALK"), DataAt(0, 0, 0));
-    QCOMPARE(f.Form->RichEditChat->document()->blockCount(), 1);
+    QCOMPARE(f.Form->RichEditChat->LineCount(), 1);
     QCOMPARE(f.LogLines(), QStringList{"a  b c d e\tf\x01g"});
     QCOMPARE(f.Form->LabelPause->text(), Counter(1));
 }
@@ -238,22 +239,20 @@ void TestChatLog::roundIsOneEdit() {
         form.Client->LineQueue.emplace_back(
             "1005 TALK someone 0010 \"line " + std::to_string(i) + "\"", DataAt(10, 0, i % 60));
     form.Client->HasData = true;
-    QSignalSpy edits(form.RichEditChat->document(), &QTextDocument::contentsChange);
+    const qsizetype roundsBefore = form.RichEditChat->RoundCount();
     form.DispatchQueue();
-    QCOMPARE(edits.count(), 1);
+    QCOMPARE(form.RichEditChat->RoundCount(), roundsBefore + 1);
     QVERIFY(!form.Client->HasData);
     const QStringList lines = f.LogLines();
     QCOMPARE(lines.size(), 200);
     QCOMPARE(lines.first(), QStringLiteral("[10:00:00]  TALK someone 0010 \"line 0\""));
     QCOMPARE(lines.last(), QStringLiteral("[10:00:19]  TALK someone 0010 \"line 199\""));
     QCOMPARE(form.LabelPause->text(), Counter(200));
-    QCOMPARE(form.RichEditChat->textCursor().position(),
-             form.RichEditChat->document()->characterCount() - 1);
     QCoreApplication::processEvents();
     QScrollBar* bar = form.RichEditChat->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), bar->maximum());
-    QVERIFY(form.RichEditChat->viewport()->rect().contains(form.RichEditChat->cursorRect()));
+    QVERIFY(form.RichEditChat->ShowsEnd());
     // A notice of the program, outside a round, is written at once.
     form.AddInfoLine(QStringLiteral("sofort"));
     QCOMPARE(f.LogLines().last(), QStringLiteral("[13:04:05]  sofort"));

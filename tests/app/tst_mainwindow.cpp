@@ -97,8 +97,8 @@ void TestMainWindow::startState() {
     QVERIFY(form.Client->OnLogin && form.Client->OnLogout && form.Client->OnData &&
             form.Client->OnError && form.Client->OnTimeout);
     QVERIFY(form.Client->OnDataUserShow && form.Client->OnDataTalk && form.Client->OnDataSignUp);
-    QVERIFY(!form.RichEditChat->isUndoRedoEnabled());
-    QVERIFY(form.RichEditChat->isReadOnly());
+    QCOMPARE(form.RichEditChat->LineCount(), 0);
+    QCOMPARE(form.RichEditChat->focusPolicy(), Qt::StrongFocus);
     // Only two controls show tooltips.
     QStringList tips;
     for (QWidget* w : form.findChildren<QWidget*>())
@@ -262,13 +262,13 @@ void TestMainWindow::tabSequenceAndFirstFocus() {
 
 void TestMainWindow::statusReplacesTextAndColour() {
     TFormFixture f;
-    const int lines = f.Form->RichEditChat->document()->blockCount();
+    const qsizetype lines = f.Form->RichEditChat->LineCount();
     f.Form->Status(QStringLiteral("online"), QColor(0, 255, 0));
     f.Form->Status(QStringLiteral("online"), QColor(255, 255, 0));
     QCOMPARE(f.Form->PanelStatus->Caption(), QStringLiteral("online"));
     QCOMPARE(f.Form->PanelStatus->FontColor(), QColor(255, 255, 0));
     f.Form->DebugAddLine(QStringLiteral("Data [1]"));
-    QCOMPARE(f.Form->RichEditChat->document()->blockCount(), lines);
+    QCOMPARE(f.Form->RichEditChat->LineCount(), lines);
     QCOMPARE(f.Form->LabelPause->text(), QStringLiteral("Es sind 0 Zeilen im Chatpuffer."));
     QCOMPARE(f.Form->PanelStatus->Caption(), QStringLiteral("online"));
 }

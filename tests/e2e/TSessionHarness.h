@@ -3,6 +3,7 @@
 #include "ApplicationError.h"
 #include "BnetProtocol.h"
 #include "Main.h"
+#include "TChatLogView.h"
 #include "TGatewayFixture.h"
 #include "TPelboBnetClient.h"
 #include "TPelboChannelView.h"
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
@@ -108,12 +108,8 @@ public:
 
     QStringList LogLines() const {
         QStringList lines;
-        const QTextDocument* document = Form->RichEditChat->document();
-        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-            lines << block.text();
-        // The log ends each line with a line break, leaving an empty last block.
-        if (!lines.isEmpty() && lines.last().isEmpty() && !document->toPlainText().isEmpty())
-            lines.removeLast();
+        for (qsizetype line = 0; line < Form->RichEditChat->LineCount(); ++line)
+            lines << Form->RichEditChat->LineText(line);
         return lines;
     }
 
@@ -124,12 +120,13 @@ public:
 
     // The colour of a line's message part: the colour of its last character.
     QColor LineColor(int line) const {
-        const QTextBlock block = Form->RichEditChat->document()->findBlockByNumber(line);
-        QColor color;
-        for (auto it = block.begin(); !it.atEnd(); ++it)
-            if (it.fragment().isValid() && it.fragment().length() > 0)
-                color = it.fragment().charFormat().foreground().color();
-        return color;
+        const TChatLogView& log = *Form->RichEditChat;
+        if (line < 0 || line >= log.LineCount())
+            return {};
+        // A line that is all prefix shows only black.
+        if (log.PrefixLength(line) == log.LineView(line).size())
+            return TChatLogView::Color(0);
+        return TChatLogView::Color(log.LineColor(line));
     }
 
     QColor LastLineColor() const { return LineColor(int(LogLines().size()) - 1); }

@@ -6,6 +6,7 @@
 
 #include "ApplicationError.h"
 #include "Main.h"
+#include "TChatLogView.h"
 #include "TGatewayFixture.h"
 #include "TPelboBnetClient.h"
 #include "TPelboChannelView.h"
@@ -16,8 +17,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTreeWidget>
 #include <memory>
 
@@ -93,24 +92,19 @@ public:
                    [this] { return LastLine() == "abc betritt den Channel Public Chat"; }, kWaitMs);
     }
 
-    // The log's last lines, oldest first; one block of the document is one
-    // line. Read from the end, so that a long log costs nothing extra. The
-    // zero-width break points the log puts into long runs without a blank
-    // are not part of what is shown.
+    // The log's last lines, oldest first. Read from the end, so that a long
+    // log costs nothing extra.
     QStringList Tail(int count) const {
         QStringList lines;
-        for (QTextBlock block = Form->RichEditChat->document()->lastBlock();
-             block.isValid() && lines.size() < count; block = block.previous())
-            lines.prepend(block.text().remove(QChar(0x200B)));
+        for (qsizetype line = LineCount() - 1; line >= 0 && lines.size() < count; --line)
+            lines.prepend(Form->RichEditChat->LineText(line));
         return lines;
     }
     QStringList Lines() const { return Tail(LineCount()); }
-    int LineCount() const {
-        const QTextDocument* document = Form->RichEditChat->document();
-        return document->isEmpty() ? 0 : document->blockCount();
-    }
+    int LineCount() const { return int(Form->RichEditChat->LineCount()); }
     QString LastLine() const {
-        return Form->RichEditChat->document()->lastBlock().text().remove(QChar(0x200B));
+        const qsizetype count = Form->RichEditChat->LineCount();
+        return count == 0 ? QString() : Form->RichEditChat->LineText(count - 1);
     }
     QString StatusWord() const { return Form->PanelStatus->Caption(); }
     bool LogContains(const QString& line) const { return Lines().contains(line); }
@@ -304,14 +298,11 @@ private slots:
         QVERIFY(added >= expected.size());
         QCOMPARE(session.Tail(int(expected.size()) + 1).mid(0, expected.size()), expected);
 
-        // Nothing the lines added is anything but text.
-        QTextBlock block = session.Form->RichEditChat->document()->lastBlock();
-        for (int i = 0; i <= added && block.isValid(); ++i, block = block.previous()) {
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextCharFormat format = it.fragment().charFormat();
-                QVERIFY(!format.isImageFormat());
-                QVERIFY(!format.isAnchor());
-            }
+        // The lines added are text in the colours of the table, prefix within the line.
+        const TChatLogView& log = *session.Form->RichEditChat;
+        for (qsizetype line = log.LineCount() - 1 - added; line < log.LineCount(); ++line) {
+            QVERIFY(log.LineColor(line) < TChatLogView::ColorCount());
+            QVERIFY(log.PrefixLength(line) <= log.LineView(line).size());
         }
         QCOMPARE(session.StatusWord(), QStringLiteral("online"));
         QVERIFY(session.Form->Client->Active());
