@@ -291,7 +291,7 @@ void TChatLogView::paintEvent(QPaintEvent* event) {
                 selections.append({start, end - start, selected});
         }
         layout.draw(&painter, QPointF(Margin(), place.Top), selections,
-                    QRectF(event->rect().translated(-Margin(), -place.Top)));
+                    QRectF(event->rect()));
     }
     PruneLayouts(placed);
 }

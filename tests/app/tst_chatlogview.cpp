@@ -169,6 +169,22 @@ private slots:
                                           QLatin1Char('\n') + log->LineText(2));
     }
 
+    // Every line on screen is painted, from the top of the view to its bottom.
+    void everyShownLineIsPainted() {
+        auto log = ShownLog(Numbered(50));
+        const QImage image = log->viewport()->grab().toImage();
+        int shown = 0;
+        for (qsizetype line = log->LineCount() - 1; line >= 0; --line) {
+            const QRect rect = log->LineRect(line);
+            if (rect.isEmpty())
+                break;
+            ++shown;
+            QVERIFY2(PixelsOf(image, rect, TChatLogView::Color(1)) > 0,
+                     qPrintable(log->LineText(line)));
+        }
+        QVERIFY(shown > 5);
+    }
+
     // Clearing empties the log and drops the selection with it.
     void clear() {
         auto log = ShownLog(Numbered(50));
