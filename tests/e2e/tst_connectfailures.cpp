@@ -70,8 +70,8 @@ void TestConnectFailures::blankPasswordIsAPassword() {
     TSessionHarness session;
     QVERIFY(session.ConnectUntilPreamble(QStringLiteral("abc"), QStringLiteral("   ")));
     QCOMPARE(session.Gateway.Received(), QByteArray("\x03\x04"
-                                                    "abc\r\n   \r\n\0",
-                                                    13));
+                                                    "abc\r\n   \r\n",
+                                                    12));
     QVERIFY(session.MessageTexts.isEmpty());
 }
 

@@ -15,9 +15,9 @@ inline QByteArray Bytes(const std::string& s) {
 }
 
 inline const QByteArray kPreamble("\x03\x04"
-                                  "abc\r\nxyz\r\n\0",
-                                  13);
-inline const QByteArray kJoin("/join Public Chat\r\n\0", 20);
+                                  "abc\r\nxyz\r\n",
+                                  12);
+inline const QByteArray kJoin("/join Public Chat\r\n", 19);
 
 // A client wired the way the window wires it, recording every event in
 // order as a readable word.

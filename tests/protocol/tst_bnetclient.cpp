@@ -62,9 +62,9 @@ private slots:
         LogIn();
         client.SendLine("hi");
         client.SendLine("/w friend \xE4\x80");
-        QVERIFY(Gateway->WaitForReceivedSuffix(QByteArray("/w friend \xE4\x80\r\n\0", 15)));
-        QCOMPARE(Gateway->Received(), kPreamble + kJoin + QByteArray("hi\r\n\0", 5) +
-                                          QByteArray("/w friend \xE4\x80\r\n\0", 15));
+        QVERIFY(Gateway->WaitForReceivedSuffix(QByteArray("/w friend \xE4\x80\r\n", 14)));
+        QCOMPARE(Gateway->Received(), kPreamble + kJoin + QByteArray("hi\r\n", 4) +
+                                          QByteArray("/w friend \xE4\x80\r\n", 14));
         client.Disconnect();
         client.SendLine("after");
         client.JoinChannel("Elsewhere");
@@ -271,7 +271,7 @@ private slots:
         LogIn();
         Recorded->Client.SendLine("bye");
         Recorded->Client.Disconnect();
-        QVERIFY(Gateway->WaitForReceivedSuffix(QByteArray("bye\r\n\0", 6)));
+        QVERIFY(Gateway->WaitForReceivedSuffix(QByteArray("bye\r\n", 5)));
     }
 
     // The gateway dropping the connection is a logout, not an error.
