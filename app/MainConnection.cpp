@@ -110,7 +110,12 @@ void TFormMain::HandleData(QObject*) {
     // While paused the lines wait in the client's queue; the status stays.
     if (Paused)
         return;
+    const bool active = Client->Active();
     DispatchQueue();
+    // A connection that closed during the round (memory ran out) keeps the
+    // status its close and its error report gave.
+    if (active && !Client->Active())
+        return;
     Status(QStringLiteral("online"), kLime);
 }
 

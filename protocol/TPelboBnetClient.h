@@ -37,6 +37,15 @@ public:
     std::int32_t ReadCount = 0;
     std::int32_t TimeoutSeconds = 5;
     QTimer* TimeoutTimer = nullptr;
+    // While the owner holds lines back (a paused chat), the queue stops
+    // taking more past this many bytes: reading waits until the queue has
+    // been dispatched, and TCP keeps the rest. Lines and their bookkeeping
+    // count; tests set a smaller bound.
+    std::size_t MaxHeldBytes = std::size_t(64) * 1024 * 1024;
+    // The longest one receive event should take, the owner's dispatch of
+    // its lines included: the size of the read pieces follows from it, so
+    // that the window answers between them.
+    std::int64_t ReadEventNanos = 5'000'000;
 
     // Connection events, raised only when assigned. A handler that throws
     // does not keep the client from finishing its step: the failure is
@@ -97,6 +106,18 @@ private:
     void HandleReceived(std::string_view text);
     void QueueLine(std::string_view line, double arrivalTime);
     void QueuePendingTail(double arrivalTime);
+    void AppendEntry(std::string&& text, double arrivalTime);
+    // What one queued line costs in memory, as HeldBytes counts it.
+    static std::size_t EntryBytes(const std::string& text);
+    // The queue is empty: reading goes on, and a queue that grew large gives
+    // its memory back to the system.
+    void QueueDrained();
+    void ReleaseMemory();
+    // Memory ran out while taking or dispatching lines: what the queue holds
+    // is freed, the connection closed, and the user told.
+    void FailAllocation();
+    // Sizes the next read pieces by what the last full one cost.
+    void AdaptReadPiece(std::size_t bytes, std::int64_t nanos);
     // Notes a queued line that tells the login is done (code 2010).
     void NoteQueuedLine(std::string_view line);
 
@@ -112,6 +133,19 @@ private:
     // of its own.
     std::string PendingTail;
     static constexpr std::size_t kMaxPendingTail = 64 * 1024;
+    // After such a head, the rest of its line up to the line end is dropped:
+    // it is no line of the server's, whatever it looks like. A CR at the end
+    // of a receive event may be the first half of that line end.
+    bool DroppingRest = false;
+    bool DropSawCr = false;
     // Buffers of dispatched lines, reused for the next ones.
     std::vector<std::string> SpareLines;
+    // The bytes of the last receive event, its buffer kept.
+    std::string ReadBuffer;
+    // What the queue holds now, and the most it held since it was last empty.
+    std::size_t HeldBytes = 0;
+    std::size_t HeldPeak = 0;
+    bool TrimPosted = false;
+    // Tests: the queue fails to take a line after this many more (-1: never).
+    int FailAllocationAfter = -1;
 };
