@@ -91,6 +91,17 @@ std::string_view CutText(std::string_view data, std::string_view keyword, std::s
     return data.substr(static_cast<std::size_t>(prefix), static_cast<std::size_t>(count));
 }
 
+// A talk or whisper line: before + name + after + the cut text.
+const QString& CutLine(std::string_view data, std::string_view keyword, std::string_view name,
+                       QStringView before, QStringView after) {
+    QString& line = StartLine();
+    line += before;
+    Append(line, name);
+    line += after;
+    Append(line, CutText(data, keyword, name));
+    return line;
+}
+
 // Lines shown as the server sent them: keyword, fields, blanks and quotes.
 void WriteWholeData(TFormMain& form, const std::string& data, std::unique_ptr<TData> lineData) {
     form.SplitData(data);
@@ -237,12 +248,8 @@ void TFormMain::HandleData_Whisper(TPelboBnetClient*, const std::string& data,
                                    std::unique_ptr<TData> lineData) {
     SplitData(data);
     const std::string& name = Field(*Tokens, 1);
-    QString& line = StartLine();
-    line += QLatin1StringView("==> ");
-    Append(line, name);
-    line += QStringView(u" flüstert: ");
-    Append(line, CutText(data, "WHISPER", name));
-    AddChatLine(line, Category(Field(*Tokens, 0)), std::move(lineData));
+    AddChatLine(CutLine(data, "WHISPER", name, u"==> ", u" flüstert: "),
+                Category(Field(*Tokens, 0)), std::move(lineData));
     ChannelView->TouchUser(AsText(Scratch().Name, name));
 }
 
@@ -252,12 +259,8 @@ void TFormMain::HandleData_Talk(TPelboBnetClient*, const std::string& data,
     SplitData(data);
     const std::string& name = Field(*Tokens, 1);
     ChannelView->TouchUser(AsText(Scratch().Name, name));
-    QString& line = StartLine();
-    line += QLatin1Char('<');
-    Append(line, name);
-    line += QLatin1StringView("> ");
-    Append(line, CutText(data, "TALK", name));
-    AddChatLine(line, Category(Field(*Tokens, 0)), std::move(lineData));
+    AddChatLine(CutLine(data, "TALK", name, u"<", u"> "), Category(Field(*Tokens, 0)),
+                std::move(lineData));
 }
 
 // 1006 <keyword> <broadcast...>
@@ -287,13 +290,8 @@ void TFormMain::HandleData_User_Flags(TPelboBnetClient*, const std::string& data
 void TFormMain::HandleData_WhisperSent(TPelboBnetClient*, const std::string& data,
                                        std::unique_ptr<TData> lineData) {
     SplitData(data);
-    const std::string& name = Field(*Tokens, 1);
-    QString& line = StartLine();
-    line += QLatin1StringView("==> Du hast zu ");
-    Append(line, name);
-    line += QStringView(u" geflüstert: ");
-    Append(line, CutText(data, "WHISPER", name));
-    AddChatLine(line, Category(Field(*Tokens, 0)), std::move(lineData));
+    AddChatLine(CutLine(data, "WHISPER", Field(*Tokens, 1), u"==> Du hast zu ", u" geflüstert: "),
+                Category(Field(*Tokens, 0)), std::move(lineData));
 }
 
 // 1013 <keyword> <fields...>

@@ -41,7 +41,7 @@ public:
     // taking more past this many bytes: reading waits until the queue has
     // been dispatched, and TCP keeps the rest. Lines and their bookkeeping
     // count; tests set a smaller bound.
-    std::size_t MaxHeldBytes = std::size_t(64) * 1024 * 1024;
+    std::size_t MaxHeldBytes = std::size_t(32) * 1024 * 1024;
     // The longest one receive event should take, the owner's dispatch of
     // its lines included: the size of the read pieces follows from it, so
     // that the window answers between them.

@@ -376,7 +376,7 @@ int RunIdle(TFormMain& form) {
 // lines: the flood's size, or with longLine the length of the one long line.
 // held: paused with the product's bound of held lines, which the flood
 // passes; otherwise a paused queue takes the whole flood.
-int RunWindow(long lines, int port, bool paused, bool longLine, bool idle, bool held,
+int RunWindow(long lines, int port, bool paused, bool longLine, bool idle, bool held, bool dropped,
               long members) {
     ApplicationError::SetHandler(
         [](const QString& text) { std::fprintf(stderr, "error box: %s\n", qPrintable(text)); });
@@ -399,10 +399,10 @@ int RunWindow(long lines, int port, bool paused, bool longLine, bool idle, bool 
     if (idle)
         return RunIdle(form);
     WaitFor([] { return false; }, 100); // let the login's lines settle
-    if (paused || held)
+    if (paused || held || dropped)
         form.ButtonChatPauseClick();
     // The resume of the whole flood is measured: here the queue may take it.
-    if (paused)
+    if (paused || dropped)
         form.Client->MaxHeldBytes = std::numeric_limits<std::size_t>::max();
     const long linesBefore = long(log->LineCount());
     const long target = linesBefore + (longLine ? 2 : lines);
@@ -437,6 +437,17 @@ int RunWindow(long lines, int port, bool paused, bool longLine, bool idle, bool 
     gaps.Start();
     form.Client->SendLine("/go");
     std::map<std::string, double> result;
+    if (dropped) {
+        // The whole flood waits in the queue; the disconnect drops it, and
+        // its memory must go back to the system.
+        WaitFor([&] { return long(form.Client->LineQueue.size()) >= lines; }, 120000);
+        result["queued_mb"] = ResidentMB() - rssBefore;
+        form.Client->Disconnect();
+        WaitFor([] { return false; }, 200);
+        result["after_drop_mb"] = ResidentMB() - rssBefore;
+        PrintResult(result);
+        return 0;
+    }
     if (held) {
         // Reading stops at the bound; what was held then is the figure.
         WaitFor([&] { return form.Client->ReadingHeld(); }, 60000);
@@ -503,7 +514,7 @@ int ClientMain(int argc, char** argv) {
     if (mode == "reader")
         return RunPlainReader(lines, port);
     return RunWindow(lines, port, mode == "paused", mode == "long", mode == "idle", mode == "held",
-                     members);
+                     mode == "dropped", members);
 }
 
 // ---------------------------------------------------------------------------
@@ -622,6 +633,20 @@ void BM_WindowPausedPastBound(benchmark::State& state) {
     }
 }
 
+// A paused queue of the whole flood, dropped by a disconnect: how much of
+// its memory goes back to the system.
+void BM_WindowQueueDropped(benchmark::State& state) {
+    for (auto _ : state) {
+        auto values = RunClient("dropped", state.range(0), state);
+        if (values.empty())
+            return;
+        state.SetIterationTime(1);
+        state.counters["queued_MB"] = values["queued_mb"];
+        state.counters["after_drop_MB"] = values["after_drop_mb"];
+        gResults["dropped"] = values;
+    }
+}
+
 // The same flood with more and more members in the channel.
 void BM_WindowMembers(benchmark::State& state) {
     constexpr long kLines = 300000;
@@ -661,6 +686,11 @@ BENCHMARK_CAPTURE(BM_Flood, PlainReader, std::string("reader"))->Apply(Sizes)->R
 BENCHMARK_CAPTURE(BM_Flood, Window, std::string("window"))->Apply(Sizes);
 BENCHMARK(BM_WindowPausedThenResumed)->Apply(Sizes);
 BENCHMARK(BM_WindowPausedPastBound)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowQueueDropped)
     ->Arg(1000000)
     ->Iterations(1)
     ->UseManualTime()
@@ -744,6 +774,10 @@ void PrintSummary() {
                     "all %.0f lines shown after the pause\n",
                     value("held/1000000", "held_lines"), value("held/1000000", "held_mb"),
                     value("held/1000000", "shown"));
+    if (gResults.count("dropped"))
+        std::printf("  a paused queue of 1,000,000 lines: %.1f MB more; after the disconnect "
+                    "%.1f MB more than before the flood\n",
+                    value("dropped", "queued_mb"), value("dropped", "after_drop_mb"));
     std::printf("Kept from before:\n");
     if (reader > 0 && window > 0)
         Target("time of 100,000 lines / the plain reader's", window / reader, "x", 25,
