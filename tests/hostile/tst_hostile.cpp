@@ -317,7 +317,7 @@ private slots:
         QVERIFY(session.Listen());
         session.ClickConnect(TGatewayFixture::Host(), session.Gateway.Port());
         QVERIFY(session.Gateway.WaitForClient(kWaitMs));
-        QVERIFY(session.Gateway.WaitForReceived(16, kWaitMs));
+        QVERIFY(session.Gateway.WaitForReceived(15, kWaitMs));
         const QByteArray script = "2010 NAME abc\r\n"
                                   "1007 CHANNEL \"Public Chat\"\r\n"
                                   "1001 USER abc 0010 [CHAT]\r\n"
@@ -352,8 +352,8 @@ private slots:
         if (when == "login") {
             session.ClickConnect(TGatewayFixture::Host(), session.Gateway.Port());
             QVERIFY(session.Gateway.WaitForClient(kWaitMs));
-            QVERIFY(session.Gateway.WaitForReceived(16, kWaitMs));
-            session.Gateway.SendSegment("2010 NAME abc\r\n1018 INFO \"half");
+            QVERIFY(session.Gateway.WaitForReceived(15, kWaitMs));
+            session.Gateway.SendSegment("1019 ERROR \"Hello\"\r\n1018 INFO \"half");
             session.Gateway.CloseClient();
             QTRY_VERIFY_WITH_TIMEOUT(session.LogContains("*** Ausgeloggt"), kWaitMs);
             // The login never completed, so the time-out still comes.
