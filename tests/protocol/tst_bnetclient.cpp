@@ -69,7 +69,7 @@ private slots:
         QTest::newRow("after prompts without a line end")
             << L{"Username: Password: 2010 NAME abc\r\n"} << QStringList{"login", "data1"};
         QTest::newRow("2010 first, more after") << L{"2010 NAME abc\r\n", "1018 INFO \"a\"\r\n"}
-                                               << QStringList{"login", "data1", "data2"};
+                                                << QStringList{"login", "data1", "data2"};
         QTest::newRow("no 2010: the second receive event")
             << L{"1019 ERROR \"a\"\r\n", "1018 INFO \"b\"\r\n", "1018 INFO \"c\"\r\n"}
             << QStringList{"data1", "login", "data2", "data3"};
@@ -77,7 +77,8 @@ private slots:
             << L{"1019 ERROR \"a\"\r\n", "2010 NAME abc\r\n", "2010 NAME abc\r\n"}
             << QStringList{"data1", "login", "data2", "data3"};
         QTest::newRow("2010 in the first and the second: once")
-            << L{"2010 NAME abc\r\n", "2010 NAME abc\r\n"} << QStringList{"login", "data1", "data2"};
+            << L{"2010 NAME abc\r\n", "2010 NAME abc\r\n"}
+            << QStringList{"login", "data1", "data2"};
         QTest::newRow("2010 inside a text is not the code")
             << L{"1018 INFO \"2010\"\r\n"} << QStringList{"data1"};
         QTest::newRow("2010 line still open counts when it ends")
