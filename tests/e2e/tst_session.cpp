@@ -64,8 +64,9 @@ void TestSession::loginCourse() {
     QVERIFY(session.Gateway.WaitForReceived(preamble.size()));
     QCOMPARE(session.Gateway.Received(), preamble);
 
-    // First receive event: dispatched, "online", still the offline look.
-    session.Gateway.SendSegment("2010 NAME abc\r\n1005 TALK x 0010 \"early\"\r\n");
+    // First receive event without the server's 2010 line: dispatched,
+    // "online", still the offline look.
+    session.Gateway.SendSegment("1005 TALK x 0010 \"early\"\r\n");
     QCOMPARE(session.LastLogLine(), QStringLiteral("<x> early"));
     QCOMPARE(session.StatusText(), QStringLiteral("online"));
     QCOMPARE(session.StatusColor(), Colors::Lime);
@@ -74,7 +75,7 @@ void TestSession::loginCourse() {
     QVERIFY(session.Gateway.Received() == preamble); // no join yet
 
     // Second receive event: the login, the join, the online look.
-    session.Gateway.SendSegment("1018 INFO \"Welcome\"\r\n");
+    session.Gateway.SendSegment("2010 NAME abc\r\n1018 INFO \"Welcome\"\r\n");
     QCOMPARE(session.LogLines().mid(2), (QStringList{"*** Eingeloggt als abc", "Welcome"}));
     QCOMPARE(session.LineColor(2), Colors::Olive);
     QVERIFY(session.Gateway.WaitForReceivedSuffix(TSessionHarness::WireLine("/join Public Chat")));

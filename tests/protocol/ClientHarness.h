@@ -108,8 +108,9 @@ protected:
         QTRY_VERIFY(Recorded->Client.Active());
     }
     void LogIn() {
+        // No 2010 line: the login completes at the second receive event.
         ConnectToGateway();
-        Gateway->SendSegment("2010 NAME abc\r\n");
+        Gateway->SendSegment("1019 ERROR \"Hello\"\r\n");
         Gateway->SendSegment("1018 INFO \"Welcome\"\r\n");
         QTRY_COMPARE(Recorded->Client.ReadCount, 2);
         QVERIFY(Gateway->WaitForReceivedSuffix(kJoin));
