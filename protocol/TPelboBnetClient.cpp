@@ -243,7 +243,7 @@ void TPelboBnetClient::ReleaseMemory() {
 
 void TPelboBnetClient::FailAllocation() {
     // First make room: whatever the queue and its buffers hold goes.
-    std::deque<TLine>().swap(LineQueue);
+    TLineQueue().swap(LineQueue);
     std::vector<std::string>().swap(SpareLines);
     std::string().swap(ReadBuffer);
     std::string().swap(PendingTail);
@@ -351,12 +351,17 @@ void TPelboBnetClient::DoTimeout() {
     RethrowFailure(failure);
 }
 
-void TPelboBnetClient::QueueLine(std::string_view line, double arrivalTime) {
+std::string TPelboBnetClient::TakeSpareLine() {
     std::string text;
     if (!SpareLines.empty()) {
         text = std::move(SpareLines.back());
         SpareLines.pop_back();
     }
+    return text;
+}
+
+void TPelboBnetClient::QueueLine(std::string_view line, double arrivalTime) {
+    std::string text = TakeSpareLine();
     text.assign(line);
     AppendEntry(std::move(text), arrivalTime);
 }
@@ -380,7 +385,9 @@ void TPelboBnetClient::NoteQueuedLine(std::string_view line) {
 }
 
 void TPelboBnetClient::QueuePendingTail(double arrivalTime) {
-    std::string text = std::move(PendingTail);
+    // The tail's bytes go to the queue; the tail keeps a spare buffer.
+    std::string text = TakeSpareLine();
+    text.swap(PendingTail);
     PendingTail.clear();
     AppendEntry(std::move(text), arrivalTime);
 }

@@ -2,6 +2,7 @@
 
 #include "TClientSocket.h"
 #include "TData.h"
+#include "TRecyclingAllocator.h"
 
 #include <QTime>
 #include <cstdint>
@@ -25,11 +26,12 @@ public:
     using TDataEvent = std::function<void(TPelboBnetClient* sender, const std::string& data,
                                           std::unique_ptr<TData> lineData)>;
     using TLine = std::pair<std::string, std::unique_ptr<TData>>;
+    using TLineQueue = std::deque<TLine, TRecyclingAllocator<TLine>>;
 
     explicit TPelboBnetClient(QObject* owner = nullptr);
     ~TPelboBnetClient() override;
 
-    std::deque<TLine> LineQueue;
+    TLineQueue LineQueue;
     std::string Account;
     std::string Password;
     std::string Channel;
@@ -107,6 +109,8 @@ private:
     void QueueLine(std::string_view line, double arrivalTime);
     void QueuePendingTail(double arrivalTime);
     void AppendEntry(std::string&& text, double arrivalTime);
+    // A dispatched line's buffer, or a new one.
+    std::string TakeSpareLine();
     // What one queued line costs in memory, as HeldBytes counts it.
     static std::size_t EntryBytes(const std::string& text);
     // The queue is empty: reading goes on, and a queue that grew large gives

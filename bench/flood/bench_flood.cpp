@@ -61,6 +61,10 @@
 #include <thread>
 #include <vector>
 
+// Every heap allocation of the process is counted: the client reports how
+// many a line costs in the steady state of the flood.
+#include "../CountedAllocations.h"
+
 namespace {
 
 double Now() {
@@ -91,6 +95,12 @@ std::string FloodLine(long i, long members) {
         return "1005 TALK member" + std::to_string(i % members) + " 0010 \"message " +
                std::to_string(i) + " with the ordinary length of a line of chat\"\r\n";
     }
+}
+
+// Talk lines only, from the channel's members: the common line.
+std::string TalkLine(long i, long members) {
+    return "1005 TALK member" + std::to_string(i % members) + " 0010 \"message " +
+           std::to_string(i) + " with the ordinary length of a line of chat\"\r\n";
 }
 
 // One talk line whose text of the given size has no blank to break it at,
@@ -408,6 +418,7 @@ int RunWindow(long lines, int port, bool paused, bool longLine, bool idle, bool 
     const long target = linesBefore + (longLine ? 2 : lines);
     const double rssBefore = ResidentMB();
     const TUsage before = Usage();
+    const long allocationsBefore = gAllocations.load();
 
     QEventLoop loop;
     double end = 0;
@@ -471,6 +482,8 @@ int RunWindow(long lines, int port, bool paused, bool longLine, bool idle, bool 
     }
     const double gap = gaps.Stop();
 
+    result["allocations_per_line"] =
+        double(gAllocations.load() - allocationsBefore) / double(std::max(lines, 1L));
     result["end"] = end;
     result["max_gap"] = gap;
     result["lines_before"] = double(linesBefore);
@@ -526,11 +539,11 @@ std::map<std::string, std::map<std::string, double>> gResults;
 std::map<std::string, double> RunClient(const std::string& mode, long lines,
                                         benchmark::State& state, long members = kMembersAtStart) {
     const bool longLine = mode == "long";
-    TFloodServer server(longLine         ? 2
-                        : mode == "idle" ? 0
-                                         : lines,
-                        longLine ? lines : members, longLine ? LongLine : FloodLine,
-                        mode != "reader", members);
+    const long floodLines = longLine ? 2 : mode == "idle" ? 0 : lines;
+    const TFloodServer::TLineMaker maker = longLine         ? LongLine
+                                           : mode == "talk" ? TalkLine
+                                                            : FloodLine;
+    TFloodServer server(floodLines, longLine ? lines : members, maker, mode != "reader", members);
     const std::string command = "'" + gSelf + "' --client " + mode + " " + std::to_string(lines) +
                                 " " + std::to_string(server.Port()) + " " + std::to_string(members);
     std::map<std::string, double> values;
@@ -684,6 +697,11 @@ void Sizes(benchmark::internal::Benchmark* b) {
 // threads; its fastest of three runs is the limit.
 BENCHMARK_CAPTURE(BM_Flood, PlainReader, std::string("reader"))->Apply(Sizes)->Repetitions(3);
 BENCHMARK_CAPTURE(BM_Flood, Window, std::string("window"))->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Flood, WindowTalkOnly, std::string("talk"))
+    ->Arg(300000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowPausedThenResumed)->Apply(Sizes);
 BENCHMARK(BM_WindowPausedPastBound)
     ->Arg(1000000)
@@ -747,8 +765,16 @@ void PrintSummary() {
             (value("window/1000000", "peak_mb") - value("window/1000000", "rss_before_mb")) * 1024 *
             1024 / kMillion;
         Target("bytes kept per line at 1,000,000 lines", kept, "B", 100, kept <= 100);
+        std::printf("  %-58s %10.3f (joins and leaves add member rows)\n",
+                    "heap allocations per line of the mix at 1,000,000 lines",
+                    value("window/1000000", "allocations_per_line"));
         const double gap = value("window/1000000", "max_gap") * 1000;
         Target("largest event-loop gap during the 1,000,000 flood", gap, "ms", 16, gap <= 16);
+    }
+    if (gResults.count("talk/300000")) {
+        const double allocations = value("talk/300000", "allocations_per_line");
+        Target("heap allocations per talk line (300,000 talk lines)", allocations, "", 0.05,
+               allocations <= 0.05);
     }
     if (value("paused/1000000", "seconds") > 0) {
         const double resume = value("paused/1000000", "resume");
