@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <optional>
@@ -277,12 +279,19 @@ void TPelboBnetClient::DoRead() {
     // connection it belonged to is closed.
     if (!ReceiveText(ReadBuffer))
         return;
-    const auto start = std::chrono::steady_clock::now();
+    using TClock = std::chrono::steady_clock;
+    const TClock::time_point start = TClock::now();
+    // What the loop did since the last receive event; a wait for data
+    // counts at most as the whole budget.
+    const std::int64_t between = std::min<std::int64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(start - LastReadEnd).count(),
+        LoopBudgetNanos);
+    BetweenReadsNanos = (3 * BetweenReadsNanos + std::max<std::int64_t>(between, 0)) / 4;
     HandleReceived(ReadBuffer);
-    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                           std::chrono::steady_clock::now() - start)
-                           .count();
-    AdaptReadPiece(ReadBuffer.size(), nanos);
+    LastReadEnd = TClock::now();
+    AdaptReadPiece(
+        ReadBuffer.size(),
+        std::chrono::duration_cast<std::chrono::nanoseconds>(LastReadEnd - start).count());
     // A flood once read leaves no large buffer behind.
     if (ReadBuffer.capacity() > std::size_t(ReadPiece()) * 2)
         std::string().swap(ReadBuffer);
@@ -292,11 +301,15 @@ void TPelboBnetClient::AdaptReadPiece(std::size_t bytes, std::int64_t nanos) {
     // Only a piece read to its limit tells what a full one costs.
     if (bytes < std::size_t(ReadPiece()) / 2 || bytes == 0 || nanos <= 0)
         return;
+    // The receive event gets what the rest of the loop leaves of the
+    // budget: larger pieces mean fewer paints for the same lines.
+    const double target = std::clamp(double(LoopBudgetNanos - BetweenReadsNanos),
+                                     double(LoopBudgetNanos) / 6, double(LoopBudgetNanos) * 2 / 3);
     const double perByte = double(nanos) / double(bytes);
-    const double wanted = double(ReadEventNanos) / perByte;
-    // Halfway towards what the last piece suggests, so that one slow event
-    // (a paint, a swap) does not swing the size.
-    const double next = (double(ReadPiece()) + wanted) / 2;
+    // Down at once when a piece cost too much; up halfway, so that one
+    // cheap event does not swing the size.
+    const double wanted = target / perByte;
+    const double next = std::min(wanted, (double(ReadPiece()) + wanted) / 2);
     SetReadPiece(std::clamp(qint64(next), kMinReadPiece, kMaxReadPiece));
 }
 

@@ -5,6 +5,7 @@
 #include "TRecyclingAllocator.h"
 
 #include <QTime>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -44,10 +45,11 @@ public:
     // been dispatched, and TCP keeps the rest. Lines and their bookkeeping
     // count; tests set a smaller bound.
     std::size_t MaxHeldBytes = std::size_t(32) * 1024 * 1024;
-    // The longest one receive event should take, the owner's dispatch of
-    // its lines included: the size of the read pieces follows from it, so
-    // that the window answers between them.
-    std::int64_t ReadEventNanos = 5'000'000;
+    // The longest the event loop should be kept from answering during a
+    // flood: one receive event with the owner's dispatch of its lines, plus
+    // what the loop does until the next one (painting, mostly). The size of
+    // the read pieces follows from it.
+    std::int64_t LoopBudgetNanos = 8'000'000;
 
     // Connection events, raised only when assigned. A handler that throws
     // does not keep the client from finishing its step: the failure is
@@ -120,8 +122,11 @@ private:
     // Memory ran out while taking or dispatching lines: what the queue holds
     // is freed, the connection closed, and the user told.
     void FailAllocation();
-    // Sizes the next read pieces by what the last full one cost.
+    // Sizes the next read pieces by what the last full one cost and by what
+    // the loop spent between receive events.
     void AdaptReadPiece(std::size_t bytes, std::int64_t nanos);
+    std::chrono::steady_clock::time_point LastReadEnd;
+    std::int64_t BetweenReadsNanos = 0;
     // Notes a queued line that tells the login is done (code 2010).
     void NoteQueuedLine(std::string_view line);
 
