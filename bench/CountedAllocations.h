@@ -16,6 +16,8 @@ void* __libc_realloc(void* block, std::size_t size);
 
 inline std::atomic<long> gAllocations{0};
 
+// A sanitizer brings allocation functions of its own: nothing is counted.
+#if !defined(__SANITIZE_ADDRESS__)
 extern "C" {
 void* malloc(std::size_t size) {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
@@ -30,3 +32,4 @@ void* realloc(void* block, std::size_t size) {
     return __libc_realloc(block, size);
 }
 }
+#endif
