@@ -47,6 +47,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -749,7 +750,12 @@ void PrintSummary() {
     const double reader = value("reader/100000", "seconds");
     const double window = value("window/100000", "seconds");
     const double windowMillion = value("window/1000000", "seconds");
-    std::printf("\nTargets (%u cores):\n", std::thread::hardware_concurrency());
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                          ? CPU_COUNT(&allowed)
+                          : int(std::thread::hardware_concurrency());
+    std::printf("\nTargets (%d cores):\n", cores);
     if (windowMillion > 0 && value("reader/1000000", "seconds") > 0) {
         const double perLine = value("window/1000000", "cpu_flood") / kMillion * 1e6;
         const double readerPerLine = value("reader/1000000", "cpu_flood") / kMillion * 1e6;
