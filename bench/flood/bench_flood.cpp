@@ -37,6 +37,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTcpSocket>
@@ -366,10 +367,13 @@ template <class F> bool WaitFor(F condition, int timeoutMs) {
 // wake-ups over a while, as figures per minute.
 int RunIdle(TFormMain& form) {
     constexpr int kIdleMs = 20000;
-    // As a user leaves it: the window active, the caret in the input line.
+    // As a user leaves it: the window active, the caret in the input line,
+    // and the last key pressed long enough ago for the caret to rest.
     form.activateWindow();
     form.MemoInput->setFocus(Qt::OtherFocusReason);
-    WaitFor([] { return false; }, 1000); // let the login settle
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(form.MemoInput, &key);
+    WaitFor([] { return false; }, 6000);
     const TUsage before = Usage();
     const double wakeUpsBefore = WakeUps();
     const double start = Now();
