@@ -192,7 +192,6 @@ void TClientSocket::StartAttempt() {
     // loop runs between them and the window keeps answering; what is not
     // read yet waits in the system's buffer, not in ours.
     FSocket->setReadBufferSize(FReadPiece);
-    FHoldReading = false;
     connect(FSocket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
         if (state == QAbstractSocket::ConnectingState)
             RunGuarded([this] { Raise(OnSocketConnecting); });
@@ -209,6 +208,8 @@ void TClientSocket::StartAttempt() {
 }
 
 void TClientSocket::RetireSocket() {
+    // Nothing is held back for a connection that is gone.
+    FHoldReading = false;
     if (!FSocket)
         return;
     QTcpSocket* socket = FSocket;
