@@ -1,5 +1,7 @@
 #include "TChatLogView.h"
 
+#include "TChatLogAccessible.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -61,6 +63,7 @@ TChatLogView::TChatLogView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(1);
+    TChatLogAccessible::Install();
 }
 
 TChatLogView::~TChatLogView() = default;
@@ -95,11 +98,13 @@ void TChatLogView::AppendLine(QStringView prefix, QStringView text, int color) {
 void TChatLogView::EndRound() {
     if (FShownLines == LineCount())
         return;
+    const qsizetype first = FShownLines;
     FShownLines = LineCount();
     ++FRounds;
     UpdateScrollRange();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     viewport()->update();
+    emit LinesShown(first, FShownLines - first);
 }
 
 void TChatLogView::Clear() {
@@ -110,6 +115,7 @@ void TChatLogView::Clear() {
     ClearSelection();
     UpdateScrollRange();
     viewport()->update();
+    emit Cleared();
 }
 
 QStringView TChatLogView::LineView(qsizetype line) const {
@@ -290,8 +296,7 @@ void TChatLogView::paintEvent(QPaintEvent* event) {
             if (end > start)
                 selections.append({start, end - start, selected});
         }
-        layout.draw(&painter, QPointF(Margin(), place.Top), selections,
-                    QRectF(event->rect()));
+        layout.draw(&painter, QPointF(Margin(), place.Top), selections, QRectF(event->rect()));
     }
     PruneLayouts(placed);
 }
@@ -349,6 +354,7 @@ void TChatLogView::mousePressEvent(QMouseEvent* event) {
     FCursor = pos;
     FSelecting = true;
     viewport()->update();
+    emit SelectionChanged();
 }
 
 void TChatLogView::mouseMoveEvent(QMouseEvent* event) {
@@ -363,6 +369,7 @@ void TChatLogView::mouseMoveEvent(QMouseEvent* event) {
         bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     FCursor = HitTest(point);
     viewport()->update();
+    emit SelectionChanged();
 }
 
 void TChatLogView::mouseReleaseEvent(QMouseEvent* event) {
@@ -394,6 +401,7 @@ void TChatLogView::mouseDoubleClickEvent(QMouseEvent* event) {
     FCursor = {pos.Line, end};
     FSelecting = false;
     viewport()->update();
+    emit SelectionChanged();
 }
 
 bool TChatLogView::HasSelection() const {
@@ -422,13 +430,17 @@ void TChatLogView::SelectAll() {
     FAnchor = {0, 0};
     FCursor = {FShownLines - 1, int(LineView(FShownLines - 1).size())};
     viewport()->update();
+    emit SelectionChanged();
 }
 
 void TChatLogView::ClearSelection() {
+    const bool had = HasSelection();
     FAnchor = {};
     FCursor = {};
     FSelecting = false;
     viewport()->update();
+    if (had)
+        emit SelectionChanged();
 }
 
 void TChatLogView::Copy() const {
@@ -473,4 +485,54 @@ void TChatLogView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
+}
+
+bool TChatLogView::SelectionRange(TPlace& start, TPlace& end) const {
+    if (!HasSelection())
+        return false;
+    const auto [from, to] = std::minmax(FAnchor, FCursor);
+    start = {from.Line, from.Column};
+    end = {to.Line, to.Column};
+    return true;
+}
+
+void TChatLogView::Select(TPlace anchor, TPlace cursor) {
+    if (FShownLines == 0)
+        return;
+    const auto inside = [this](TPlace place) {
+        const qsizetype line = std::clamp<qsizetype>(place.Line, 0, FShownLines - 1);
+        return TPos{line, std::clamp(place.Column, 0, LineLength(line))};
+    };
+    FAnchor = inside(anchor);
+    FCursor = inside(cursor);
+    FSelecting = false;
+    viewport()->update();
+    emit SelectionChanged();
+}
+
+QRect TChatLogView::CharacterRect(TPlace place) {
+    for (const TPlaced& placed : Placement()) {
+        if (placed.Line != place.Line)
+            continue;
+        const QTextLayout& layout = Layout(place.Line);
+        const int column = std::clamp(place.Column, 0, int(layout.text().size()));
+        const QTextLine row = layout.lineForTextPosition(column);
+        if (!row.isValid())
+            return {};
+        const qreal left = row.cursorToX(column);
+        const qreal right = column < layout.text().size() ? row.cursorToX(column + 1) : left + 1;
+        return QRectF(Margin() + std::min(left, right), placed.Top + row.y(),
+                      std::max<qreal>(std::abs(right - left), 1), row.height())
+            .toAlignedRect();
+    }
+    return {};
+}
+
+TChatLogView::TPlace TChatLogView::PlaceAt(const QPoint& point) {
+    const TPos pos = HitTest(point);
+    return {pos.Line, pos.Column};
+}
+
+void TChatLogView::ShowLine(qsizetype line) {
+    verticalScrollBar()->setValue(int(std::clamp<qsizetype>(line, 0, INT_MAX)));
 }
