@@ -22,10 +22,10 @@ int ToInt(qint64 value) {
 
 TChatLogAccessible::TChatLogAccessible(TChatLogView* view)
     : QAccessibleWidget(view, QAccessible::EditableText), FReceiver(std::make_unique<QObject>()) {
-    SyncStarts();
-    FReportedSelection = CurrentSelection();
     QObject::connect(view, &TChatLogView::LinesShown, FReceiver.get(),
                      [this](qsizetype first, qsizetype) { OnLinesShown(first); });
+    QObject::connect(view, &TChatLogView::AboutToClear, FReceiver.get(),
+                     [this] { OnAboutToClear(); });
     QObject::connect(view, &TChatLogView::Cleared, FReceiver.get(), [this] { OnCleared(); });
     QObject::connect(view, &TChatLogView::SelectionChanged, FReceiver.get(),
                      [this] { OnSelectionChanged(); });
@@ -71,10 +71,8 @@ void* TChatLogAccessible::interface_cast(QAccessible::InterfaceType type) {
 void TChatLogAccessible::SyncStarts() const {
     const TChatLogView* view = View();
     const qsizetype shown = view->ShownLineCount();
-    if (shown < LineCount()) {
-        FDroppedChars += FStarts.back() - 1;
+    if (shown < LineCount())
         FStarts.assign(1, 0);
-    }
     FStarts.reserve(std::size_t(shown) + 1);
     for (qsizetype line = LineCount(); line < shown; ++line)
         FStarts.push_back(FStarts.back() + view->LineLength(line) + 1);
@@ -312,9 +310,13 @@ QString TChatLogAccessible::attributes(int offset, int* startOffset, int* endOff
         .arg(color.blue());
 }
 
+// Nothing of this runs while no assistive technology listens: the table
+// of line starts catches up at the next question instead.
 void TChatLogAccessible::OnLinesShown(qsizetype first) {
+    if (!QAccessible::isActive())
+        return;
     SyncStarts();
-    if (!QAccessible::isActive() || first < 0 || first >= LineCount())
+    if (first < 0 || first >= LineCount())
         return;
     // After earlier lines, the new text starts with the break that ends the
     // line before it.
@@ -323,25 +325,31 @@ void TChatLogAccessible::OnLinesShown(qsizetype first) {
     QAccessible::updateAccessibility(&event);
 }
 
+void TChatLogAccessible::OnAboutToClear() {
+    FRemovedChars = QAccessible::isActive() ? characterCount() : 0;
+}
+
 void TChatLogAccessible::OnCleared() {
-    SyncStarts();
-    const qint64 removed = FDroppedChars;
-    FDroppedChars = 0;
+    FStarts.assign(1, 0);
+    const int removed = FRemovedChars;
+    FRemovedChars = 0;
     if (!QAccessible::isActive() || removed <= 0)
         return;
     // The text is gone: its length is what a reader needs, as Qt's own text
     // edits report it.
-    QAccessibleTextRemoveEvent event(View(), 0, QString(ToInt(removed), QLatin1Char(' ')));
+    QAccessibleTextRemoveEvent event(View(), 0, QString(removed, QLatin1Char(' ')));
     QAccessible::updateAccessibility(&event);
 }
 
 void TChatLogAccessible::OnSelectionChanged() {
+    if (!QAccessible::isActive()) {
+        FReportedSelection = kUnknown;
+        return;
+    }
     const TSpan now = CurrentSelection();
     if (now == FReportedSelection)
         return;
     FReportedSelection = now;
-    if (!QAccessible::isActive())
-        return;
     QAccessibleTextSelectionEvent event(View(), now.Start, now.End);
     event.setCursorPosition(characterCount());
     QAccessible::updateAccessibility(&event);

@@ -66,15 +66,18 @@ private:
     TSpan CurrentSelection() const;
 
     void OnLinesShown(qsizetype first);
+    void OnAboutToClear();
     void OnCleared();
     void OnSelectionChanged();
 
     // FStarts[i]: the offset of line i; one entry more, where a next line
     // would start (the last line's end plus its would-be line break).
     mutable std::vector<qint64> FStarts{0};
-    // Characters of lines that left the table since the last clearing.
-    mutable qint64 FDroppedChars = 0;
-    TSpan FReportedSelection{-1, -1};
+    // The length of the text that a clearing removes.
+    int FRemovedChars = 0;
+    // What was last told of the selection, or kUnknown: the next change is told.
+    static constexpr TSpan kUnknown{-2, -2};
+    TSpan FReportedSelection = kUnknown;
     // Holds the connections to the view, so that they end with this object.
     std::unique_ptr<QObject> FReceiver;
 };

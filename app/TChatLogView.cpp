@@ -108,6 +108,7 @@ void TChatLogView::EndRound() {
 }
 
 void TChatLogView::Clear() {
+    emit AboutToClear();
     FChunks = {};
     FLines = {};
     FShownLines = 0;

@@ -80,6 +80,7 @@ public:
 signals:
     // The round's new lines, first..first+count-1, are shown.
     void LinesShown(qsizetype first, qsizetype count);
+    void AboutToClear();
     void Cleared();
     void SelectionChanged();
 

@@ -318,16 +318,19 @@ private slots:
         QCOMPARE(TextOf(log.get())->text(0, 100), QStringLiteral("alt\nneu 0\nneu 1\nneu 2"));
     }
 
-    // Clearing removes the whole text; the next line is inserted at 0.
+    // Clearing removes the whole text, lines written while nobody listened
+    // included; the next line is inserted at 0.
     void clearRemovesTheText() {
         auto log = ShownLog(kTwoLines);
         QAccessibleTextInterface* text = TextOf(log.get());
         QVERIFY(text);
+        log->AppendLine(u"", u"drei", 0);
+        log->EndRound();
         Listen(log.get());
         log->Clear();
         QCOMPARE(CountOf(QAccessible::TextRemoved), 1);
         QCOMPARE(gEvents.back().Position, 0);
-        QCOMPARE(gEvents.back().Length, 36);
+        QCOMPARE(gEvents.back().Length, 41);
         QCOMPARE(text->characterCount(), 0);
         gEvents.clear();
         log->AppendLine(u"", u"neu", 0);
@@ -373,6 +376,14 @@ private slots:
         QCOMPARE(text->characterCount(), 0);
         log.EndRound();
         QCOMPARE(text->text(0, 9), QStringLiteral("eins\nzwei"));
+        // Rounds and a clearing while nobody listens: the next answer is current.
+        log.AppendLine(u"", u"drei", 0);
+        log.EndRound();
+        QCOMPARE(text->characterCount(), 14);
+        log.Clear();
+        log.AppendLine(u"", u"vier", 0);
+        log.EndRound();
+        QCOMPARE(text->text(0, 100), QStringLiteral("vier"));
     }
 
     // The counter under the log and the status word read as their texts and
