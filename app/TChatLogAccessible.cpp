@@ -123,7 +123,7 @@ QString TChatLogAccessible::text(int startOffset, int endOffset) const {
         const qint64 from = std::max<qint64>(start - lineStart, 0);
         const qint64 to = std::min<qint64>(end - lineStart, view->LineLength(line));
         if (to > from)
-            result += view->LineText(line).mid(from, to - from);
+            result += view->LineView(line).mid(from, to - from);
         // The line break after the line, if it is in the range.
         if (line + 1 < LineCount() && LineStart(line + 1) - 1 >= start &&
             LineStart(line + 1) - 1 < end)

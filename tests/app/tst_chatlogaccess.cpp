@@ -420,6 +420,33 @@ private slots:
         QCOMPARE(title->text(QAccessible::Name), form.PanelChatTitle->Caption());
     }
 
+    // Lines held back by a pause come out in one round when it ends: the
+    // reader hears of them once, with all their text.
+    void heldLinesAreOneInsert() {
+        TFormFixture fixture;
+        TFormMain& form = *fixture.Form;
+        TGatewayFixture gateway;
+        QVERIFY(fixture.LogIn(gateway));
+        form.ButtonChatPauseClick();
+        QVERIFY(form.Paused);
+        QByteArray segment;
+        for (int i = 0; i < 50; ++i)
+            segment += "1005 TALK anna 0010 \"Zeile " + QByteArray::number(i) + "\"\r\n";
+        gateway.SendSegment(segment);
+        QTRY_COMPARE(form.Client->LineQueue.size(), std::size_t(50));
+        QAccessibleTextInterface* text = TextOf(form.RichEditChat);
+        const int before = text->characterCount();
+        Listen(form.RichEditChat);
+        form.ButtonChatPauseClick();
+        QVERIFY(!form.Paused);
+        QCOMPARE(CountOf(QAccessible::TextInserted), 1);
+        const TEventRecord& insert = gEvents.front();
+        QCOMPARE(insert.Position, before);
+        QCOMPARE(insert.Text.count(QLatin1Char('\n')), 50);
+        QVERIFY2(insert.Text.endsWith(QLatin1String("Zeile 49")), qPrintable(insert.Text.right(80)));
+        QCOMPARE(text->text(before, text->characterCount()), insert.Text);
+    }
+
     // The window's log is the one a reader finds, with what was written.
     void windowLog() {
         TFormFixture fixture;
