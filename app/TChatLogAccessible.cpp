@@ -66,21 +66,33 @@ void* TChatLogAccessible::interface_cast(QAccessible::InterfaceType type) {
     return QAccessibleWidget::interface_cast(type);
 }
 
-// Lines are never changed once shown, so the table only grows, until the
-// log is cleared.
+// Lines are never changed once shown: the table grows at its end, loses
+// lines at its start when the log lets its oldest go, and starts again when
+// the log is cleared.
 void TChatLogAccessible::SyncStarts() const {
     const TChatLogView* view = View();
+    const qsizetype base = view->FirstLineNumber();
+    const qsizetype gone = base - FBase;
+    if (gone > 0 && gone < LineCount()) {
+        if (QAccessible::isActive())
+            FDroppedChars += LineStart(gone);
+        FStarts.erase(FStarts.begin(), FStarts.begin() + gone);
+    } else if (gone != 0) {
+        if (QAccessible::isActive() && gone > 0 && LineCount() > 0)
+            FDroppedChars += LineStart(LineCount()) - 1;
+        FStarts.assign(1, 0);
+    }
+    FBase = base;
     const qsizetype shown = view->ShownLineCount();
     if (shown < LineCount())
         FStarts.assign(1, 0);
-    FStarts.reserve(std::size_t(shown) + 1);
     for (qsizetype line = LineCount(); line < shown; ++line)
         FStarts.push_back(FStarts.back() + view->LineLength(line) + 1);
 }
 
 int TChatLogAccessible::characterCount() const {
     SyncStarts();
-    return LineCount() == 0 ? 0 : ToInt(FStarts.back() - 1);
+    return LineCount() == 0 ? 0 : ToInt(LineStart(LineCount()) - 1);
 }
 
 qsizetype TChatLogAccessible::LineOf(int offset) const {
@@ -88,7 +100,8 @@ qsizetype TChatLogAccessible::LineOf(int offset) const {
     if (count == 0)
         return -1;
     const auto end = FStarts.begin() + count;
-    const qsizetype line = std::upper_bound(FStarts.begin(), end, qint64(offset)) - FStarts.begin();
+    const qint64 key = FStarts.front() + offset;
+    const qsizetype line = std::upper_bound(FStarts.begin(), end, key) - FStarts.begin();
     return std::clamp<qsizetype>(line - 1, 0, count - 1);
 }
 
@@ -316,6 +329,12 @@ void TChatLogAccessible::OnLinesShown(qsizetype first) {
     if (!QAccessible::isActive())
         return;
     SyncStarts();
+    if (FDroppedChars > 0) {
+        // The oldest lines went to make room: the text lost its start.
+        QAccessibleTextRemoveEvent event(View(), 0, QString(ToInt(FDroppedChars), u' '));
+        FDroppedChars = 0;
+        QAccessible::updateAccessibility(&event);
+    }
     if (first < 0 || first >= LineCount())
         return;
     // After earlier lines, the new text starts with the break that ends the
@@ -331,6 +350,8 @@ void TChatLogAccessible::OnAboutToClear() {
 
 void TChatLogAccessible::OnCleared() {
     FStarts.assign(1, 0);
+    FBase = View()->FirstLineNumber();
+    FDroppedChars = 0;
     const int removed = FRemovedChars;
     FRemovedChars = 0;
     if (!QAccessible::isActive() || removed <= 0)

@@ -3,8 +3,8 @@
 #include "TChatLogView.h"
 
 #include <QAccessibleWidget>
+#include <deque>
 #include <memory>
-#include <vector>
 
 // What assistive technology (a screen reader) sees of the chat log: a
 // read-only multi-line text made of the shown lines, joined by "\n" as a copy
@@ -56,7 +56,7 @@ private:
     TChatLogView* View() const;
     void SyncStarts() const;
     qsizetype LineCount() const { return qsizetype(FStarts.size()) - 1; }
-    qint64 LineStart(qsizetype line) const { return FStarts[std::size_t(line)]; }
+    qint64 LineStart(qsizetype line) const { return FStarts[std::size_t(line)] - FStarts.front(); }
     qsizetype LineOf(int offset) const;
     TChatLogView::TPlace PlaceOf(int offset) const;
     int OffsetOf(TChatLogView::TPlace place) const;
@@ -70,9 +70,14 @@ private:
     void OnCleared();
     void OnSelectionChanged();
 
-    // FStarts[i]: the offset of line i; one entry more, where a next line
-    // would start (the last line's end plus its would-be line break).
-    mutable std::vector<qint64> FStarts{0};
+    // FStarts[i] - FStarts[0]: the offset of line i; one entry more, where a
+    // next line would start (the last line's end plus its would-be break).
+    // FBase: the view's number of line 0 of the table, so that lines that
+    // leave the log at its start leave the table at its start too.
+    mutable std::deque<qint64> FStarts{0};
+    mutable qsizetype FBase = 0;
+    // The length of text that left at the start, not yet told.
+    mutable qint64 FDroppedChars = 0;
     // The length of the text that a clearing removes.
     int FRemovedChars = 0;
     // What was last told of the selection, or kUnknown: the next change is told.

@@ -65,6 +65,9 @@ public:
         int Column = 0;
     };
     qsizetype ShownLineCount() const { return FShownLines; }
+    // How many lines were written before the oldest one kept and are gone
+    // from the log, not counting clearings: none, the log keeps every line.
+    qsizetype FirstLineNumber() const { return 0; }
     int LineLength(qsizetype line) const { return int(FLines.at(std::size_t(line)).Length); }
     // The selection's ends in text order; false when nothing is selected.
     bool SelectionRange(TPlace& start, TPlace& end) const;

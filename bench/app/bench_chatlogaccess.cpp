@@ -37,9 +37,13 @@ std::unique_ptr<TChatLogView> FullLog(int lines) {
     return log;
 }
 
+int gTold = 0;
+
 void SetListening(bool on) {
-    static const auto ignore = [](QAccessibleEvent*) {};
-    QAccessible::installUpdateHandler(on ? +ignore : nullptr);
+    static const auto count = [](QAccessibleEvent* event) {
+        gTold += event->type() == QAccessible::TextInserted;
+    };
+    QAccessible::installUpdateHandler(on ? +count : nullptr);
     QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(on);
 }
 
@@ -80,6 +84,7 @@ void BM_Round(benchmark::State& state) {
     static std::unique_ptr<TChatLogView> log = FullLog(kLines);
     QAccessible::queryAccessibleInterface(log.get())->textInterface()->characterCount();
     SetListening(state.range(0) != 0);
+    gTold = 0;
     int i = kLines;
     for (auto _ : state) {
         for (int n = 0; n < kRoundSize; ++n, ++i)
@@ -88,6 +93,7 @@ void BM_Round(benchmark::State& state) {
     }
     SetListening(false);
     state.counters["lines"] = double(log->LineCount());
+    state.counters["inserts told"] = gTold;
 }
 BENCHMARK(BM_Round)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
