@@ -443,7 +443,8 @@ private slots:
         const TEventRecord& insert = gEvents.front();
         QCOMPARE(insert.Position, before);
         QCOMPARE(insert.Text.count(QLatin1Char('\n')), 50);
-        QVERIFY2(insert.Text.endsWith(QLatin1String("Zeile 49")), qPrintable(insert.Text.right(80)));
+        QVERIFY2(insert.Text.endsWith(QLatin1String("Zeile 49")),
+                 qPrintable(insert.Text.right(80)));
         QCOMPARE(text->text(before, text->characterCount()), insert.Text);
     }
 
