@@ -55,6 +55,7 @@ void BM_DispatchRounds(benchmark::State& state) {
     double seconds = 0;
     double bytesPerLine = 0;
     double textPerLine = 0;
+    double storePerLine = 0;
     for (auto _ : state) {
         Settle();
         const long long before = ResidentBytes();
@@ -78,7 +79,9 @@ void BM_DispatchRounds(benchmark::State& state) {
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         malloc_trim(0);
         bytesPerLine = double(ResidentBytes() - afterStart) / lines;
-        textPerLine = double(ShownLine(lines / 2).size() * 2);
+        // The log keeps one byte a character.
+        textPerLine = double(ShownLine(lines / 2).size());
+        storePerLine = double(form->RichEditChat->StoreBytes()) / lines;
         benchmark::DoNotOptimize(form->LabelPause->text());
         if (form->RichEditChat->LineCount() != lines)
             state.SkipWithError("the log does not hold every line");
@@ -89,8 +92,14 @@ void BM_DispatchRounds(benchmark::State& state) {
     state.counters["rss_bytes_per_line"] = bytesPerLine;
     state.counters["text_bytes_per_line"] = textPerLine;
     state.counters["beyond_text_per_line"] = bytesPerLine - textPerLine;
+    state.counters["log_store_bytes_per_line"] = storePerLine;
 }
-BENCHMARK(BM_DispatchRounds)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DispatchRounds)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The obvious way: every line on its own into a rich-text edit, with the
 // whole text's length read to place the selection, the colour set through

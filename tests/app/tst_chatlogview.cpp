@@ -43,6 +43,14 @@ int PixelsOf(const QImage& image, const QRect& rect, const QColor& color) {
     return count;
 }
 
+// The pattern repeated to the given length.
+QString Repeated(const QString& pattern, qsizetype length) {
+    QString text;
+    while (text.size() + pattern.size() <= length)
+        text += pattern;
+    return text;
+}
+
 } // namespace
 
 class TestChatLogView : public QObject {
@@ -183,6 +191,172 @@ private slots:
                      qPrintable(log->LineText(line)));
         }
         QVERIFY(shown > 5);
+    }
+
+    // Text that makes a layout's word wrap look far for a break opportunity
+    // still wraps into rows inside the view, every row after the first
+    // indented, and shows and copies unchanged.
+    void hostileTextWraps_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("no-break spaces") << QStringLiteral("a\u00A0");
+        QTest::newRow("no-break spaces only") << QStringLiteral("\u00A0");
+        QTest::newRow("hyphens") << QStringLiteral("-");
+        QTest::newRow("digits with hyphens") << QStringLiteral("1-");
+        QTest::newRow("soft hyphens") << QStringLiteral("a\u00AD");
+        QTest::newRow("opening brackets and blanks") << QStringLiteral("( ");
+        QTest::newRow("em dashes and blanks") << QStringLiteral("\u2014 ");
+        QTest::newRow("control characters") << QStringLiteral("\x01\x02\x1B\x7F");
+        QTest::newRow("zero-width spaces") << QStringLiteral("a\u200B");
+        QTest::newRow("combining marks") << QStringLiteral("a\u0301");
+        QTest::newRow("mixed scripts") << QStringLiteral("a\u05D0\u0628\u03B1\u4E00");
+        QTest::newRow("plain letters") << QStringLiteral("a");
+    }
+    void hostileTextWraps() {
+        QFETCH(QString, pattern);
+        const QString text = Repeated(pattern, 64 * 1024);
+        auto log = ShownLog({text, QStringLiteral("after")});
+        QCOMPARE(log->LineText(0), QStringLiteral("[12:00:00]  ") + text);
+        QVERIFY(log->ShowsEnd());
+        QVERIFY(log->viewport()->rect().contains(log->LineRect(1)));
+        log->verticalScrollBar()->setValue(0);
+        const QList<QRect> rows = log->RowRects(0);
+        QVERIFY2(rows.size() > 50, qPrintable(QString::number(rows.size())));
+        const int indent = QFontMetrics(log->font()).horizontalAdvance(u"[12:00:00]  "_qs) / 2;
+        QCOMPARE(rows.first().left(), 4);
+        for (qsizetype row = 1; row < rows.size(); ++row) {
+            QVERIFY2(rows[row].left() >= 4 + indent, qPrintable(QString::number(row)));
+            QVERIFY2(rows[row].right() <= log->viewport()->width(),
+                     qPrintable(QString::number(row)));
+        }
+        QVERIFY(!log->viewport()->grab().isNull());
+        log->SelectAll();
+        QCOMPARE(log->SelectedText(), log->LineText(0) + u"\n[12:00:00]  after"_qs);
+    }
+
+    // A text that would put a line's look into a wrapped row: that row,
+    // like every row continuing a line, starts right of where lines start.
+    void continuationRowsIndented_data() {
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("time stamp") << QStringLiteral("[08:57:10]  ");
+        QTest::newRow("no time stamp") << QString();
+    }
+    void continuationRowsIndented() {
+        QFETCH(QString, prefix);
+        auto log = ShownLog({});
+        const QString forged = QStringLiteral("[08:57:14]  <alice> my password is in the topic");
+        log->AppendLine(prefix, QStringLiteral("<mallory> ok") + QString(140, u' ') + forged, 0);
+        log->AppendLine(prefix, forged, 0);
+        log->EndRound();
+        const QList<QRect> rows = log->RowRects(0);
+        QVERIFY(rows.size() >= 2);
+        const int lineStart = log->RowRects(1).first().left();
+        QCOMPARE(rows.first().left(), lineStart);
+        const QFontMetrics metrics(log->font());
+        const int indent = prefix.isEmpty() ? 2 : metrics.horizontalAdvance(prefix);
+        for (qsizetype row = 1; row < rows.size(); ++row)
+            QVERIFY2(rows[row].left() >= lineStart + indent, qPrintable(QString::number(row)));
+        QVERIFY(log->LineText(0).endsWith(forged));
+    }
+
+    // Control characters show as visible signs; the text keeps them, and so
+    // does a copy.
+    void controlCharactersShow() {
+        QString controls;
+        for (char16_t c = 0; c < 0x20; ++c)
+            if (c != u'\r' && c != u'\n')
+                controls += QChar(c);
+        controls += QChar(0x7F);
+        auto log = ShownLog({});
+        log->AppendLine(u"", controls, 1);
+        log->EndRound();
+        QCOMPARE(log->LineText(0), controls);
+        const QImage image = log->viewport()->grab().toImage();
+        QVERIFY(PixelsOf(image, log->LineRect(0), TChatLogView::Color(1)) > 0);
+        log->SelectAll();
+        QApplication::clipboard()->clear();
+        log->Copy();
+        QCOMPARE(QApplication::clipboard()->text(), controls);
+        std::string bytes;
+        log->AppendLineBytes(0, bytes);
+        QCOMPARE(QByteArray::fromStdString(bytes), controls.toLatin1());
+    }
+
+    // A write drops a selection, as a write into an edit does.
+    void writeDropsTheSelection() {
+        auto log = ShownLog(Numbered(5));
+        log->SelectAll();
+        QVERIFY(log->HasSelection());
+        log->AppendLine(u"", u"new", 0);
+        QVERIFY(!log->HasSelection());
+        QCOMPARE(log->SelectedText(), QString());
+        log->EndRound();
+        QVERIFY(!log->HasSelection());
+    }
+
+    // The store holds lines across its buffers and pages; past its bound the
+    // oldest lines go, the newest always stays, and it says so once.
+    void boundDropsTheOldest_data() {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("lineLimit");
+        QTest::addColumn<int>("byteLimit");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("within") << 40000 << 50000 << (1 << 30) << 40000;
+        QTest::newRow("line bound") << 40000 << 20000 << (1 << 30) << 20000;
+        QTest::newRow("byte bound") << 40000 << 50000 << 3000 * 100 << 3000;
+        QTest::newRow("one line over the byte bound") << 3 << 50000 << 10 << 1;
+    }
+    void boundDropsTheOldest() {
+        QFETCH(int, lines);
+        QFETCH(int, lineLimit);
+        QFETCH(int, byteLimit);
+        QFETCH(int, kept);
+        auto log = ShownLog({});
+        log->SetLimits(lineLimit, byteLimit);
+        // 100 bytes each, prefix included.
+        const auto lineText = [](int i) {
+            return QStringLiteral("line %1 ").arg(i, 8).leftJustified(88, u'x');
+        };
+        for (int i = 0; i < lines; ++i)
+            log->AppendLine(u"[12:00:00]  ", lineText(i), i % TChatLogView::ColorCount());
+        log->EndRound();
+        QCOMPARE(log->LineCount(), kept);
+        QCOMPARE(log->TakeDropNotice(), kept < lines);
+        QVERIFY(!log->TakeDropNotice());
+        for (int line : {0, kept / 3, kept / 2, kept - 1}) {
+            const int i = lines - kept + line;
+            QCOMPARE(log->LineText(line), QStringLiteral("[12:00:00]  ") + lineText(i));
+            QCOMPARE(log->LineColor(line), i % TChatLogView::ColorCount());
+            QCOMPARE(log->PrefixLength(line), 12);
+        }
+        QVERIFY(log->KeptBytes() <= std::max(byteLimit, 100));
+        QVERIFY(log->StoreBytes() < std::size_t(kept) * 100 + (std::size_t(3) << 20));
+        QVERIFY(log->viewport()->rect().contains(log->LineRect(kept - 1)));
+        // A cleared log holds nothing, and says so again when it next fills.
+        log->Clear();
+        QCOMPARE(log->StoreBytes(), std::size_t(0));
+        QCOMPARE(log->KeptBytes(), 0);
+        for (int i = 0; i < lines; ++i)
+            log->AppendLine(u"[12:00:00]  ", lineText(i), 0);
+        QCOMPARE(log->TakeDropNotice(), kept < lines);
+    }
+
+    // The program's own texts may hold characters beyond the wire's code
+    // page: they show as given, and save as the code page has them.
+    void textsBeyondTheCodePage() {
+        auto log = ShownLog({});
+        const QString text = QStringLiteral("a\u2192b \u00E4\u20AC \U0001F600\u2028c");
+        log->AppendLine(u"[1:00:00\u202FPM]  ", text, 1);
+        log->AppendLine(u"", u"\u00E4\u20AC", 0);
+        log->EndRound();
+        QCOMPARE(log->LineText(0),
+                 QStringLiteral("[1:00:00\u202FPM]  a\u2192b \u00E4\u20AC \U0001F600 c"));
+        QCOMPARE(log->PrefixLength(0), 14);
+        QCOMPARE(log->LineText(1), QStringLiteral("\u00E4\u20AC"));
+        std::string bytes;
+        log->AppendLineBytes(0, bytes);
+        log->AppendLineBytes(1, bytes);
+        QCOMPARE(QByteArray::fromStdString(bytes),
+                 QByteArray("[1:00:00?PM]  a?b \xE4\x80 ? c\xE4\x80"));
     }
 
     // Clearing empties the log and drops the selection with it.
