@@ -52,7 +52,7 @@ bool BreaksLine(char16_t c) {
 // which bounds the cost of a row, and a piece that holds a run of more than
 // kLongRun characters without a blank wraps anywhere, which is linear.
 constexpr qsizetype kPieceChars = 1024;
-constexpr qsizetype kLongRun = 256;
+constexpr qsizetype kLongRun = kPieceChars / 2;
 
 // Where the piece of text that starts at start ends: after the last blank
 // in reach, else at the bound, but not inside a surrogate pair and, where it
@@ -317,15 +317,10 @@ int TChatLogView::TextWidth() const {
 
 // Rows that continue a line start right of where lines start: by the width
 // of the time stamp where the line has one, else by a few pixels.
-int TChatLogView::Indent(qsizetype absolute) const {
+int TChatLogView::Indent(QStringView prefix) const {
     const int few = std::max(6, fontMetrics().averageCharWidth());
-    int indent = few;
-    if (Record(absolute).PrefixLength > 0) {
-        const QString text = Decoded(absolute);
-        indent =
-            std::max(few, fontMetrics().horizontalAdvance(
-                              QStringView(text).left(Record(absolute).PrefixLength).toString()));
-    }
+    const int indent =
+        prefix.isEmpty() ? few : std::max(few, fontMetrics().horizontalAdvance(prefix.toString()));
     return std::min(indent, TextWidth() / 2);
 }
 
@@ -343,7 +338,7 @@ TChatLogView::TLaidOut& TChatLogView::Layout(qsizetype absolute) {
     QString text = Decoded(absolute);
     ShowControls(text);
     const int prefix = std::min<int>(Record(absolute).PrefixLength, int(text.size()));
-    const int indent = Indent(absolute);
+    const int indent = Indent(QStringView(text).left(prefix));
     laid.Length = int(text.size());
     qreal y = 0;
     qsizetype start = 0;

@@ -158,7 +158,7 @@ private:
     TPos HitTest(const QPoint& point);
     int Margin() const { return 4; }
     int TextWidth() const;
-    int Indent(qsizetype absolute) const;
+    int Indent(QStringView prefix) const;
 
     std::deque<TChunk> FChunks;
     std::deque<std::unique_ptr<TLine[]>> FPages;
