@@ -15,6 +15,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <utility>
 #ifdef __GLIBC__
@@ -71,6 +72,19 @@ qsizetype PieceEnd(QStringView text, qsizetype start) {
     if (text[end].isLowSurrogate())
         --end;
     return end;
+}
+
+// Text into out, one byte a character, line breaks as blanks; false at
+// the first character outside the code page.
+bool EncodeNarrow(QStringView text, char*& out) {
+    for (const QChar ch : text) {
+        const char16_t c = BreaksLine(ch.unicode()) ? u' ' : ch.unicode();
+        const int byte = c < 0x80 ? int(c) : TextCodec::ByteOf(c);
+        if (byte < 0)
+            return false;
+        *out++ = char(byte);
+    }
+    return true;
 }
 
 bool HasLongRun(QStringView text) {
@@ -155,9 +169,24 @@ std::string_view TChatLogView::Bytes(qsizetype absolute) const {
     return {c.Bytes.get() + start, end - start};
 }
 
+const TChatLogView::TStamp& TChatLogView::StampOf(qsizetype absolute) const {
+    if (FStamps.back().FirstLine <= absolute)
+        return FStamps.back();
+    const auto after = std::upper_bound(
+        FStamps.begin(), FStamps.end(), absolute,
+        [](qsizetype line, const TStamp& stamp) { return line < stamp.FirstLine; });
+    return *(after - 1);
+}
+
 QString TChatLogView::Decoded(qsizetype absolute) const {
-    if (Record(absolute).Wide)
+    const TLine& line = Record(absolute);
+    if (line.Flags & kWide)
         return FWide.at(absolute);
+    if (line.Flags & kStamped) {
+        const TStamp& stamp = StampOf(absolute);
+        return TextCodec::FromBytes({stamp.Bytes, stamp.Length}) +
+               TextCodec::FromBytes(Bytes(absolute));
+    }
     return TextCodec::FromBytes(Bytes(absolute));
 }
 
@@ -198,35 +227,40 @@ void TChatLogView::AppendLine(QStringView prefix, QStringView text, int color) {
     line.Start = quint32(chunk.Size);
     line.PrefixLength = quint16(std::min<qsizetype>(prefix.size(), 0xFFFF));
     line.Color = quint8(std::clamp(color, 0, ColorCount() - 1));
-    line.Wide = 0;
-    // Straight into the buffer, one byte a character.
-    char* out = chunk.Bytes.get() + chunk.Size;
-    for (QStringView part : {prefix, text}) {
-        for (const QChar ch : part) {
-            const char16_t c = BreaksLine(ch.unicode()) ? u' ' : ch.unicode();
-            const int byte = c < 0x80 ? int(c) : TextCodec::ByteOf(c);
-            if (byte < 0) {
-                line.Wide = 1;
-                break;
-            }
-            *out++ = char(byte);
+    line.Flags = 0;
+    // A time stamp is the same for every line of its second: it is kept once
+    // for them all.
+    char stamp[kStampBytes];
+    char* stampEnd = stamp;
+    if (!prefix.isEmpty() && prefix.size() <= kStampBytes && EncodeNarrow(prefix, stampEnd)) {
+        line.Flags |= kStamped;
+        const auto length = quint8(stampEnd - stamp);
+        if (FStamps.empty() || FStamps.back().Length != length ||
+            std::memcmp(FStamps.back().Bytes, stamp, length) != 0) {
+            TStamp& added = FStamps.emplace_back();
+            added.FirstLine = FEnd;
+            added.Length = length;
+            std::memcpy(added.Bytes, stamp, length);
+            FKeptBytes += length;
         }
-        if (line.Wide)
-            break;
     }
-    if (line.Wide) {
+    // The rest straight into the buffer, one byte a character.
+    char* const begin = chunk.Bytes.get() + chunk.Size;
+    char* out = begin;
+    if (!((line.Flags & kStamped) || EncodeNarrow(prefix, out)) || !EncodeNarrow(text, out)) {
         // Only the program's own texts get here: keep them as given for the
         // screen, and their bytes as a save writes them.
+        line.Flags |= kWide;
         QString given = prefix.toString() + text.toString();
         std::replace_if(
             given.begin(), given.end(), [](QChar ch) { return BreaksLine(ch.unicode()); },
             QChar(u' '));
-        const std::string bytes = TextCodec::ToBytes(given);
-        std::copy(bytes.begin(), bytes.end(), chunk.Bytes.get() + chunk.Size);
-        out = chunk.Bytes.get() + chunk.Size + bytes.size();
+        const std::string bytes =
+            TextCodec::ToBytes(line.Flags & kStamped ? given.mid(prefix.size()) : given);
+        out = std::copy(bytes.begin(), bytes.end(), begin);
         FWide.emplace(FEnd, std::move(given));
     }
-    const std::size_t length = std::size_t(out - (chunk.Bytes.get() + chunk.Size));
+    const std::size_t length = std::size_t(out - begin);
     chunk.Size += length;
     FKeptBytes += qsizetype(length);
     ++FEnd;
@@ -237,12 +271,16 @@ void TChatLogView::AppendLine(QStringView prefix, QStringView text, int color) {
 
 void TChatLogView::DropOldest() {
     FKeptBytes -= qsizetype(Bytes(FFirst).size());
-    if (Record(FFirst).Wide)
+    if (Record(FFirst).Flags & kWide)
         FWide.erase(FFirst);
     FLayouts.erase(FFirst);
     ++FFirst;
     while (FChunks.size() > 1 && FChunks[1].FirstLine <= FFirst)
         FChunks.pop_front();
+    while (FStamps.size() > 1 && FStamps[1].FirstLine <= FFirst) {
+        FKeptBytes -= FStamps.front().Length;
+        FStamps.pop_front();
+    }
     while (FFirst - FPageOrigin >= kPageLines) {
         FPages.pop_front();
         FPageOrigin += kPageLines;
@@ -265,6 +303,7 @@ std::size_t TChatLogView::StoreBytes() const {
     std::size_t bytes = FPages.size() * std::size_t(kPageLines) * sizeof(TLine);
     for (const TChunk& chunk : FChunks)
         bytes += chunk.Capacity;
+    bytes += FStamps.size() * sizeof(TStamp);
     for (const auto& [line, text] : FWide)
         bytes += std::size_t(text.capacity()) * 2;
     return bytes;
@@ -284,6 +323,7 @@ void TChatLogView::Clear() {
     FChunks = std::deque<TChunk>();
     FPages = std::deque<std::unique_ptr<TLine[]>>();
     FWide = std::unordered_map<qsizetype, QString>();
+    FStamps = std::deque<TStamp>();
     FFirst = FEnd = FShownEnd = FPageOrigin = 0;
     FKeptBytes = 0;
     FDropped = FDropNotice = false;
@@ -300,6 +340,10 @@ QString TChatLogView::LineView(qsizetype line) const {
 }
 
 void TChatLogView::AppendLineBytes(qsizetype line, std::string& out) const {
+    if (Record(FFirst + line).Flags & kStamped) {
+        const TStamp& stamp = StampOf(FFirst + line);
+        out.append(stamp.Bytes, stamp.Length);
+    }
     out += Bytes(FFirst + line);
 }
 

@@ -111,7 +111,16 @@ private:
         quint32 Start;
         quint16 PrefixLength;
         quint8 Color;
-        quint8 Wide; // holds characters outside the code page
+        quint8 Flags;
+    };
+    static constexpr quint8 kWide = 1;    // holds characters outside the code page
+    static constexpr quint8 kStamped = 2; // its prefix is the stamp in force at it
+    // A prefix shared by the lines from FirstLine on that are stamped.
+    static constexpr qsizetype kStampBytes = 15;
+    struct TStamp {
+        qsizetype FirstLine;
+        quint8 Length;
+        char Bytes[kStampBytes];
     };
     struct TFree {
         void operator()(char* bytes) const { std::free(bytes); }
@@ -145,6 +154,7 @@ private:
     const TLine& Record(qsizetype absolute) const;
     std::size_t ChunkOf(qsizetype absolute) const;
     std::string_view Bytes(qsizetype absolute) const;
+    const TStamp& StampOf(qsizetype absolute) const;
     QString Decoded(qsizetype absolute) const;
     void StartChunk(std::size_t room);
     void DropOldest();
@@ -162,6 +172,7 @@ private:
 
     std::deque<TChunk> FChunks;
     std::deque<std::unique_ptr<TLine[]>> FPages;
+    std::deque<TStamp> FStamps;
     qsizetype FPageOrigin = 0; // absolute index of the first page's first line
     qsizetype FFirst = 0;      // absolute index of the oldest line kept
     qsizetype FEnd = 0;        // absolute index after the newest line

@@ -30,6 +30,7 @@ long long ResidentBytes() {
     return 0;
 }
 
+// About 88 bytes on the wire, 72 shown after the time stamp.
 std::string ServerLine(int i) {
     return "1005 TALK member" + std::to_string(i % 50) + " 0010 \"line " + std::to_string(i) +
            " of the chat, with the length of an ordinary remark\"";
@@ -79,8 +80,9 @@ void BM_DispatchRounds(benchmark::State& state) {
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         malloc_trim(0);
         bytesPerLine = double(ResidentBytes() - afterStart) / lines;
-        // The log keeps one byte a character.
-        textPerLine = double(ShownLine(lines / 2).size());
+        // The log keeps one byte a character, and the time stamp once for
+        // all the lines of its second.
+        textPerLine = double(ShownLine(lines / 2).size() - QStringView(u"[12:34:56]  ").size());
         storePerLine = double(form->RichEditChat->StoreBytes()) / lines;
         benchmark::DoNotOptimize(form->LabelPause->text());
         if (form->RichEditChat->LineCount() != lines)

@@ -331,7 +331,8 @@ private slots:
         QTest::addColumn<int>("kept");
         QTest::newRow("within") << 40000 << 50000 << (1 << 30) << 40000;
         QTest::newRow("line bound") << 40000 << 20000 << (1 << 30) << 20000;
-        QTest::newRow("byte bound") << 40000 << 50000 << 3000 * 100 << 3000;
+        // 88 bytes a message; the stamp of them all is kept once.
+        QTest::newRow("byte bound") << 40000 << 50000 << 3000 * 88 + 12 << 3000;
         QTest::newRow("one line over the byte bound") << 3 << 50000 << 10 << 1;
     }
     void boundDropsTheOldest() {
