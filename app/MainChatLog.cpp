@@ -3,7 +3,6 @@
 #include "ApplicationError.h"
 #include "TChatLogView.h"
 #include "TPelboBnetClient.h"
-#include "TextCodec.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

@@ -328,45 +328,62 @@ private slots:
         QTest::addColumn<int>("lines");
         QTest::addColumn<int>("lineLimit");
         QTest::addColumn<int>("byteLimit");
+        QTest::addColumn<int>("stampEvery");
         QTest::addColumn<int>("kept");
-        QTest::newRow("within") << 40000 << 50000 << (1 << 30) << 40000;
-        QTest::newRow("line bound") << 40000 << 20000 << (1 << 30) << 20000;
+        QTest::newRow("within") << 40000 << 50000 << (1 << 30) << 1000 << 40000;
+        QTest::newRow("line bound") << 40000 << 20000 << (1 << 30) << 1000 << 20000;
+        QTest::newRow("a stamp a line") << 40000 << 20000 << (1 << 30) << 1 << 20000;
         // 88 bytes a message; the stamp of them all is kept once.
-        QTest::newRow("byte bound") << 40000 << 50000 << 3000 * 88 + 12 << 3000;
-        QTest::newRow("one line over the byte bound") << 3 << 50000 << 10 << 1;
+        QTest::newRow("byte bound") << 40000 << 50000 << 3000 * 88 + 12 << (1 << 30) << 3000;
+        QTest::newRow("one line over the byte bound") << 3 << 50000 << 10 << 1 << 1;
     }
     void boundDropsTheOldest() {
         QFETCH(int, lines);
         QFETCH(int, lineLimit);
         QFETCH(int, byteLimit);
+        QFETCH(int, stampEvery);
         QFETCH(int, kept);
         auto log = ShownLog({});
         log->SetLimits(lineLimit, byteLimit);
-        // 100 bytes each, prefix included.
+        // 88 bytes a message; a time stamp that changes every stampEvery
+        // lines, and some lines without one.
         const auto lineText = [](int i) {
             return QStringLiteral("line %1 ").arg(i, 8).leftJustified(88, u'x');
         };
-        for (int i = 0; i < lines; ++i)
-            log->AppendLine(u"[12:00:00]  ", lineText(i), i % TChatLogView::ColorCount());
+        const auto prefix = [stampEvery](int i) {
+            return i % 7 == 3 ? QString()
+                              : QStringLiteral("[%1:%2:00]  ")
+                                    .arg(i / stampEvery / 60 % 24, 2, 10, QLatin1Char('0'))
+                                    .arg(i / stampEvery % 60, 2, 10, QLatin1Char('0'));
+        };
+        const auto append = [&] {
+            for (int i = 0; i < lines; ++i)
+                log->AppendLine(prefix(i), lineText(i), i % TChatLogView::ColorCount());
+        };
+        append();
         log->EndRound();
         QCOMPARE(log->LineCount(), kept);
         QCOMPARE(log->TakeDropNotice(), kept < lines);
         QVERIFY(!log->TakeDropNotice());
-        for (int line : {0, kept / 3, kept / 2, kept - 1}) {
+        for (int line : {0, 1, 2, 3, kept / 3, kept / 2, kept - 1}) {
+            if (line >= kept)
+                continue;
             const int i = lines - kept + line;
-            QCOMPARE(log->LineText(line), QStringLiteral("[12:00:00]  ") + lineText(i));
+            QCOMPARE(log->LineText(line), prefix(i) + lineText(i));
             QCOMPARE(log->LineColor(line), i % TChatLogView::ColorCount());
-            QCOMPARE(log->PrefixLength(line), 12);
+            QCOMPARE(log->PrefixLength(line), prefix(i).size());
+            std::string bytes;
+            log->AppendLineBytes(line, bytes);
+            QCOMPARE(QString::fromLatin1(bytes), prefix(i) + lineText(i));
         }
         QVERIFY(log->KeptBytes() <= std::max(byteLimit, 100));
-        QVERIFY(log->StoreBytes() < std::size_t(kept) * 100 + (std::size_t(3) << 20));
+        QVERIFY(log->StoreBytes() < std::size_t(kept) * 140 + (std::size_t(3) << 20));
         QVERIFY(log->viewport()->rect().contains(log->LineRect(kept - 1)));
         // A cleared log holds nothing, and says so again when it next fills.
         log->Clear();
         QCOMPARE(log->StoreBytes(), std::size_t(0));
         QCOMPARE(log->KeptBytes(), 0);
-        for (int i = 0; i < lines; ++i)
-            log->AppendLine(u"[12:00:00]  ", lineText(i), 0);
+        append();
         QCOMPARE(log->TakeDropNotice(), kept < lines);
     }
 
@@ -377,16 +394,20 @@ private slots:
         const QString text = QStringLiteral("a\u2192b \u00E4\u20AC \U0001F600\u2028c");
         log->AppendLine(u"[1:00:00\u202FPM]  ", text, 1);
         log->AppendLine(u"", u"\u00E4\u20AC", 0);
+        log->AppendLine(u"[12:00:00]  ", u"x\u2192", 0);
+        log->AppendLine(u"[12:00:00]  ", u"y", 0);
         log->EndRound();
         QCOMPARE(log->LineText(0),
                  QStringLiteral("[1:00:00\u202FPM]  a\u2192b \u00E4\u20AC \U0001F600 c"));
         QCOMPARE(log->PrefixLength(0), 14);
         QCOMPARE(log->LineText(1), QStringLiteral("\u00E4\u20AC"));
+        QCOMPARE(log->LineText(2), QStringLiteral("[12:00:00]  x\u2192"));
+        QCOMPARE(log->LineText(3), QStringLiteral("[12:00:00]  y"));
         std::string bytes;
-        log->AppendLineBytes(0, bytes);
-        log->AppendLineBytes(1, bytes);
+        for (qsizetype line = 0; line < log->LineCount(); ++line)
+            log->AppendLineBytes(line, bytes);
         QCOMPARE(QByteArray::fromStdString(bytes),
-                 QByteArray("[1:00:00?PM]  a?b \xE4\x80 ? c\xE4\x80"));
+                 QByteArray("[1:00:00?PM]  a?b \xE4\x80 ? c\xE4\x80[12:00:00]  x?[12:00:00]  y"));
     }
 
     // Clearing empties the log and drops the selection with it.
