@@ -347,6 +347,15 @@ void TChatLogView::AppendLineBytes(qsizetype line, std::string& out) const {
     out += Bytes(FFirst + line);
 }
 
+int TChatLogView::LineLength(qsizetype line) const {
+    const qsizetype absolute = FFirst + line;
+    const TLine& record = Record(absolute);
+    if (record.Flags & kWide)
+        return int(FWide.at(absolute).size());
+    const int stamp = record.Flags & kStamped ? StampOf(absolute).Length : 0;
+    return stamp + int(Bytes(absolute).size());
+}
+
 int TChatLogView::PrefixLength(qsizetype line) const {
     return Record(FFirst + line).PrefixLength;
 }

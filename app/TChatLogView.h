@@ -58,6 +58,8 @@ public:
     // A line as saved and copied: prefix and message, decoded.
     QString LineView(qsizetype line) const;
     QString LineText(qsizetype line) const { return LineView(line); }
+    // The length of LineText(line), without decoding it.
+    int LineLength(qsizetype line) const;
     // Appends a line's bytes as saved (Windows-1252, no line break) to out.
     void AppendLineBytes(qsizetype line, std::string& out) const;
     int PrefixLength(qsizetype line) const;

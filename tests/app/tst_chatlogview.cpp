@@ -284,6 +284,10 @@ private slots:
         for (qsizetype row = 1; row < rows.size(); ++row)
             QVERIFY2(rows[row].left() >= lineStart + indent, qPrintable(QString::number(row)));
         QVERIFY(log->LineText(0).endsWith(forged));
+        // The mouse finds the characters of an indented row where they show.
+        QTest::mouseDClick(log->viewport(), Qt::LeftButton, {},
+                           QPoint(rows[1].left() + 2, rows[1].center().y()));
+        QCOMPARE(log->SelectedText(), QStringLiteral("[08:57:14]"));
     }
 
     // Control characters show as visible signs; the text keeps them, and so
@@ -370,6 +374,7 @@ private slots:
                 continue;
             const int i = lines - kept + line;
             QCOMPARE(log->LineText(line), prefix(i) + lineText(i));
+            QCOMPARE(log->LineLength(line), log->LineText(line).size());
             QCOMPARE(log->LineColor(line), i % TChatLogView::ColorCount());
             QCOMPARE(log->PrefixLength(line), prefix(i).size());
             std::string bytes;
@@ -403,6 +408,8 @@ private slots:
         QCOMPARE(log->LineText(1), QStringLiteral("\u00E4\u20AC"));
         QCOMPARE(log->LineText(2), QStringLiteral("[12:00:00]  x\u2192"));
         QCOMPARE(log->LineText(3), QStringLiteral("[12:00:00]  y"));
+        for (qsizetype line = 0; line < log->LineCount(); ++line)
+            QCOMPARE(log->LineLength(line), log->LineText(line).size());
         std::string bytes;
         for (qsizetype line = 0; line < log->LineCount(); ++line)
             log->AppendLineBytes(line, bytes);
