@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -99,15 +100,32 @@ bool HasLongRun(QStringView text) {
 }
 
 // C0 controls and DEL as their Unicode pictures, so that nothing in a line
-// is invisible: "ali\x01ce" must not look like "alice".
-void ShowControls(QString& text) {
+// is invisible: "ali\x01ce" must not look like "alice". True if there were any.
+bool ShowControls(QString& text) {
+    bool any = false;
     for (QChar& ch : text) {
         const char16_t c = ch.unicode();
-        if (c < 0x20)
+        if (c < 0x20) {
             ch = QChar(char16_t(0x2400 + c));
-        else if (c == 0x7F)
+            any = true;
+        } else if (c == 0x7F) {
             ch = QChar(char16_t(0x2421));
+            any = true;
+        }
     }
+    return any;
+}
+
+// The window's font with, behind it, families that hold the control
+// pictures: without them every picture sends the font machinery through
+// all the fonts of the system, which on a machine with hundreds costs some
+// microseconds a character.
+// The family that the font resolved to stays first, so that the line looks
+// as every other.
+QFont WithControlPictures(QFont font) {
+    font.setFamilies({QFontInfo(font).family(), QStringLiteral("DejaVu Sans"),
+                      QStringLiteral("FreeSans"), QStringLiteral("Noto Sans Symbols2")});
+    return font;
 }
 
 // Freed memory goes back to the system, not only to the allocator.
@@ -389,7 +407,7 @@ TChatLogView::TLaidOut& TChatLogView::Layout(qsizetype absolute) {
     TLaidOut& laid = *slot;
     // Plain text only: whatever a server sends is shown as it stands.
     QString text = Decoded(absolute);
-    ShowControls(text);
+    const QFont layoutFont = ShowControls(text) ? WithControlPictures(font()) : font();
     const int prefix = std::min<int>(Record(absolute).PrefixLength, int(text.size()));
     const int indent = Indent(QStringView(text).left(prefix));
     laid.Length = int(text.size());
@@ -398,7 +416,7 @@ TChatLogView::TLaidOut& TChatLogView::Layout(qsizetype absolute) {
     do {
         const qsizetype end = PieceEnd(text, start);
         const QStringView piece = QStringView(text).mid(start, end - start);
-        auto layout = std::make_unique<QTextLayout>(piece.toString(), font());
+        auto layout = std::make_unique<QTextLayout>(piece.toString(), layoutFont);
         QTextOption option;
         option.setWrapMode(HasLongRun(piece) ? QTextOption::WrapAnywhere
                                              : QTextOption::WrapAtWordBoundaryOrAnywhere);
