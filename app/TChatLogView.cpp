@@ -119,9 +119,8 @@ bool ShowControls(QString& text) {
 // The window's font with, behind it, families that hold the control
 // pictures: without them every picture sends the font machinery through
 // all the fonts of the system, which on a machine with hundreds costs some
-// microseconds a character.
-// The family that the font resolved to stays first, so that the line looks
-// as every other.
+// microseconds a character. The family that the font resolved to stays
+// first, so that the line looks as every other.
 QFont WithControlPictures(QFont font) {
     font.setFamilies({QFontInfo(font).family(), QStringLiteral("DejaVu Sans"),
                       QStringLiteral("FreeSans"), QStringLiteral("Noto Sans Symbols2")});

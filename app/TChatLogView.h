@@ -21,10 +21,12 @@ class QTextLayout;
 // and at line 5,000,000, without an allocation per line.
 //
 // The log keeps every line up to LineLimit() lines or ByteLimit() bytes of
-// text, whichever comes first; past that the oldest lines go. At about 90
-// bytes of an ordinary line, 5,000,000 lines are some 450 MB: a small part of
-// an ordinary machine, and days of the busiest channel. The byte bound keeps
-// a server that sends only long lines at the same size.
+// text, whichever comes first; past that the oldest lines go. An ordinary
+// line costs some 80 bytes (its text, 8 bytes of record, its time stamp kept
+// once for all the lines of its second), so 5,000,000 lines are some 400 MB:
+// a small part of an ordinary machine, and two days of a channel that talks
+// thirty lines a second. The byte bound keeps a server that sends only long
+// lines near the same size.
 //
 // Laying out costs time linear in the text whatever it holds: a long line is
 // laid out in pieces of bounded length, and a piece that holds a long run
