@@ -57,6 +57,7 @@ void BM_DispatchRounds(benchmark::State& state) {
     double bytesPerLine = 0;
     double textPerLine = 0;
     double storePerLine = 0;
+    double clearedPerLine = 0;
     for (auto _ : state) {
         Settle();
         const long long before = ResidentBytes();
@@ -87,6 +88,10 @@ void BM_DispatchRounds(benchmark::State& state) {
         benchmark::DoNotOptimize(form->LabelPause->text());
         if (form->RichEditChat->LineCount() != lines)
             state.SkipWithError("the log does not hold every line");
+        // What a cleared log held goes back to the system.
+        form->ButtonChatClearClick();
+        Settle();
+        clearedPerLine = double(ResidentBytes() - afterStart) / lines;
         (void)before;
         form.reset();
     }
@@ -95,6 +100,7 @@ void BM_DispatchRounds(benchmark::State& state) {
     state.counters["text_bytes_per_line"] = textPerLine;
     state.counters["beyond_text_per_line"] = bytesPerLine - textPerLine;
     state.counters["log_store_bytes_per_line"] = storePerLine;
+    state.counters["rss_after_clear_bytes_per_line"] = clearedPerLine;
 }
 BENCHMARK(BM_DispatchRounds)
     ->Arg(10000)
