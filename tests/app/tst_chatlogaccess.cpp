@@ -1,5 +1,6 @@
 #include "FormFixture.h"
 #include "TChatLogView.h"
+#include "TTestFont.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -67,9 +68,7 @@ int CountOf(QAccessible::Event type) {
 
 std::unique_ptr<TChatLogView> ShownLog(const QStringList& lines, const QString& prefix = {}) {
     auto log = std::make_unique<TChatLogView>();
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(11);
-    log->setFont(font);
+    log->setFont(TestFont(11, false));
     log->resize(300, 200);
     log->show();
     for (const QString& line : lines)
@@ -339,6 +338,46 @@ private slots:
         QCOMPARE(gEvents.back().Position, 0);
         QCOMPARE(gEvents.back().Text, QStringLiteral("neu"));
         QCOMPARE(text->text(0, 3), QStringLiteral("neu"));
+    }
+
+    // When the log lets its oldest lines go, the text loses its start: the
+    // reader is told of that, then of the new lines, and offsets count from
+    // the oldest line kept.
+    void oldestLinesGo() {
+        auto log =
+            ShownLog({QStringLiteral("eins"), QStringLiteral("zwei"), QStringLiteral("drei")});
+        log->SetLimits(3, log->ByteLimit());
+        QAccessibleTextInterface* text = TextOf(log.get());
+        QCOMPARE(text->characterCount(), 14);
+        Listen(log.get());
+        log->AppendLine(u"", u"vier", 0);
+        log->AppendLine(u"", u"fuenf", 0);
+        log->EndRound();
+        QCOMPARE(CountOf(QAccessible::TextRemoved), 1);
+        QCOMPARE(gEvents.front().Type, QAccessible::TextRemoved);
+        QCOMPARE(gEvents.front().Position, 0);
+        QCOMPARE(gEvents.front().Length, 10); // "eins\nzwei\n"
+        QCOMPARE(CountOf(QAccessible::TextInserted), 1);
+        QCOMPARE(gEvents.back().Position, 4);
+        QCOMPARE(gEvents.back().Text, QStringLiteral("\nvier\nfuenf"));
+        QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("drei\nvier\nfuenf"));
+        int start = 0;
+        int end = 0;
+        QCOMPARE(text->textAtOffset(6, QAccessible::LineBoundary, &start, &end),
+                 QStringLiteral("vier\n"));
+        QCOMPARE(start, 5);
+        // Unheard, the same: the next question counts from the oldest line.
+        StopListening();
+        for (const char16_t* line : {u"sechs", u"sieben", u"acht"})
+            log->AppendLine(u"", line, 0);
+        log->EndRound();
+        QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("sechs\nsieben\nacht"));
+        log->SelectAll();
+        text->selection(0, &start, &end);
+        QCOMPARE(start, 0);
+        QCOMPARE(end, 17);
+        text->setSelection(0, 6, 12);
+        QCOMPARE(log->SelectedText(), QStringLiteral("sieben"));
     }
 
     // Selection changes are told once each, with their range; a change to
