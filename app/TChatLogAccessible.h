@@ -9,11 +9,12 @@
 // What assistive technology (a screen reader) sees of the chat log: a
 // read-only multi-line text made of the shown lines, joined by "\n" as a copy
 // of the log gives them, with the selection and the caret at the end, where
-// each write leaves it. Offsets come from a table of line starts that grows
-// by one entry per shown line, so a query costs the same at line 1 and at
-// line 1,000,000, and nothing builds the whole text unless asked for it.
-// New lines, clearing and selection changes are announced once per change,
-// and only while an assistive technology is listening.
+// each write leaves it. Offsets come from a table of line starts, one entry
+// per shown line, added as lines are shown and taken off as the oldest go,
+// so a query costs the same at line 1 and at line 1,000,000, and nothing
+// builds the whole text unless asked for it. A round's new lines, lines
+// leaving, clearing and selection changes are each told once, and only
+// while an assistive technology listens; the table catches up lazily.
 class TChatLogAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit TChatLogAccessible(TChatLogView* view);
