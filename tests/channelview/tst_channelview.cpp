@@ -6,7 +6,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
 
 #include <memory>
 
@@ -39,9 +38,11 @@ class TestChannelView : public QObject {
         View->OnUserChange = [this] { ++UserChanges; };
     }
 
-    int Rows() const { return View->ListView->topLevelItemCount(); }
-    QString Caption(int row) const { return View->ListView->topLevelItem(row)->text(0); }
-    QString Stamp(int row) const { return View->ListView->topLevelItem(row)->text(1); }
+    int Rows() const { return View->ListView->RowCount(); }
+    QString Caption(int row) const { return View->ListView->Caption(row); }
+    QString Stamp(int row) const {
+        return View->Stamp(row) < 0 ? QString() : QString::number(View->Stamp(row));
+    }
     QStringList Captions() const {
         QStringList captions;
         for (int row = 0; row < Rows(); ++row)
@@ -62,19 +63,14 @@ private slots:
 
     void CreatesTheListAsAFlatReportInsideItsContainer() {
         SetUp(false);
-        QTreeWidget* list = View->ListView;
+        TMemberListView* list = View->ListView;
         QCOMPARE(list->parentWidget(), Panel.get());
         QCOMPARE(list->geometry(), Panel->rect());
-        QCOMPARE(list->headerItem()->text(0), QStringLiteral("Channel"));
-        QCOMPARE(list->columnCount(), 2);
-        QCOMPARE(list->columnWidth(0), 126);
-        QCOMPARE(list->header()->sectionSize(1), 0);
-        QVERIFY(!list->isSortingEnabled());
-        QVERIFY(!list->header()->sectionsClickable());
-        QVERIFY(!list->rootIsDecorated());
-        QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
-        QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
-        QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(list->HeaderCaption(), QStringLiteral("Channel"));
+        QCOMPARE(list->Header()->count(), 2);
+        QCOMPARE(list->ColumnWidth(0), 126);
+        QCOMPARE(list->Header()->sectionSize(1), 0);
+        QVERIFY(!list->Header()->sectionsClickable());
         QCOMPARE(list->palette().color(QPalette::Inactive, QPalette::Highlight),
                  list->palette().color(QPalette::Active, QPalette::Highlight));
         QCOMPARE(list->palette().color(QPalette::Base), QColor(Qt::black));
@@ -88,7 +84,7 @@ private slots:
         Panel->show();
         Panel->resize(200, 400);
         QCOMPARE(list->geometry(), Panel->rect());
-        QCOMPARE(list->columnWidth(0), 126);
+        QCOMPARE(list->ColumnWidth(0), 126);
     }
 
     void SetIdleTimeStartsAndStopsTheCheck_data() {
@@ -129,7 +125,7 @@ private slots:
         QCOMPARE(Rows(), 1);
         QCOMPARE(Caption(0), QStringLiteral("Someone"));
         QCOMPARE(View->ImageIndex(0), image);
-        QCOMPARE(View->ListView->topLevelItem(0)->icon(0).pixmap(16, 16).toImage(),
+        QCOMPARE(View->ListView->RowIcon(0).pixmap(16, 16).toImage(),
                  Images.Image(image).toImage());
         QCOMPARE(Stamp(0), QStringLiteral("39590")); // milliseconds dropped
     }
@@ -198,8 +194,7 @@ private slots:
         QCOMPARE(View->ImageIndex(0), 16);
         Tick(QTime(11, 8, 1));
         QCOMPARE(View->ImageIndex(0), 17);
-        QCOMPARE(View->ListView->topLevelItem(0)->icon(0).pixmap(16, 16).toImage(),
-                 Images.Image(17).toImage());
+        QCOMPARE(View->ListView->RowIcon(0).pixmap(16, 16).toImage(), Images.Image(17).toImage());
     }
 
     // The elapsed time is not corrected across midnight.
@@ -239,10 +234,10 @@ private slots:
         View->AddUser(QStringLiteral("Bob"), QStringLiteral("[CHAT]"));
         View->NewChannel(QStringLiteral("Public Chat"));
         QCOMPARE(Rows(), 0);
-        QCOMPARE(View->ListView->headerItem()->text(0), QStringLiteral("Public Chat"));
-        QCOMPARE(View->ListView->columnWidth(0), 126);
+        QCOMPARE(View->ListView->HeaderCaption(), QStringLiteral("Public Chat"));
+        QCOMPARE(View->ListView->ColumnWidth(0), 126);
         View->NewChannel(QStringLiteral("<i>Clan</i>"));
-        QCOMPARE(View->ListView->headerItem()->text(0), QStringLiteral("<i>Clan</i>"));
+        QCOMPARE(View->ListView->HeaderCaption(), QStringLiteral("<i>Clan</i>"));
         View->AddUser(QStringLiteral("Cy"), QStringLiteral("[CHAT]"));
         QCOMPARE(Captions(), QStringList{"Cy"});
     }
@@ -263,7 +258,7 @@ private slots:
         // The window then goes on without icons: rows carry their names alone.
         View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
         QCOMPARE(View->ImageIndex(0), -1);
-        QVERIFY(View->ListView->topLevelItem(0)->icon(0).isNull());
+        QVERIFY(View->ListView->RowIcon(0).isNull());
         QCOMPARE(Stamp(0), QString());
         View->IdleEnabled = true; // even if the check were running
         View->IdleTime = 180;
@@ -298,14 +293,14 @@ private slots:
             View->AddUser(QString::fromLatin1(name), QStringLiteral("[CHAT]"));
         QCOMPARE(View->GetSelectedUser(), QString());
 
-        QTreeWidget* list = View->ListView;
-        const QRect bob = list->visualItemRect(list->topLevelItem(1));
+        TMemberListView* list = View->ListView;
+        const QRect bob = list->RowRect(1);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, bob.center());
         QCOMPARE(View->GetSelectedUser(), QStringLiteral("Bob"));
         QVERIFY(UserChanges >= 1);
 
         UserChanges = 0;
-        const QRect cy = list->visualItemRect(list->topLevelItem(2));
+        const QRect cy = list->RowRect(2);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cy.center());
         QCOMPARE(View->GetSelectedUser(), QStringLiteral("Cy"));
         QVERIFY(UserChanges >= 1);
@@ -318,7 +313,7 @@ private slots:
         QVERIFY(UserChanges >= 1);
 
         UserChanges = 0;
-        list->clearSelection();
+        list->ClearSelection();
         QCOMPARE(View->GetSelectedUser(), QString());
         QVERIFY(UserChanges >= 1);
     }
@@ -328,14 +323,14 @@ private slots:
     void RemovingTheSelectedRowClearsTheSelection() {
         View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
         View->AddUser(QStringLiteral("Bob"), QStringLiteral("[CHAT]"));
-        View->ListView->topLevelItem(1)->setSelected(true);
+        View->ListView->SelectRow(1);
         QCOMPARE(View->GetSelectedUser(), QStringLiteral("Bob"));
         UserChanges = 0;
         View->RemoveUser(QStringLiteral("Bob"));
         QCOMPARE(View->GetSelectedUser(), QString());
         QVERIFY(UserChanges >= 1);
 
-        View->ListView->topLevelItem(0)->setSelected(true);
+        View->ListView->SelectRow(0);
         QCOMPARE(View->GetSelectedUser(), QStringLiteral("Ann"));
         UserChanges = 0;
         View->NewChannel(QStringLiteral("Elsewhere"));
@@ -349,7 +344,7 @@ private slots:
         auto names = std::make_unique<QStringList>(ClientImageNames());
         View->SetImages(Images, *names);
         View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
-        View->ListView->topLevelItem(0)->setSelected(true);
+        View->ListView->SelectRow(0);
         names.reset();
         View->TouchUser(QStringLiteral("Ann"));
         Tick(QTime(23, 0, 0));
@@ -358,7 +353,7 @@ private slots:
         View->OnUserChange = [&called] { called = true; };
         View.reset();
         QVERIFY(!called);
-        QCOMPARE(Panel->findChildren<QTreeWidget*>().size(), qsizetype(0));
+        QCOMPARE(Panel->findChildren<TMemberListView*>().size(), qsizetype(0));
     }
 
     // The idle check changes many icons at once; what is painted follows.
@@ -367,12 +362,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
         Now = QTime(12, 0, 0);
         View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
-        QTreeWidget* list = View->ListView;
+        TMemberListView* list = View->ListView;
         // What is on screen, not a fresh rendering of the widget.
         auto rowShows = [this, list](QColor colour) {
             const QImage image = Panel->screen()->grabWindow(Panel->winId()).toImage();
-            const QRect row = list->visualItemRect(list->topLevelItem(0))
-                                  .translated(list->viewport()->mapTo(Panel.get(), QPoint()));
+            const QRect row =
+                list->RowRect(0).translated(list->viewport()->mapTo(Panel.get(), QPoint()));
             for (int y = row.top(); y <= row.bottom(); ++y)
                 for (int x = row.left(); x <= row.right(); ++x)
                     if (image.pixelColor(x, y) == colour)
@@ -383,24 +378,6 @@ private slots:
         Tick(QTime(12, 3, 1));
         QTRY_VERIFY(rowShows(QColor(123, 123, 0)));
         QVERIFY(!rowShows(QColor(255, 255, 0)));
-    }
-
-    // Rows taken away on the control itself are no longer searched or ticked.
-    void RowsChangedOnTheControlDirectly() {
-        Now = QTime(12, 0, 0);
-        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
-        View->AddUser(QStringLiteral("Bob"), QStringLiteral("[CHAT]"));
-        delete View->ListView->takeTopLevelItem(0);
-        Tick(QTime(12, 5, 0));
-        QCOMPARE(View->ImageIndex(0), 3);
-        View->TouchUser(QStringLiteral("Bob"));
-        QCOMPARE(View->ImageIndex(0), 2);
-        View->ListView->clear();
-        View->TouchUser(QStringLiteral("Bob"));
-        View->RemoveUser(QStringLiteral("Bob"));
-        Tick(QTime(12, 9, 0));
-        View->AddUser(QStringLiteral("Cy"), QStringLiteral("[CHAT]"));
-        QCOMPARE(Captions(), QStringList{"Cy"});
     }
 
     void SurvivesItsContainerGoingFirst() {

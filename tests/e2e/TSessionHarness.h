@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTreeWidget>
 #include <QtTest>
 #include <memory>
 
@@ -134,21 +133,20 @@ public:
     QString StatusText() const { return Form->PanelStatus->Caption(); }
     QColor StatusColor() const { return Form->PanelStatus->FontColor(); }
 
-    QTreeWidget* Members() const { return Form->ChannelView->ListView; }
+    TMemberListView* Members() const { return Form->ChannelView->ListView; }
 
     QStringList MemberNames() const {
         QStringList names;
-        for (int i = 0; i < Members()->topLevelItemCount(); ++i)
-            names << Members()->topLevelItem(i)->text(0);
+        for (int i = 0; i < Members()->RowCount(); ++i)
+            names << Members()->Caption(i);
         return names;
     }
 
     // Selects a member the way a user does, with a click on its row.
     void SelectMember(const QString& name) {
-        for (int i = 0; i < Members()->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = Members()->topLevelItem(i);
-            if (item->text(0) == name) {
-                const QRect rect = Members()->visualItemRect(item);
+        for (int i = 0; i < Members()->RowCount(); ++i) {
+            if (Members()->Caption(i) == name) {
+                const QRect rect = Members()->RowRect(i);
                 QTest::mouseClick(Members()->viewport(), Qt::LeftButton, {}, rect.center());
                 return;
             }

@@ -93,7 +93,7 @@ void TestSession::loginCourse() {
     QCOMPARE(session.LastLogLine(), QStringLiteral("abc betritt den Channel Public Chat"));
     QCOMPARE(session.LastLineColor(), Colors::Grey);
     QCOMPARE(session.MemberNames(), QStringList{});
-    QCOMPARE(session.Members()->headerItem()->text(0), QStringLiteral("Public Chat"));
+    QCOMPARE(session.Members()->HeaderCaption(), QStringLiteral("Public Chat"));
 
     session.Gateway.SendSegment("1001 USER someone 0010 [CHAT]\r\n"
                                 "1001 USER other 0010 [SEXP]\r\n"
@@ -102,8 +102,8 @@ void TestSession::loginCourse() {
     QCOMPARE(int(session.LogLines().size()), linesBefore + 1);
     const QList<int> icons{2, 12, 0};
     for (int i = 0; i < icons.size(); ++i) {
-        QCOMPARE(session.Members()->topLevelItem(i)->data(0, Qt::UserRole).toInt(), icons[i]);
-        QVERIFY(!session.Members()->topLevelItem(i)->icon(0).isNull());
+        QCOMPARE(form.ChannelView->ImageIndex(i), icons[i]);
+        QVERIFY(!session.Members()->RowIcon(i).isNull());
     }
 }
 
@@ -225,7 +225,7 @@ void TestSession::shortLinesDoNotStopTheDispatch() {
                  " verlässt den Channel", "*** x  ***", "", "abc betritt den Channel ", "after"}));
     // The channel line without its name emptied the list all the same.
     QCOMPARE(session.MemberNames(), QStringList{});
-    QCOMPARE(session.Members()->headerItem()->text(0), QString());
+    QCOMPARE(session.Members()->HeaderCaption(), QString());
     session.Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n"
                                 "1001 USER someone 0010 [CHAT]\r\n"
                                 "1001 USER friend 0010 [STAR]\r\n");
@@ -266,7 +266,7 @@ void TestSession::typedLines() {
 void TestSession::memberButtonsFollowTheSelection() {
     TSessionHarness& session = *Shared;
     TFormMain& form = *session.Form;
-    session.Members()->clearSelection();
+    session.Members()->ClearSelection();
     QVERIFY(!form.PanelChannelButtons->isEnabled());
     QVERIFY(!form.ButtonWhisper->isEnabled());
     QVERIFY(!form.ButtonInfo->isEnabled());
@@ -306,9 +306,7 @@ void TestSession::activityRestoresTheIcon() {
                                 "1001 USER emoter 0010 [CHAT]\r\n");
     now = QTime(10, 5, 0);
     session.Form->ChannelView->DoIdleTimer();
-    const auto icon = [&session](int row) {
-        return session.Members()->topLevelItem(row)->data(0, Qt::UserRole).toInt();
-    };
+    const auto icon = [&session](int row) { return session.Form->ChannelView->ImageIndex(row); };
     for (int row = 0; row < 4; ++row)
         QCOMPARE(icon(row), 3); // "[CHAT]_timeout"
 

@@ -1,0 +1,261 @@
+#include "TMemberListView.h"
+
+#include "TMemberRows.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStandardItemModel>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int IconSize = 16;
+constexpr int Margin = 2; // before the icon, between icon and name, after the name
+
+} // namespace
+
+TMemberListView::TMemberListView(const TMemberRows& rows, QWidget* parent)
+    : QAbstractScrollArea(parent), Rows(rows), HeaderModel(new QStandardItemModel(0, 2, this)),
+      HeaderView(new QHeaderView(Qt::Horizontal, this)) {
+    HeaderModel->setHorizontalHeaderLabels({QStringLiteral("Channel"), QString()});
+    HeaderView->setModel(HeaderModel);
+    HeaderView->setSectionsClickable(false);
+    HeaderView->setSectionsMovable(false);
+    HeaderView->setStretchLastSection(false);
+    HeaderView->setSortIndicatorShown(false);
+    HeaderView->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    HeaderView->setFocusPolicy(Qt::NoFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setBackgroundRole(QPalette::Base);
+    verticalScrollBar()->setSingleStep(1);
+    UpdateGeometries();
+}
+
+QString TMemberListView::HeaderCaption() const {
+    return HeaderModel->headerData(0, Qt::Horizontal).toString();
+}
+
+void TMemberListView::SetHeaderCaption(const QString& caption) {
+    HeaderModel->setHeaderData(0, Qt::Horizontal, caption);
+}
+
+int TMemberListView::ColumnWidth(int column) const {
+    return HeaderView->sectionSize(column);
+}
+
+void TMemberListView::SetColumnWidth(int column, int width) {
+    HeaderView->resizeSection(column, width);
+    HeaderView->setSectionHidden(column, width == 0);
+    viewport()->update();
+}
+
+int TMemberListView::RowCount() const {
+    return Rows.Count();
+}
+
+QString TMemberListView::Caption(int row) const {
+    return row >= 0 && row < Rows.Count() ? Rows.At(Rows.SlotOf(row)).Name : QString();
+}
+
+QString TMemberListView::ShownCaption(int row) const {
+    // A glyph is at least a pixel wide, so no more characters than pixels show.
+    const int width = std::max(0, ColumnWidth(0) - IconSize - 3 * Margin);
+    return Shown(Caption(row), width);
+}
+
+QIcon TMemberListView::RowIcon(int row) const {
+    if (row < 0 || row >= Rows.Count())
+        return {};
+    const int image = Rows.At(Rows.SlotOf(row)).Image;
+    return image >= 0 && image < static_cast<int>(Icons.size())
+               ? Icons[static_cast<std::size_t>(image)]
+               : QIcon();
+}
+
+QRect TMemberListView::RowRect(int row) const {
+    const int first = verticalScrollBar()->value();
+    if (row < first || row >= Rows.Count())
+        return {};
+    const QRect rect(0, (row - first) * RowHeight(), viewport()->width(), RowHeight());
+    return rect.intersects(viewport()->rect()) ? rect : QRect();
+}
+
+int TMemberListView::RowAt(QPoint viewportPos) const {
+    if (viewportPos.y() < 0)
+        return -1;
+    const int row = verticalScrollBar()->value() + viewportPos.y() / RowHeight();
+    return row < Rows.Count() ? row : -1;
+}
+
+void TMemberListView::SelectRow(int row) {
+    if (row < -1 || row >= Rows.Count())
+        row = -1;
+    if (row == Selected)
+        return;
+    Selected = row;
+    viewport()->update();
+    if (OnSelectionChange)
+        OnSelectionChange();
+}
+
+void TMemberListView::RowsAppended() {
+    UpdateGeometries();
+    viewport()->update();
+}
+
+void TMemberListView::RowsRemoved(const std::vector<int>& rows) {
+    bool lostSelection = false;
+    for (int row : rows) {
+        if (row == Selected) {
+            Selected = -1;
+            lostSelection = true;
+        } else if (row < Selected) {
+            --Selected;
+        }
+    }
+    UpdateGeometries();
+    viewport()->update();
+    if (lostSelection && OnSelectionChange)
+        OnSelectionChange();
+}
+
+void TMemberListView::RowChanged(int row) {
+    const QRect rect = RowRect(row);
+    if (!rect.isEmpty())
+        viewport()->update(rect);
+}
+
+void TMemberListView::RowsCleared() {
+    const bool hadSelection = Selected >= 0;
+    Selected = -1;
+    UpdateGeometries();
+    verticalScrollBar()->setValue(0);
+    viewport()->update();
+    if (hadSelection && OnSelectionChange)
+        OnSelectionChange();
+}
+
+QString TMemberListView::Shown(const QString& name, int limit) {
+    qsizetype length = std::min<qsizetype>(name.size(), std::max(0, limit));
+    if (length > 0 && length < name.size() && name[length - 1].isHighSurrogate())
+        --length;
+    QString shown = name.left(length);
+    for (QChar& c : shown) {
+        if (c.unicode() < 0x20)
+            c = QChar(0x2400 + c.unicode());
+        else if (c.unicode() == 0x7F)
+            c = QChar(0x2421);
+    }
+    return shown;
+}
+
+void TMemberListView::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    const int height = RowHeight();
+    const int first = verticalScrollBar()->value();
+    const int last = std::min(Rows.Count(), first + viewport()->height() / height + 1);
+    const int textLeft = Margin + IconSize + Margin;
+    const int textWidth = std::max(0, ColumnWidth(0) - textLeft - Margin);
+    const QFontMetrics metrics = fontMetrics();
+    for (int row = first; row < last; ++row) {
+        const QRect rect(0, (row - first) * height, viewport()->width(), height);
+        const bool selected = row == Selected;
+        if (selected)
+            painter.fillRect(rect, palette().color(QPalette::Highlight));
+        const TMemberRows::TRow& member = Rows.At(Rows.SlotOf(row));
+        if (member.Image >= 0 && member.Image < static_cast<int>(Icons.size()))
+            Icons[static_cast<std::size_t>(member.Image)].paint(
+                &painter, QRect(Margin, rect.top() + (height - IconSize) / 2, IconSize, IconSize));
+        // Cut before eliding: eliding measures all of the text it is given.
+        const QString shown = metrics.elidedText(Shown(member.Name, textWidth), Qt::ElideRight,
+                                                 textWidth, Qt::TextSingleLine);
+        painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter.drawText(QRect(textLeft, rect.top(), textWidth, height),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    }
+}
+
+void TMemberListView::resizeEvent(QResizeEvent*) {
+    UpdateGeometries();
+}
+
+void TMemberListView::mousePressEvent(QMouseEvent* event) {
+    const int row = RowAt(event->position().toPoint());
+    if (row >= 0 && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton))
+        SelectRow(row);
+    event->accept();
+}
+
+void TMemberListView::keyPressEvent(QKeyEvent* event) {
+    const int count = Rows.Count();
+    int row = Selected;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        row = row < 0 ? 0 : std::max(0, row - 1);
+        break;
+    case Qt::Key_Down:
+        row = std::min(count - 1, row + 1);
+        break;
+    case Qt::Key_PageUp:
+        row = std::max(0, row - RowsInView());
+        break;
+    case Qt::Key_PageDown:
+        row = std::min(count - 1, std::max(0, row) + RowsInView());
+        break;
+    case Qt::Key_Home:
+        row = 0;
+        break;
+    case Qt::Key_End:
+        row = count - 1;
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    if (count > 0) {
+        SelectRow(row);
+        ScrollTo(row);
+    }
+    event->accept();
+}
+
+void TMemberListView::scrollContentsBy(int, int) {
+    viewport()->update();
+}
+
+void TMemberListView::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        UpdateGeometries();
+}
+
+int TMemberListView::RowHeight() const {
+    return std::max(IconSize, fontMetrics().height()) + 2;
+}
+
+int TMemberListView::RowsInView() const {
+    return std::max(1, viewport()->height() / RowHeight());
+}
+
+void TMemberListView::UpdateGeometries() {
+    const int headerHeight = HeaderView->isHidden() ? 0 : HeaderView->sizeHint().height();
+    setViewportMargins(0, headerHeight, 0, 0);
+    const QRect area = viewport()->geometry();
+    HeaderView->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(RowsInView());
+    bar->setRange(0, std::max(0, Rows.Count() - RowsInView()));
+}
+
+void TMemberListView::ScrollTo(int row) {
+    QScrollBar* bar = verticalScrollBar();
+    if (row < bar->value())
+        bar->setValue(row);
+    else if (row >= bar->value() + RowsInView())
+        bar->setValue(row - RowsInView() + 1);
+}
