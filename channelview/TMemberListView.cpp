@@ -104,12 +104,15 @@ void TMemberListView::SelectRow(int row) {
 }
 
 void TMemberListView::RowsAppended() {
-    UpdateGeometries();
-    viewport()->update();
+    ScrollRangeLater();
+    if (InView(Rows.Count() - 1))
+        viewport()->update();
 }
 
 void TMemberListView::RowsRemoved(const std::vector<int>& rows) {
     bool lostSelection = false;
+    // Rows after the last one in view take nothing from what shows.
+    const bool shown = !rows.empty() && InView(rows.back());
     for (int row : rows) {
         if (row == Selected) {
             Selected = -1;
@@ -118,8 +121,9 @@ void TMemberListView::RowsRemoved(const std::vector<int>& rows) {
             --Selected;
         }
     }
-    UpdateGeometries();
-    viewport()->update();
+    ScrollRangeLater();
+    if (shown)
+        viewport()->update();
     if (lostSelection && OnSelectionChange)
         OnSelectionChange();
 }
@@ -155,6 +159,8 @@ QString TMemberListView::Shown(const QString& name, int limit) {
 }
 
 void TMemberListView::paintEvent(QPaintEvent*) {
+    if (RangePending)
+        UpdateScrollRange();
     QPainter painter(viewport());
     const int height = RowHeight();
     const int first = verticalScrollBar()->value();
@@ -192,6 +198,8 @@ void TMemberListView::mousePressEvent(QMouseEvent* event) {
 }
 
 void TMemberListView::keyPressEvent(QKeyEvent* event) {
+    if (RangePending)
+        UpdateScrollRange();
     const int count = Rows.Count();
     int row = Selected;
     switch (event->key()) {
@@ -247,9 +255,29 @@ void TMemberListView::UpdateGeometries() {
     setViewportMargins(0, headerHeight, 0, 0);
     const QRect area = viewport()->geometry();
     HeaderView->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
+    UpdateScrollRange();
+}
+
+void TMemberListView::ScrollRangeLater() {
+    // Setting the range posts an event of the scroll area each time: once
+    // for a whole burst of joins or leaves is enough.
+    if (RangePending)
+        return;
+    RangePending = true;
+    QMetaObject::invokeMethod(
+        this, [this] { UpdateScrollRange(); }, Qt::QueuedConnection);
+}
+
+void TMemberListView::UpdateScrollRange() {
+    RangePending = false;
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(RowsInView());
     bar->setRange(0, std::max(0, Rows.Count() - RowsInView()));
+}
+
+bool TMemberListView::InView(int row) const {
+    // Rows above the view move those in view up; the last one may show in part.
+    return row <= verticalScrollBar()->value() + RowsInView();
 }
 
 void TMemberListView::ScrollTo(int row) {

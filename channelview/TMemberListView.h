@@ -65,10 +65,14 @@ protected:
 private:
     int RowsInView() const;
     void UpdateGeometries();
+    void UpdateScrollRange();
+    void ScrollRangeLater();
+    bool InView(int row) const;
     void ScrollTo(int row);
 
     const TMemberRows& Rows;
     QStandardItemModel* HeaderModel;
     QHeaderView* HeaderView;
     int Selected = -1;
+    bool RangePending = false; // the scroll range waits for the event loop
 };

@@ -160,13 +160,17 @@ BENCHMARK(BM_RemoveAllOneByOne)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// A talk line from a member of a channel of N: the touch by name alone.
-void BM_TouchMember(benchmark::State& state) {
+// A talk line in a channel of N members: the touch by name alone, of a
+// member (spread over the list) or of a name that is not in the channel.
+void BM_Touch(benchmark::State& state) {
     const int members = static_cast<int>(state.range(0));
+    const bool stranger = state.range(1) != 0;
     TChannel channel;
     channel.Fill(members);
     std::vector<QString> names;
-    for (int i = 0; i < std::min(members, 1024); ++i)
+    if (stranger)
+        names.push_back(QStringLiteral("Stranger#00001"));
+    for (int i = 0; !stranger && i < std::min(members, 1024); ++i)
         names.push_back(MemberName(static_cast<int>((static_cast<long long>(i) * 7919) % members)));
     std::size_t next = 0;
     for (auto _ : state) {
@@ -175,30 +179,9 @@ void BM_TouchMember(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_TouchMember)
-    ->ArgName("members")
-    ->Arg(1)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Unit(benchmark::kNanosecond);
-
-// A talk line from a name that is not in the channel.
-void BM_TouchUnknown(benchmark::State& state) {
-    const int members = static_cast<int>(state.range(0));
-    TChannel channel;
-    channel.Fill(members);
-    const QString stranger = QStringLiteral("Stranger#00001");
-    for (auto _ : state)
-        channel.View->TouchUser(stranger);
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_TouchUnknown)
-    ->ArgName("members")
-    ->Arg(1)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
+BENCHMARK(BM_Touch)
+    ->ArgNames({"members", "stranger"})
+    ->ArgsProduct({{1, 100, 1000, 10000}, {0, 1}})
     ->Unit(benchmark::kNanosecond);
 
 // 200 members with names of 64 KiB: each joins, talks and leaves with a paint

@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include <memory>
+#include <random>
+#include <vector>
 
 // A list in a 130-pixel side panel, set up as the main window does, with a
 // clock the test sets.
@@ -378,6 +380,201 @@ private slots:
         Tick(QTime(12, 3, 1));
         QTRY_VERIFY(rowShows(QColor(123, 123, 0)));
         QVERIFY(!rowShows(QColor(255, 255, 0)));
+    }
+
+    // Many joins, leaves and talk lines over a few names, some of them twice
+    // in the list, against a plain list kept beside: the order, the icons and
+    // the stamps stay as if every operation walked the rows.
+    void ManyChangesKeepOrderIconsAndStamps() {
+        struct TMember {
+            QString Name;
+            int Image;
+            int Stamp;
+        };
+        std::vector<TMember> expected;
+        const QStringList names{"Ann", "ann", "Bob", "Cy", "Dee", "Eve", "Fay", "Gus"};
+        std::mt19937 random(7);
+        int seconds = 8 * 3600;
+        for (int step = 0; step < 3000; ++step) {
+            const QString& name = names[static_cast<qsizetype>(random() % names.size())];
+            Now = QTime(0, 0).addSecs(++seconds);
+            const int stamp = seconds;
+            switch (random() % 7) {
+            case 0:
+            case 1:
+            case 2:
+                View->AddUser(name, QStringLiteral("[STAR]"));
+                expected.push_back({name, 10, stamp});
+                break;
+            case 3:
+            case 4:
+                View->RemoveUser(name);
+                std::erase_if(expected, [&](const TMember& m) { return m.Name == name; });
+                break;
+            case 5:
+                View->TouchUser(name);
+                for (TMember& m : expected)
+                    if (m.Name == name)
+                        m = {name, 10, stamp};
+                break;
+            default:
+                Tick(Now.addSecs(181)); // every row not touched just now turns idle
+                for (TMember& m : expected)
+                    if (stamp + 181 - m.Stamp > 180)
+                        m.Image = 11;
+            }
+            QCOMPARE(Rows(), int(expected.size()));
+        }
+        QVERIFY(expected.size() > 3);
+        for (int row = 0; row < Rows(); ++row) {
+            const TMember& m = expected[static_cast<std::size_t>(row)];
+            QCOMPARE(Caption(row), m.Name);
+            QCOMPARE(View->ImageIndex(row), m.Image);
+            QCOMPARE(View->Stamp(row), m.Stamp);
+        }
+    }
+
+    // A channel emptied from the front, from the back and from the middle
+    // keeps the others in order at every step.
+    void RemovalKeepsTheOrderOfTheOthers_data() {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("first to last") << "forward";
+        QTest::newRow("last to first") << "backward";
+        QTest::newRow("every third, then the rest") << "stride";
+    }
+    void RemovalKeepsTheOrderOfTheOthers() {
+        QFETCH(QString, order);
+        constexpr int Count = 300;
+        QStringList left;
+        for (int i = 0; i < Count; ++i) {
+            left << QStringLiteral("m%1").arg(i);
+            View->AddUser(left.back(), QStringLiteral("[CHAT]"));
+        }
+        std::vector<int> leaving;
+        for (int i = 0; i < Count; ++i)
+            leaving.push_back(order == "backward" ? Count - 1 - i : i);
+        if (order == "stride")
+            std::stable_partition(leaving.begin(), leaving.end(), [](int i) { return i % 3 == 0; });
+        for (int i : leaving) {
+            const QString name = QStringLiteral("m%1").arg(i);
+            View->RemoveUser(name);
+            left.removeOne(name);
+            if (left.size() % 37 == 0)
+                QCOMPARE(Captions(), left);
+        }
+        QCOMPARE(Rows(), 0);
+        View->AddUser(QStringLiteral("again"), QStringLiteral("[CHAT]"));
+        QCOMPARE(Captions(), QStringList{"again"});
+    }
+
+    // The selected member stays selected while others come and go around
+    // it, and the selection ends, reported, when its own rows go.
+    void SelectionFollowsRemoval() {
+        for (int i = 0; i < 200; ++i)
+            View->AddUser(QStringLiteral("m%1").arg(i), QStringLiteral("[CHAT]"));
+        View->ListView->SelectRow(150);
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("m150"));
+        UserChanges = 0;
+        for (int i = 0; i < 200; ++i)
+            if (i != 150 && i % 4 != 1)
+                View->RemoveUser(QStringLiteral("m%1").arg(i)); // enough to compact the rows
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("m150"));
+        QCOMPARE(Caption(View->ListView->SelectedRow()), QStringLiteral("m150"));
+        QCOMPARE(UserChanges, 0);
+        View->AddUser(QStringLiteral("m150"), QStringLiteral("[CHAT]"));
+        View->RemoveUser(QStringLiteral("m150"));
+        QCOMPARE(View->GetSelectedUser(), QString());
+        QCOMPARE(View->ListView->SelectedRow(), -1);
+        QCOMPARE(UserChanges, 1);
+        QCOMPARE(Rows(), 50);
+    }
+
+    // Keyboard moves select a row and bring it into view.
+    void KeysMoveTheSelection() {
+        Panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
+        for (int i = 0; i < 100; ++i)
+            View->AddUser(QStringLiteral("m%1").arg(i), QStringLiteral("[CHAT]"));
+        TMemberListView* list = View->ListView;
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("m0"));
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("m99"));
+        QVERIFY(!list->RowRect(99).isEmpty());
+        QVERIFY(list->RowRect(0).isEmpty());
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("m99"));
+        QTest::keyClick(list, Qt::Key_Home);
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("m0"));
+        QVERIFY(!list->RowRect(0).isEmpty());
+        const QRect first = list->RowRect(0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          first.center() + QPoint(0, 2 * first.height()));
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("m2"));
+    }
+
+    // Control characters show as their pictures, so that "ali\x01ce" does
+    // not pass for "alice"; the name itself stays as it came.
+    void ControlCharactersShowAsPictures_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("SOH inside")
+            << QStringLiteral("ali") + QChar(1) + "ce" << QStringLiteral("ali\u2401ce");
+        QTest::newRow("NUL") << QString(QChar(0)) + "x" << QStringLiteral("\u2400x");
+        QTest::newRow("tab, LF, CR")
+            << QStringLiteral("a\tb\nc\rd") << QStringLiteral("a\u2409b\u240Ac\u240Dd");
+        QTest::newRow("ESC, US") << QStringLiteral("\x1B\x1F") << QStringLiteral("\u241B\u241F");
+        QTest::newRow("DEL") << QStringLiteral("del\x7F") << QStringLiteral("del\u2421");
+        QTest::newRow("blank, NBSP and C1 stay")
+            << QStringLiteral("a b\u00A0c\u0085") << QStringLiteral("a b\u00A0c\u0085");
+    }
+    void ControlCharactersShowAsPictures() {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        View->AddUser(name, QStringLiteral("[CHAT]"));
+        QCOMPARE(View->ListView->ShownCaption(0), shown);
+        QCOMPARE(Caption(0), name);
+        View->ListView->SelectRow(0);
+        QCOMPARE(View->GetSelectedUser(), name);
+        if (shown != name) {
+            View->RemoveUser(shown); // the picture is not the name
+            QCOMPARE(Rows(), 1);
+        }
+        View->RemoveUser(name);
+        QCOMPARE(Rows(), 0);
+    }
+
+    // A row shows no more of a name than its column can hold, so a paint
+    // never lays out all of a long name; look-ups use the whole name.
+    void LongNameIsCutForShowingOnly() {
+        const QString name = QString(64 * 1024, QChar(u'w')) + QStringLiteral("!");
+        View->AddUser(name, QStringLiteral("[CHAT]"));
+        View->AddUser(name.chopped(1), QStringLiteral("[CHAT]"));
+        const QString shown = View->ListView->ShownCaption(0);
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(shown.size() <= View->ListView->ColumnWidth(0),
+                 qPrintable(QString::number(shown.size())));
+        QVERIFY(name.startsWith(shown));
+        QCOMPARE(Caption(0), name);
+        View->ListView->SelectRow(0);
+        QCOMPARE(View->GetSelectedUser(), name);
+        View->RemoveUser(name);
+        QCOMPARE(Captions(), QStringList{name.chopped(1)});
+
+        Panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
+        QVERIFY(!Panel->grab().isNull());
+    }
+
+    // A cut never splits a character made of two UTF-16 units.
+    void CutKeepsSurrogatePairsWhole() {
+        const QString clef = QString::fromUcs4(U"\U0001D11E");
+        const QString name = clef + clef + clef;
+        QCOMPARE(TMemberListView::Shown(name, 3), clef);
+        QCOMPARE(TMemberListView::Shown(name, 4), clef + clef);
+        QCOMPARE(TMemberListView::Shown(name, 100), name);
+        QCOMPARE(TMemberListView::Shown(name, 0), QString());
     }
 
     void SurvivesItsContainerGoingFirst() {
