@@ -12,9 +12,10 @@ std::size_t Span(std::size_t i) {
 } // namespace
 
 void TMemberRows::Clear() {
-    Slots.clear();
-    Tree.clear();
-    Index.clear();
+    // Assigned, not cleared, so that a big channel's memory goes back.
+    Slots = {};
+    Tree = {};
+    Index = {};
     Live = 0;
 }
 
