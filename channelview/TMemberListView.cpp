@@ -2,10 +2,12 @@
 
 #include "TMemberRows.h"
 
+#include <QAccessibleWidget>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStandardItemModel>
 
@@ -14,7 +16,80 @@
 namespace {
 
 constexpr int IconSize = 16;
-constexpr int Margin = 2; // before the icon, between icon and name, after the name
+constexpr int Margin = 2;         // before the icon, between icon and name, after the name
+constexpr int SpokenLimit = 1024; // of a name, to assistive technology
+
+// A row for assistive technology, by its number; the list drops it as soon
+// as rows go, since the numbers move then.
+class TRowAccessible : public QAccessibleInterface {
+public:
+    TRowAccessible(TMemberListView* view, int row) : View(view), Row(row) {}
+
+    bool isValid() const override { return View && Row < View->RowCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return View ? View->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return View ? QAccessible::queryAccessibleInterface(View.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Name && isValid()
+                   ? TMemberListView::Shown(View->Caption(Row), SpokenLimit)
+                   : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        const QRect row = isValid() ? View->RowRect(Row) : QRect();
+        return row.isEmpty() ? QRect()
+                             : QRect(View->viewport()->mapToGlobal(row.topLeft()), row.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.selectable = true;
+        state.focusable = true;
+        if (isValid()) {
+            state.selected = View->SelectedRow() == Row;
+            state.focused = state.selected && View->hasFocus();
+            state.invisible = state.offscreen = View->RowRect(Row).isEmpty();
+        }
+        return state;
+    }
+
+    const QPointer<TMemberListView> View;
+    const int Row;
+};
+
+// The list for assistive technology: its rows are its children, and the
+// channel's name heads it.
+class TListAccessible : public QAccessibleWidget {
+public:
+    explicit TListAccessible(TMemberListView* view) : QAccessibleWidget(view, QAccessible::List) {}
+
+    int childCount() const override { return View()->RowCount(); }
+    QAccessibleInterface* child(int index) const override { return View()->AccessibleRow(index); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto* row = dynamic_cast<const TRowAccessible*>(child);
+        return row && row->View == View() && row->isValid() ? row->Row : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        return child(View()->RowAt(View()->viewport()->mapFromGlobal(QPoint(x, y))));
+    }
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Name ? View()->HeaderCaption() : QAccessibleWidget::text(kind);
+    }
+
+private:
+    TMemberListView* View() const { return static_cast<TMemberListView*>(widget()); }
+};
+
+QAccessibleInterface* MakeAccessible(const QString&, QObject* object) {
+    auto* view = dynamic_cast<TMemberListView*>(object);
+    return view ? new TListAccessible(view) : nullptr;
+}
 
 } // namespace
 
@@ -34,6 +109,13 @@ TMemberListView::TMemberListView(const TMemberRows& rows, QWidget* parent)
     viewport()->setBackgroundRole(QPalette::Base);
     verticalScrollBar()->setSingleStep(1);
     UpdateGeometries();
+    static const bool accessible = (QAccessible::installFactory(&MakeAccessible), true);
+    Q_UNUSED(accessible);
+}
+
+TMemberListView::~TMemberListView() {
+    for (const QAccessible::Id id : std::as_const(AccessibleRows))
+        QAccessible::deleteAccessibleInterface(id);
 }
 
 QString TMemberListView::HeaderCaption() const {
@@ -99,6 +181,11 @@ void TMemberListView::SelectRow(int row) {
         return;
     Selected = row;
     viewport()->update();
+    if (row >= 0 && QAccessible::isActive()) {
+        QAccessibleEvent event(this, hasFocus() ? QAccessible::Focus : QAccessible::Selection);
+        event.setChild(row);
+        QAccessible::updateAccessibility(&event);
+    }
     if (OnSelectionChange)
         OnSelectionChange();
 }
@@ -122,6 +209,7 @@ void TMemberListView::RowsRemoved(const std::vector<int>& rows) {
         }
     }
     ScrollRangeLater();
+    RowsMoved();
     if (shown)
         viewport()->update();
     if (lostSelection && OnSelectionChange)
@@ -138,6 +226,7 @@ void TMemberListView::RowsCleared() {
     const bool hadSelection = Selected >= 0;
     Selected = -1;
     UpdateGeometries();
+    RowsMoved();
     verticalScrollBar()->setValue(0);
     viewport()->update();
     if (hadSelection && OnSelectionChange)
@@ -273,6 +362,29 @@ void TMemberListView::UpdateScrollRange() {
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(RowsInView());
     bar->setRange(0, std::max(0, Rows.Count() - RowsInView()));
+}
+
+QAccessibleInterface* TMemberListView::AccessibleRow(int row) const {
+    if (row < 0 || row >= Rows.Count())
+        return nullptr;
+    const auto found = AccessibleRows.constFind(row);
+    if (found != AccessibleRows.constEnd())
+        return QAccessible::accessibleInterface(*found);
+    auto* item = new TRowAccessible(const_cast<TMemberListView*>(this), row);
+    AccessibleRows.insert(row, QAccessible::registerAccessibleInterface(item));
+    return item;
+}
+
+void TMemberListView::RowsMoved() {
+    if (AccessibleRows.isEmpty() && !QAccessible::isActive())
+        return;
+    for (const QAccessible::Id id : std::as_const(AccessibleRows))
+        QAccessible::deleteAccessibleInterface(id);
+    AccessibleRows.clear();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 bool TMemberListView::InView(int row) const {

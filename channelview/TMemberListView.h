@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QHash>
 #include <QIcon>
 #include <QString>
 
@@ -16,10 +18,12 @@ class TMemberRows;
 // the rows from their store and is told of every change, so that a change
 // and a paint cost the same in a channel of ten and one of 100,000: only the
 // rows in view are looked at, and of a name only what fits is laid out.
-// Control characters in names show as their visible pictures.
+// Control characters in names show as their visible pictures. Assistive
+// technology sees a list with one item per row.
 class TMemberListView : public QAbstractScrollArea {
 public:
     TMemberListView(const TMemberRows& rows, QWidget* parent);
+    ~TMemberListView() override;
 
     // Raised whenever a row becomes selected or unselected.
     std::function<void()> OnSelectionChange;
@@ -54,6 +58,10 @@ public:
     // cut to `limit` characters (never inside a surrogate pair).
     static QString Shown(const QString& name, int limit);
 
+    // The accessible item of a row, made when first asked for and dropped
+    // when the rows change.
+    QAccessibleInterface* AccessibleRow(int row) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -68,6 +76,7 @@ private:
     void UpdateScrollRange();
     void ScrollRangeLater();
     bool InView(int row) const;
+    void RowsMoved(); // tells assistive technology, which asks again
     void ScrollTo(int row);
 
     const TMemberRows& Rows;
@@ -75,4 +84,5 @@ private:
     QHeaderView* HeaderView;
     int Selected = -1;
     bool RangePending = false; // the scroll range waits for the event loop
+    mutable QHash<int, QAccessible::Id> AccessibleRows;
 };

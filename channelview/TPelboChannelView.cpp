@@ -40,8 +40,10 @@ private:
 } // namespace
 
 TPelboChannelView::TPelboChannelView(QWidget* container)
-    : ListView(new TMemberListView(Rows, container)), IdleTimer(std::make_unique<QTimer>()),
-      OwnedListView(ListView) {
+    : IdleTimer(std::make_unique<QTimer>()) {
+    // Made here, not above: the control reads the rows, declared after it.
+    ListView = new TMemberListView(Rows, container);
+    OwnedListView = ListView;
     ListView->setGeometry(container->rect());
     new TFillContainer(ListView, container);
 

@@ -1,6 +1,7 @@
 #include "TImageList.h"
 #include "TPelboChannelView.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QScreen>
 #include <QSignalSpy>
@@ -575,6 +576,31 @@ private slots:
         QCOMPARE(TMemberListView::Shown(name, 4), clef + clef);
         QCOMPARE(TMemberListView::Shown(name, 100), name);
         QCOMPARE(TMemberListView::Shown(name, 0), QString());
+    }
+
+    // Assistive technology reads the list as items named like the rows.
+    void AssistiveTechnologySeesTheRows() {
+        View->NewChannel(QStringLiteral("Public Chat"));
+        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
+        View->AddUser(QStringLiteral("b") + QChar(1) + "ob", QStringLiteral("[CHAT]"));
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(View->ListView);
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Public Chat"));
+        QCOMPARE(list->childCount(), 2);
+        QCOMPARE(list->child(1)->role(), QAccessible::ListItem);
+        QCOMPARE(list->child(1)->text(QAccessible::Name), QStringLiteral("b\u2401ob"));
+        QCOMPARE(list->indexOfChild(list->child(1)), 1);
+        QCOMPARE(list->child(1)->parent(), list);
+        View->ListView->SelectRow(1);
+        QVERIFY(list->child(1)->state().selected);
+        QVERIFY(!list->child(0)->state().selected);
+
+        View->RemoveUser(QStringLiteral("Ann"));
+        QCOMPARE(list->childCount(), 1);
+        QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("b\u2401ob"));
+        QVERIFY(list->child(0)->state().selected);
+        QVERIFY(!list->child(1));
     }
 
     void SurvivesItsContainerGoingFirst() {
