@@ -18,6 +18,7 @@ namespace {
 constexpr int IconSize = 16;
 constexpr int Margin = 2;         // before the icon, between icon and name, after the name
 constexpr int SpokenLimit = 1024; // of a name, to assistive technology
+constexpr int HeaderLimit = 1024; // of a channel's name, in the header
 
 // A row for assistive technology, by its number; the list drops it as soon
 // as rows go, since the numbers move then.
@@ -119,11 +120,17 @@ TMemberListView::~TMemberListView() {
 }
 
 QString TMemberListView::HeaderCaption() const {
+    return GivenHeader;
+}
+
+QString TMemberListView::ShownHeaderCaption() const {
     return HeaderModel->headerData(0, Qt::Horizontal).toString();
 }
 
 void TMemberListView::SetHeaderCaption(const QString& caption) {
-    HeaderModel->setHeaderData(0, Qt::Horizontal, caption);
+    // Shown like the names, and no longer than a header can show.
+    GivenHeader = caption;
+    HeaderModel->setHeaderData(0, Qt::Horizontal, Shown(caption, HeaderLimit));
 }
 
 int TMemberListView::ColumnWidth(int column) const {

@@ -31,7 +31,8 @@ public:
     std::vector<QIcon> Icons;
 
     QHeaderView* Header() const { return HeaderView; }
-    QString HeaderCaption() const;
+    QString HeaderCaption() const; // as given; the header shows it like a name
+    QString ShownHeaderCaption() const;
     void SetHeaderCaption(const QString& caption);
     int ColumnWidth(int column) const;
     void SetColumnWidth(int column, int width);
@@ -82,6 +83,7 @@ private:
     const TMemberRows& Rows;
     QStandardItemModel* HeaderModel;
     QHeaderView* HeaderView;
+    QString GivenHeader = QStringLiteral("Channel"); // the header of the names, as given
     int Selected = -1;
     bool RangePending = false; // the scroll range waits for the event loop
     mutable QHash<int, QAccessible::Id> AccessibleRows;

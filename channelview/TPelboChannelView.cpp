@@ -39,8 +39,7 @@ private:
 
 } // namespace
 
-TPelboChannelView::TPelboChannelView(QWidget* container)
-    : IdleTimer(std::make_unique<QTimer>()) {
+TPelboChannelView::TPelboChannelView(QWidget* container) : IdleTimer(std::make_unique<QTimer>()) {
     // Made here, not above: the control reads the rows, declared after it.
     ListView = new TMemberListView(Rows, container);
     OwnedListView = ListView;

@@ -241,6 +241,14 @@ private slots:
         QCOMPARE(View->ListView->ColumnWidth(0), 126);
         View->NewChannel(QStringLiteral("<i>Clan</i>"));
         QCOMPARE(View->ListView->HeaderCaption(), QStringLiteral("<i>Clan</i>"));
+        QCOMPARE(View->ListView->ShownHeaderCaption(), QStringLiteral("<i>Clan</i>"));
+        // Control characters show as pictures in the header too, and a long
+        // name is cut to what a header could ever show.
+        const QString odd = QStringLiteral("Cl") + QChar(0x7F) + QString(40000, QChar(u'n'));
+        View->NewChannel(odd);
+        QCOMPARE(View->ListView->HeaderCaption(), odd);
+        QCOMPARE(View->ListView->ShownHeaderCaption(),
+                 (QStringLiteral("Cl\u2421") + QString(40000, QChar(u'n'))).left(1024));
         View->AddUser(QStringLiteral("Cy"), QStringLiteral("[CHAT]"));
         QCOMPARE(Captions(), QStringList{"Cy"});
     }
