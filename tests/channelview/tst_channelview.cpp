@@ -2,11 +2,13 @@
 #include "TPelboChannelView.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QHeaderView>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <memory>
 #include <random>
@@ -520,6 +522,14 @@ private slots:
         const QRect first = list->RowRect(0);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           first.center() + QPoint(0, 2 * first.height()));
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("m2"));
+
+        // The wheel scrolls the rows.
+        const QPoint at = first.center();
+        QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton,
+                          {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list->viewport(), &wheel);
+        QVERIFY(list->RowRect(0).isEmpty());
         QCOMPARE(View->GetSelectedUser(), QStringLiteral("m2"));
     }
 
