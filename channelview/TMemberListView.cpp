@@ -153,8 +153,7 @@ QString TMemberListView::Caption(int row) const {
 
 QString TMemberListView::ShownCaption(int row) const {
     // A glyph is at least a pixel wide, so no more characters than pixels show.
-    const int width = std::max(0, ColumnWidth(0) - IconSize - 3 * Margin);
-    return Shown(Caption(row), width);
+    return Shown(Caption(row), TextWidth());
 }
 
 QIcon TMemberListView::RowIcon(int row) const {
@@ -262,7 +261,7 @@ void TMemberListView::paintEvent(QPaintEvent*) {
     const int first = verticalScrollBar()->value();
     const int last = std::min(Rows.Count(), first + viewport()->height() / height + 1);
     const int textLeft = Margin + IconSize + Margin;
-    const int textWidth = std::max(0, ColumnWidth(0) - textLeft - Margin);
+    const int textWidth = TextWidth();
     const QFontMetrics metrics = fontMetrics();
     for (int row = first; row < last; ++row) {
         const QRect rect(0, (row - first) * height, viewport()->width(), height);
@@ -340,6 +339,10 @@ void TMemberListView::changeEvent(QEvent* event) {
 
 int TMemberListView::RowHeight() const {
     return std::max(IconSize, fontMetrics().height()) + 2;
+}
+
+int TMemberListView::TextWidth() const {
+    return std::max(0, ColumnWidth(0) - IconSize - 3 * Margin);
 }
 
 int TMemberListView::RowsInView() const {

@@ -73,6 +73,7 @@ protected:
 
 private:
     int RowsInView() const;
+    int TextWidth() const; // of the names in their column
     void UpdateGeometries();
     void UpdateScrollRange();
     void ScrollRangeLater();
