@@ -203,9 +203,9 @@ void TFormMain::FormCreate() {
 void TFormMain::WireControls() {
     // Input routing: keys of the input line, the history box and the four
     // connection edits; the mouse on the title bar and the grip.
-    for (QObject* watched : std::initializer_list<QObject*>{
-             MemoInput, ComboInput, ComboInput->lineEdit(), EditAccount, EditPasswort, EditServer,
-             EditChannel, PanelControl, PanelResize})
+    for (QObject* watched :
+         std::initializer_list<QObject*>{MemoInput, ComboInput, EditAccount, EditPasswort,
+                                         EditServer, EditChannel, PanelControl, PanelResize})
         if (watched)
             watched->installEventFilter(this);
     connect(ComboInput, &QComboBox::activated, this, [this](int) { ComboInputChange(); });
@@ -347,12 +347,11 @@ bool TFormMain::RouteKey(QObject* watched, QKeyEvent* event) {
         // One line only: Enter never breaks it.
         return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     }
-    const bool comboEdit = ComboInput && watched == ComboInput->lineEdit();
-    if (watched == ComboInput || comboEdit) {
-        // An event the line edit left unhandled reaches the box as well.
-        if (!press || (watched == ComboInput && event == FRoutedKey))
+    // The box's own text field hands its keys to the box, or passes on to it
+    // what it leaves unhandled: the box sees every delivery exactly once.
+    if (watched == ComboInput) {
+        if (!press)
             return false;
-        FRoutedKey = event;
         char ch = WindowsChar(event);
         if (ch == 0)
             return false;

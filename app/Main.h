@@ -257,8 +257,6 @@ private:
     QString FTimeFormat;  // the locale's long time format, without a time zone
     QString FStampPrefix; // the last second's prefix, and which second it was
     int FStampSecond = -1;
-    // The key event already routed from the combo box's line edit.
-    const QEvent* FRoutedKey = nullptr;
 };
 
 // The one window, for the chrome handlers that move and size it.

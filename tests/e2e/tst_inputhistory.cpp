@@ -32,6 +32,12 @@ void RunStep(TSessionHarness& session, const QString& step) {
         QTest::keyClick(form.ComboInput, Qt::Key_Down);
     else if (step == QLatin1String("box-enter"))
         QTest::keyClick(form.ComboInput, Qt::Key_Return);
+    else if (step.startsWith(QLatin1String("box-type:")))
+        QTest::keyClicks(form.ComboInput, arg);
+    else if (step.startsWith(QLatin1String("field-type:"))) // straight to the box's text field
+        QTest::keyClicks(form.ComboInput->lineEdit(), arg);
+    else if (step == QLatin1String("field-enter"))
+        QTest::keyClick(form.ComboInput->lineEdit(), Qt::Key_Return);
     else if (step == QLatin1String("send"))
         session.Click(form.ButtonSend);
     else if (step == QLatin1String("whisper"))
@@ -154,6 +160,14 @@ void TestInputHistory::history_data() {
     QTest::newRow("enter in the history box sends the input line")
         << "type:A|enter|type:B|box-enter" << QStringList{"A", "B"}
         << QStringList{Echo("A"), Echo("B")} << QStringList{"B", "B", "A"} << 0 << none;
+    // Every key stroke in the box is one delivery of its own, however Qt
+    // allocates its events.
+    QTest::newRow("enter in the history box sends every time")
+        << "box-type:A|box-enter|box-type:B|box-enter" << QStringList{"A", "AB"}
+        << QStringList{Echo("A"), Echo("AB")} << QStringList{"AB", "A", ""} << 0 << none;
+    QTest::newRow("enter in the box's text field sends once every time")
+        << "field-type:A|field-enter|field-type:B|field-enter" << QStringList{"A", "AB"}
+        << QStringList{Echo("A"), Echo("AB")} << QStringList{"AB", "A", ""} << 0 << none;
     QTest::newRow("whisper to the selected member")
         << "select:friend|type:hi|whisper" << QStringList{"/w friend hi"} << QStringList{}
         << QStringList{"/w friend hi", "hi"} << 0 << none;
