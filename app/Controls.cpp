@@ -307,6 +307,15 @@ QRect TPanel::DockRect() const {
 }
 
 bool TPanel::event(QEvent* event) {
+    // A panel that is hidden takes the focus from its controls and leaves
+    // the window without a focused control; Qt would hand the focus on to
+    // the next control by itself. The hide event comes before Qt does so.
+    // (Minimising sends spontaneous hide events: the focus stays then.)
+    if (event->type() == QEvent::Hide && !event->spontaneous() && isHidden()) {
+        QWidget* focus = window()->focusWidget();
+        if (focus && isAncestorOf(focus))
+            focus->clearFocus();
+    }
     if (event->type() == QEvent::ChildAdded) {
         auto childEvent = static_cast<QChildEvent*>(event);
         if (childEvent->child()->isWidgetType())

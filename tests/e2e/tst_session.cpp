@@ -24,6 +24,8 @@ private slots:
     void pauseHoldsServerLinesUntilResumed();
     void disconnectEndsInPause();
     void serverClosesMidSession();
+    void typingAfterTheInputBarHides_data();
+    void typingAfterTheInputBarHides();
 
 private:
     // One logged-in session shared by the data-driven tests.
@@ -396,6 +398,53 @@ void TestSession::serverClosesMidSession() {
     QVERIFY(form.PanelChatPause->isVisible());
     QVERIFY(!form.PanelChatInput->isVisible());
     QVERIFY(session.ErrorBoxes.isEmpty());
+}
+
+void TestSession::typingAfterTheInputBarHides_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("pause") << "pause";
+    QTest::newRow("Trennen") << "disconnect";
+    QTest::newRow("logout by the server") << "server";
+}
+
+// The input bar goes while the input line has the focus: the window is then
+// left without a focused control (Qt would hand the focus on to the member
+// list, where a typed letter selects a member), and the next line of the log
+// gives the focus to the title bar.
+void TestSession::typingAfterTheInputBarHides() {
+    QFETCH(QString, how);
+    TSessionHarness session;
+    TFormMain& form = *session.Form;
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(session.Login());
+    session.Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n"
+                                "1001 USER xavier 0010 [CHAT]\r\n"
+                                "1001 USER someone 0010 [CHAT]\r\n");
+    QCOMPARE(session.MemberNames(), (QStringList{"xavier", "someone"}));
+    QTest::mouseClick(form.MemoInput, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), form.MemoInput);
+
+    if (how == "pause") {
+        session.Click(form.ButtonChatPause);
+    } else if (how == "disconnect") {
+        session.Click(form.ButtonDisconnect);
+    } else {
+        session.Gateway.CloseClient();
+        QTRY_COMPARE(session.LastLogLine(), QStringLiteral("*** Ausgeloggt"));
+    }
+    QVERIFY(!form.PanelChatInput->isVisible());
+    QCOMPARE(QApplication::focusWidget(), nullptr);
+
+    // Typing goes to the window as a keyboard's keys do.
+    const auto typeX = [&form] { QTest::keyClick(form.windowHandle(), Qt::Key_X); };
+    typeX();
+    form.AddInfoLine(QStringLiteral("a notice"));
+    QCOMPARE(QApplication::focusWidget(), form.PanelControl);
+    typeX();
+    QVERIFY(session.Members()->selectedItems().isEmpty());
+    QVERIFY(!form.ButtonWhisper->isEnabled());
+    QVERIFY(!form.ButtonInfo->isEnabled());
 }
 
 QTEST_MAIN(TestSession)
