@@ -378,8 +378,17 @@ bool TFormMain::RouteKey(QObject* watched, QKeyEvent* event) {
 bool TFormMain::RouteMouse(QObject* watched, QMouseEvent* event) {
     if (watched != PanelControl && watched != PanelResize)
         return false;
-    const QPoint p = event->position().toPoint();
     const bool title = watched == PanelControl;
+    // The position inside the control is taken from the pointer's screen
+    // position against where the window is now. The event's own local
+    // position was measured against where the window was when the pointer
+    // moved; during a fast drag the window has moved on since, and adding
+    // its new place to that would throw it off.
+    if (event->type() == QEvent::MouseButtonPress && !title)
+        FGripCorner = QPoint(width(), height()) - PanelResize->mapTo(this, QPoint());
+    const QPoint origin = title ? pos() + PanelControl->mapTo(this, QPoint())
+                                : pos() + QPoint(width(), height()) - FGripCorner;
+    const QPoint p = event->globalPosition().toPoint() - origin;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: // the second press of a double click

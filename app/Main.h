@@ -247,6 +247,10 @@ private:
     void ReleaseMembers();
     bool RouteKey(QObject* watched, QKeyEvent* event);
     bool RouteMouse(QObject* watched, QMouseEvent* event);
+    // Where a drag has put the window, which the window system may report
+    // only later; and the grip's distance to the window's lower right corner.
+    QPoint FDragWindow;
+    QPoint FGripCorner;
 
     // The chat log (MainChatLog.cpp). Lines of a dispatch round go into the
     // log's store at once and show when the end of the round closes it.

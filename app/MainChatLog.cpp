@@ -13,6 +13,9 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -201,8 +204,11 @@ void TFormMain::ButtonChatSaveClick() {
     if (fileName.isEmpty())
         return;
 
-    // The old file stays in place until the new one is complete.
+    // The old file stays in place until the new one is complete. Where the
+    // folder forbids the new file beside it but the file itself may be
+    // written, it is written in place: what the user may write is saved.
     QSaveFile file(fileName);
+    file.setDirectWriteFallback(true);
     const auto fail = [&file, &fileName] {
         // Some refusals come from a check of the file, not from a system call.
         int errorNumber = errno;
@@ -242,6 +248,21 @@ void TFormMain::ButtonChatSaveClick() {
         fail();
         return;
     }
+    // A short log is still in Qt's buffer, and commit would replace the old
+    // file even when writing it out fails (a full disk): write it out and
+    // down to the disk first, and replace only what is complete.
+    errno = 0;
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        fail();
+        return;
+    }
+#ifdef Q_OS_UNIX
+    errno = 0;
+    if (::fsync(file.handle()) != 0 && errno != EINVAL) {
+        fail();
+        return;
+    }
+#endif
     errno = 0;
     if (!file.commit())
         fail();

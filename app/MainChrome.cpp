@@ -15,6 +15,7 @@ void TFormMain::PanelControlMouseDown(QObject*, Qt::MouseButton button, Qt::Keyb
         return;
     DragX = FormMain->x() + x;
     DragY = FormMain->y() + y;
+    FDragWindow = FormMain->pos();
     Dragging = true;
 }
 
@@ -23,7 +24,10 @@ void TFormMain::PanelControlMouseMove(QObject*, Qt::KeyboardModifiers, int x, in
         return;
     const int dx = FormMain->x() + x - DragX;
     const int dy = FormMain->y() + y - DragY;
-    FormMain->move(FormMain->x() + dx, FormMain->y() + dy);
+    // On from where the drag put the window, not from the place the window
+    // system last reported: that may still be one of the moves before.
+    FDragWindow += QPoint(dx, dy);
+    FormMain->move(FDragWindow);
     DragX += dx;
     DragY += dy;
 }
