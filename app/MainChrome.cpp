@@ -1,10 +1,22 @@
 #include "Main.h"
 
+#include <QGuiApplication>
+#include <QWindow>
 #include <algorithm>
+
+namespace {
 
 // The smallest window the grip leaves.
 constexpr int kMinWindowWidth = 400;
 constexpr int kMinWindowHeight = 300;
+
+// Wayland lets no window place itself: there the compositor moves and
+// sizes the window, from the press on (false where it declines).
+bool CompositorPlacesWindows() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
 
 // Title-bar drag. DragX, DragY are the window's edge plus the pointer inside
 // the title bar: they differ from the pointer's screen position by a fixed
@@ -12,6 +24,9 @@ constexpr int kMinWindowHeight = 300;
 void TFormMain::PanelControlMouseDown(QObject*, Qt::MouseButton button, Qt::KeyboardModifiers,
                                       int x, int y) {
     if (button != Qt::LeftButton)
+        return;
+    if (CompositorPlacesWindows() && FormMain->windowHandle() &&
+        FormMain->windowHandle()->startSystemMove())
         return;
     DragX = FormMain->x() + x;
     DragY = FormMain->y() + y;
@@ -42,6 +57,12 @@ void TFormMain::PanelResizeMouseDown(QObject*, Qt::MouseButton button, Qt::Keybo
                                      int y) {
     if (button != Qt::LeftButton)
         return;
+    if (CompositorPlacesWindows() && FormMain->windowHandle()) {
+        // The compositor keeps the lower limit as the window's minimum size.
+        FormMain->setMinimumSize(kMinWindowWidth, kMinWindowHeight);
+        if (FormMain->windowHandle()->startSystemResize(Qt::RightEdge | Qt::BottomEdge))
+            return;
+    }
     ResizeX = x;
     ResizeY = y;
     Resizing = true;

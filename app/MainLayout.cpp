@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "StartUp.h"
 #include "TChatLogView.h"
 
 #include <QCheckBox>
@@ -124,6 +125,8 @@ void TFormMain::CreateControls() {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     // The task bar shows the application title; the form's own text is not drawn.
     setWindowTitle(kApplicationTitle);
+    // The emblem for the task bar and the window switcher.
+    setWindowIcon(StartUp::ProgramIcon());
     setFont(LayoutFont(11));
     // The one-pixel white border around the client area.
     setAutoFillBackground(true);

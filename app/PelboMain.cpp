@@ -1,13 +1,12 @@
 #include "Main.h"
+#include "StartUp.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    StartUp::ChoosePlatform();
     QApplication application(argc, argv);
-    // The text of the task-bar and task-switcher entries.
-    QApplication::setApplicationDisplayName(kApplicationTitle);
-    // Matches the installed desktop entry, so desktops pair window and entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Pelbo"));
+    StartUp::SetUpApplication(application);
     TFormMain window;
     window.show();
     return QApplication::exec();
