@@ -92,6 +92,7 @@ QLineEdit* NewEdit(QWidget* parent, const char* name, int x, int y, const QStrin
     edit->setFrame(false);
     edit->setFont(LayoutFont(11, true));
     SetColors(edit, kBlack, kWhite);
+    MakeOneLineEdit(edit);
     return edit;
 }
 
@@ -266,6 +267,7 @@ void TFormMain::CreateControls() {
     ComboInput->setFont(LayoutFont(11, true));
     SetColors(ComboInput, kGrey, kWhite);
     SetAnchors(ComboInput, akLeft | akRight | akBottom);
+    MakeOneLineEdit(ComboInput->lineEdit());
 
     MemoInput = new QPlainTextEdit(PanelChatInput);
     MemoInput->setObjectName(QStringLiteral("MemoInput"));
@@ -280,6 +282,7 @@ void TFormMain::CreateControls() {
     MemoInput->setFont(LayoutFont(11, true));
     SetColors(MemoInput, kBlack, kWhite);
     SetAnchors(MemoInput, akLeft | akRight | akBottom);
+    JoinLineBreaks(MemoInput);
 
     PanelChatPause = NewPanel(PanelMiddle, "PanelChatPause", kGrey, TAlign::Bottom, 542, 28);
     ButtonChatClear = NewSpeedButton(PanelChatPause, "ButtonChatClear", QRect(320, 4, 109, 20),

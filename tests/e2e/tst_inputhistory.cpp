@@ -146,11 +146,33 @@ void TestInputHistory::history_data() {
     // Pasted text arrives without key events; the send button leaves the
     // sent text in entry 0 until the next key release.
     QTest::newRow("control characters leave the wire, not the history")
-        << "paste:a\tb\nc|send" << QStringList{"abc"} << QStringList{Echo("abc")}
-        << QStringList{"a\tb\nc", ""} << 0 << none;
+        << "paste:a\tb\x01"
+           "c|send"
+        << QStringList{"abc"} << QStringList{Echo("abc")}
+        << QStringList{"a\tb\x01"
+                       "c",
+                       ""}
+        << 0 << none;
     QTest::newRow("only control characters send an empty line")
-        << "paste:\n|send" << QStringList{""} << QStringList{Echo("")} << QStringList{"\n", ""} << 0
+        << "paste:\t|send" << QStringList{""} << QStringList{Echo("")} << QStringList{"\t", ""} << 0
         << none;
+    // A line break that enters the line keeps the words apart as one blank.
+    QTest::newRow("pasted LF becomes a blank")
+        << "paste:first line\nsecond line|send" << QStringList{"first line second line"}
+        << QStringList{Echo("first line second line")} << QStringList{"first line second line", ""}
+        << 0 << none;
+    QTest::newRow("pasted CR LF and CR become one blank each")
+        << "paste:a\r\nb\rc\n\nd|send" << QStringList{"a b c  d"} << QStringList{Echo("a b c  d")}
+        << QStringList{"a b c  d", ""} << 0 << none;
+    QTest::newRow("a pasted line break alone is a blank")
+        << "paste:\n|send" << QStringList{" "} << QStringList{Echo(" ")} << QStringList{" ", ""}
+        << 0 << none;
+    QTest::newRow("typing goes on after a pasted line break")
+        << "paste:a\n|type:b|enter" << QStringList{"a b"} << QStringList{Echo("a b")}
+        << QStringList{"", "a b"} << 0 << none;
+    QTest::newRow("a no-break space goes out as it is")
+        << "type:a|type:\u00a0|type:b|enter" << QStringList{"a\u00a0b"}
+        << QStringList{Echo("a\u00a0b")} << QStringList{"", "a\u00a0b"} << 0 << none;
     QTest::newRow("send button keeps the sent text in entry 0")
         << "type:A|send" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"A", "A"} << 0
         << none;

@@ -7,6 +7,8 @@
 
 #include "TextCodec.h"
 
+#include <QClipboard>
+
 class TestSession : public QObject {
     Q_OBJECT
 private slots:
@@ -25,6 +27,8 @@ private slots:
     void disconnectEndsInPause();
     void serverClosesMidSession();
     void typingAfterTheInputBarHides_data();
+    void lineBreaksPastedIntoTheConnectionFields_data();
+    void lineBreaksPastedIntoTheConnectionFields();
     void typingAfterTheInputBarHides();
 
 private:
@@ -445,6 +449,69 @@ void TestSession::typingAfterTheInputBarHides() {
     QVERIFY(session.Members()->selectedItems().isEmpty());
     QVERIFY(!form.ButtonWhisper->isEnabled());
     QVERIFY(!form.ButtonInfo->isEnabled());
+}
+
+void TestSession::lineBreaksPastedIntoTheConnectionFields_data() {
+    QTest::addColumn<QString>("pasted"); // into the field that holds "x"
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("CR LF at the end") << "tester\r\n"
+                                      << "tester";
+    QTest::newRow("LF inside") << "tes\nter"
+                               << "tester";
+    QTest::newRow("CR alone") << "tester\r"
+                              << "tester";
+    QTest::newRow("a second line") << "Public Chat\r\n/w victim hi"
+                                   << "Public Chat/w victim hi";
+}
+
+// What a paste puts into the four connection fields stays on one line, and
+// so does what goes out: the login preamble and the join.
+void TestSession::lineBreaksPastedIntoTheConnectionFields() {
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
+    TSessionHarness session;
+    TFormMain& form = *session.Form;
+    QVERIFY(session.Gateway.Listen());
+    QLineEdit* const fields[] = {form.EditAccount, form.EditPasswort, form.EditServer,
+                                 form.EditChannel};
+    const QString plain[] = {QStringLiteral("acc"), QStringLiteral("pw"), TGatewayFixture::Host(),
+                             QStringLiteral("chan")};
+    for (QLineEdit* field : fields) {
+        // The other three hold their plain text; this one the pasted text
+        // around an "x" already typed: the caret stays after the paste.
+        for (int i = 0; i < 4; ++i)
+            fields[i]->setText(plain[i]);
+        if (field == form.EditServer)
+            continue; // a pasted host name is checked by its look-up, not here
+        field->setText(QStringLiteral("x"));
+        field->setCursorPosition(0);
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(field->text(), kept + QStringLiteral("x"));
+        QCOMPARE(field->cursorPosition(), int(kept.size()));
+        QTest::keyClick(field, Qt::Key_Y);
+        QCOMPARE(field->text(), kept + QStringLiteral("yx"));
+    }
+    // All four at once: the server from a paste too.
+    for (int i = 0; i < 4; ++i) {
+        fields[i]->clear();
+        QGuiApplication::clipboard()->setText(i == 2 ? plain[i] + QStringLiteral("\r\n") : pasted);
+        QTest::keyClick(fields[i], Qt::Key_V, Qt::ControlModifier);
+    }
+    QCOMPARE(form.EditServer->text(), TGatewayFixture::Host());
+    form.ServerPort = session.Gateway.Port();
+    session.Click(form.ButtonConnect);
+    const QByteArray k = kept.toLatin1();
+    const QByteArray preamble = "\x03\x04" + k + "\r\n" + k + "\r\n";
+    QVERIFY(session.Gateway.WaitForClient());
+    QVERIFY(session.Gateway.WaitForReceived(preamble.size()));
+    QVERIFY2(session.Gateway.Received().startsWith(preamble),
+             session.Gateway.Received().constData());
+    session.Gateway.SendSegment("2010 NAME " + k + "\r\n");
+    session.Gateway.SendSegment("1018 INFO \"Welcome\"\r\n");
+    QTRY_VERIFY(session.Gateway.Received().contains("/join " + k + "\r\n"));
+    // Every line that went out: the two of the preamble, then the join.
+    QCOMPARE(session.Gateway.Received().count("\r\n"), 3);
 }
 
 QTEST_MAIN(TestSession)
