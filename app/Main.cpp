@@ -95,8 +95,13 @@ int WindowsKeyCode(int key) {
 
 // The character Windows would deliver for the key stroke, 0 for none.
 char WindowsChar(const QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        return (event->modifiers() & Qt::ControlModifier) ? '\n' : '\r';
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (event->modifiers() & Qt::ControlModifier)
+            return '\n';
+        // With Alt (and without Ctrl) Windows makes a system key of it,
+        // which types no character.
+        return (event->modifiers() & Qt::AltModifier) ? 0 : '\r';
+    }
     if (event->text().isEmpty())
         return 0;
     return TextCodec::ToBytes(event->text()).front();

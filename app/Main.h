@@ -251,6 +251,8 @@ private:
     // only later; and the grip's distance to the window's lower right corner.
     QPoint FDragWindow;
     QPoint FGripCorner;
+    // Socket errors so far, so that a click can tell one of its own.
+    int FErrorCount = 0;
 
     // The chat log (MainChatLog.cpp). Lines of a dispatch round go into the
     // log's store at once and show when the end of the round closes it.

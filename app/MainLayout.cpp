@@ -361,6 +361,8 @@ void TFormMain::CreateControls() {
     TimerHelp = new TTimer(this);
     TimerHelp->setObjectName(QStringLiteral("TimerHelp"));
     TimerHelp->setInterval(10000);
+    // A coarse timer may fire half a second late; this one keeps the rhythm.
+    TimerHelp->setTimerType(Qt::PreciseTimer);
 
     // Lay the tree out at the designed size, then let the anchored controls
     // remember their distances to the edges of their parents.

@@ -201,6 +201,11 @@ void TestChrome::statusTextsRotate() {
     QCOMPARE(texts.at(0), QStringLiteral("Hallo User .. Willkommen im Pelbo!"));
     QVERIFY(texts.at(1).contains(QStringLiteral("@example.org")));
     QCOMPARE(form.PanelStatus2->Caption(), texts.at(2));
+    // Ticking every 10 s from the start, on time: a coarse timer may come
+    // half a second late.
+    QVERIFY(form.TimerHelp->isActive());
+    QCOMPARE(form.TimerHelp->interval(), 10000);
+    QCOMPARE(form.TimerHelp->timerType(), Qt::PreciseTimer);
     const int expected[] = {0, 1, 2, 0, 1};
     for (int index : expected) {
         form.TimerHelpTimer(form.TimerHelp);

@@ -22,6 +22,10 @@ void RunStep(TSessionHarness& session, const QString& step) {
         QTest::keyClick(form.MemoInput, Qt::Key_Return, Qt::ShiftModifier);
     else if (step == QLatin1String("ctrl+enter"))
         QTest::keyClick(form.MemoInput, Qt::Key_Return, Qt::ControlModifier);
+    else if (step == QLatin1String("alt+enter"))
+        QTest::keyClick(form.MemoInput, Qt::Key_Return, Qt::AltModifier);
+    else if (step == QLatin1String("shift+alt+enter"))
+        QTest::keyClick(form.MemoInput, Qt::Key_Return, Qt::ShiftModifier | Qt::AltModifier);
     else if (step == QLatin1String("ctrl+shift+enter"))
         QTest::keyClick(form.MemoInput, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
     else if (step == QLatin1String("up"))
@@ -137,6 +141,10 @@ void TestInputHistory::history_data() {
     QTest::newRow("ctrl+shift+enter does not send")
         << "type:A|ctrl+shift+enter" << QStringList{} << QStringList{} << QStringList{"A"} << 0
         << "A";
+    QTest::newRow("alt+enter does nothing")
+        << "type:A|alt+enter" << QStringList{} << QStringList{} << QStringList{"A"} << 0 << "A";
+    QTest::newRow("shift+alt+enter does nothing") << "type:A|shift+alt+enter" << QStringList{}
+                                                  << QStringList{} << QStringList{"A"} << 0 << "A";
     QTest::newRow("a command is sent and not echoed")
         << "type:/who x|enter" << QStringList{"/who x"} << QStringList{}
         << QStringList{"", "/who x"} << 0 << none;
