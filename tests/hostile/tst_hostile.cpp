@@ -18,12 +18,13 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUrl>
 #include <memory>
 
 namespace {
 
 const QByteArray kAccount = "abc";
-const QByteArray kJoin = QByteArray("/join Public Chat\r\n\0", 20);
+const QByteArray kJoin = QByteArray("/join Public Chat\r\n", 19);
 constexpr int kWaitMs = 10000;
 
 QByteArray Repeat(const QByteArray& line, int count) {
@@ -82,8 +83,8 @@ public:
         ClickConnect(TGatewayFixture::Host(), Gateway.Port());
         if (!Gateway.WaitForConnections(before + 1, kWaitMs))
             return false;
-        // 0x03 0x04, account, CR LF, password, CR LF, NUL
-        if (!Gateway.WaitForReceived(2 + kAccount.size() + 2 + 6 + 3, kWaitMs))
+        // 0x03 0x04, account, CR LF, password, CR LF
+        if (!Gateway.WaitForReceived(2 + kAccount.size() + 2 + 6 + 2, kWaitMs))
             return false;
         Gateway.SendSegment("2010 NAME abc\r\n");
         Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n");
@@ -317,7 +318,7 @@ private slots:
         QVERIFY(session.Listen());
         session.ClickConnect(TGatewayFixture::Host(), session.Gateway.Port());
         QVERIFY(session.Gateway.WaitForClient(kWaitMs));
-        QVERIFY(session.Gateway.WaitForReceived(16, kWaitMs));
+        QVERIFY(session.Gateway.WaitForReceived(15, kWaitMs));
         const QByteArray script = "2010 NAME abc\r\n"
                                   "1007 CHANNEL \"Public Chat\"\r\n"
                                   "1001 USER abc 0010 [CHAT]\r\n"
@@ -352,8 +353,8 @@ private slots:
         if (when == "login") {
             session.ClickConnect(TGatewayFixture::Host(), session.Gateway.Port());
             QVERIFY(session.Gateway.WaitForClient(kWaitMs));
-            QVERIFY(session.Gateway.WaitForReceived(16, kWaitMs));
-            session.Gateway.SendSegment("2010 NAME abc\r\n1018 INFO \"half");
+            QVERIFY(session.Gateway.WaitForReceived(15, kWaitMs));
+            session.Gateway.SendSegment("1019 ERROR \"Hello\"\r\n1018 INFO \"half");
             session.Gateway.CloseClient();
             QTRY_VERIFY_WITH_TIMEOUT(session.LogContains("*** Ausgeloggt"), kWaitMs);
             // The login never completed, so the time-out still comes.
@@ -415,21 +416,27 @@ private slots:
         QCOMPARE(session.Gateway.Received(), sent);
     }
 
-    // Attempts that never get as far as a login.
+    // Attempts that never get as far as a login: the log's lines and what
+    // the socket layer tells the user.
     void connectFails_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("errors");
         QTest::newRow("accepts and never sends")
-            << "silent" << QStringList{"*** Ausgeloggt", "*** Timeout "};
+            << "silent" << QStringList{"*** Ausgeloggt", "*** Timeout "} << QStringList();
         QTest::newRow("refused") << "refused"
                                  << QStringList{"*** Beendet auf Grund eines Fehlers",
-                                                "*** Timeout "};
+                                                "*** Timeout "}
+                                 << QStringList{"Asynchroner Socket-Fehler 10061"};
         QTest::newRow("host name does not resolve")
-            << "unresolvable" << QStringList{"*** Ausgeloggt", "*** Timeout "};
+            << "unresolvable" << QStringList{"*** Ausgeloggt", "*** Timeout "}
+            << QStringList{"Windows-Socket-Fehler: Der angegebene Host ist unbekannt. (11001), "
+                           "auf API 'ASync Lookup'"};
     }
     void connectFails() {
         QFETCH(QString, kind);
         QFETCH(QStringList, expected);
+        QFETCH(QStringList, errors);
         TSession session;
         QVERIFY(session.Listen());
         if (kind == "silent") {
@@ -439,17 +446,19 @@ private slots:
         } else if (kind == "refused") {
             session.ClickConnect(TGatewayFixture::Host(), session.Gateway.RefusingPort());
         } else {
-            // Room for a slow resolver: the failed look-up comes first.
-            session.Form->Client->TimeoutSeconds = 3;
-            session.ClickConnect(QStringLiteral("pelbo-hostile-test.invalid"), 6112);
+            // A blank is in no host name: Qt refuses the name itself, so the
+            // look-up fails at once, well before the time-out, without
+            // asking any resolver off the machine.
+            const QString host = QStringLiteral("pelbo hostile.invalid");
+            QVERIFY(QUrl::toAce(host).isEmpty());
+            session.ClickConnect(host, 6112);
         }
         QTRY_COMPARE_WITH_TIMEOUT(session.LastLine(), expected.last(), kWaitMs);
         QCOMPARE(session.StatusWord(), QStringLiteral("Timeout"));
         const QStringList lines = session.Lines();
         QCOMPARE(lines.first(), QStringLiteral("*** Versuche zu verbinden .. "));
         QCOMPARE(lines.mid(1), expected);
-        if (kind != "silent")
-            QVERIFY(!session.Errors.isEmpty()); // the socket layer told the user
+        QCOMPARE(session.Errors, errors);
         QVERIFY(session.Messages.isEmpty());
         QVERIFY(!session.Form->Client->Active());
 
