@@ -13,6 +13,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
+#include <limits>
 
 namespace {
 
@@ -267,7 +268,8 @@ void TFormMain::CreateControls() {
     ComboInput->setFont(LayoutFont(11, true));
     SetColors(ComboInput, kGrey, kWhite);
     SetAnchors(ComboInput, akLeft | akRight | akBottom);
-    MakeOneLineEdit(ComboInput->lineEdit());
+    // The history keeps inputs of any length; Qt would cut them at 32767.
+    ComboInput->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
 
     MemoInput = new QPlainTextEdit(PanelChatInput);
     MemoInput->setObjectName(QStringLiteral("MemoInput"));

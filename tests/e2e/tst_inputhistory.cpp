@@ -217,6 +217,12 @@ void TestInputHistory::history_data() {
         << "info-unselected" << QStringList{"/whois "} << QStringList{}
         << QStringList{"/whois ", ""} << 0 << none;
 
+    // No length limit of Qt's own on the way through the history box.
+    const QString longInput = QString(40000, QLatin1Char('x')) + QLatin1Char('y');
+    QTest::newRow("a long input comes back whole")
+        << "paste:" + longInput.chopped(1) + "|type:y|enter|down" << QStringList{longInput}
+        << QStringList{Echo(longInput)} << QStringList{"", longInput} << 1 << longInput;
+
     // Twelve inputs: the working entry and the last nine, newest first.
     QStringList twelve, sent, echoes, items{""};
     for (int i = 1; i <= 12; ++i) {
