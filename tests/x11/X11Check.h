@@ -12,7 +12,7 @@
 inline bool X11TestsWanted() {
     if (qEnvironmentVariableIsEmpty("PELBO_X11_TESTS") || qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fputs("skipped: needs PELBO_X11_TESTS and an X display "
-                   "(scripts/test.d/22-xvfb.sh)\n",
+                   "(scripts/test.d/24-xvfb.sh)\n",
                    stdout);
         return false;
     }
