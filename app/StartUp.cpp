@@ -12,7 +12,8 @@ namespace StartUp {
 QString PlatformFor(const QByteArray& chosen, const QByteArray& display) {
     if (!chosen.isEmpty() || display.isEmpty())
         return {};
-    return QStringLiteral("xcb");
+    // Wayland where X11 cannot start after all (a display that is gone).
+    return QStringLiteral("xcb;wayland");
 }
 
 void ChoosePlatform() {

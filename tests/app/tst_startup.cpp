@@ -60,7 +60,7 @@ void TestStartUp::platform_data() {
     QTest::addColumn<QByteArray>("chosen");
     QTest::addColumn<QByteArray>("display");
     QTest::addColumn<QString>("platform");
-    QTest::newRow("nothing chosen, X11 there") << QByteArray() << QByteArray(":0") << "xcb";
+    QTest::newRow("nothing chosen, X11 there") << QByteArray() << QByteArray(":0") << "xcb;wayland";
     QTest::newRow("nothing chosen, only Wayland") << QByteArray() << QByteArray() << "";
     QTest::newRow("Wayland chosen") << QByteArray("wayland") << QByteArray(":0") << "";
     QTest::newRow("offscreen chosen") << QByteArray("offscreen") << QByteArray() << "";
