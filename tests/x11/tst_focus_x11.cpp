@@ -1,0 +1,74 @@
+// Typing after the input bar goes, with a real keyboard and pointer on an
+// X server: the keys go where X11 and Qt send them, not where a test says.
+
+#include "../e2e/TSessionHarness.h"
+#include "X11Check.h"
+
+#include <QApplication>
+
+namespace {
+
+QStringList ClickAt(const QWidget* widget) {
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    return {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+            QStringLiteral("click"), QStringLiteral("1")};
+}
+
+QStringList TypeX() {
+    return {QStringLiteral("key"), QStringLiteral("x")};
+}
+
+} // namespace
+
+class TestFocusX11 : public QObject {
+    Q_OBJECT
+private slots:
+    void typingAfterTheInputBarHides_data();
+    void typingAfterTheInputBarHides();
+};
+
+void TestFocusX11::typingAfterTheInputBarHides_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("pause") << "pause";
+    QTest::newRow("Trennen") << "disconnect";
+    QTest::newRow("logout by the server") << "server";
+}
+
+void TestFocusX11::typingAfterTheInputBarHides() {
+    QFETCH(QString, how);
+    TSessionHarness session;
+    TFormMain& form = *session.Form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(session.Login());
+    session.Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n"
+                                "1001 USER xavier 0010 [CHAT]\r\n"
+                                "1001 USER someone 0010 [CHAT]\r\n");
+    QCOMPARE(session.MemberNames(), (QStringList{"xavier", "someone"}));
+    QVERIFY(XDoTool(ClickAt(form.MemoInput), false));
+    QTRY_COMPARE(QApplication::focusWidget(), form.MemoInput);
+
+    if (how == "pause") {
+        QVERIFY(XDoTool(ClickAt(form.ButtonChatPause), false));
+        QTRY_VERIFY(form.Paused);
+    } else if (how == "disconnect") {
+        QVERIFY(XDoTool(ClickAt(form.ButtonDisconnect), false));
+        QTRY_VERIFY(form.Paused);
+    } else {
+        session.Gateway.CloseClient();
+        QTRY_COMPARE(session.LastLogLine(), QStringLiteral("*** Ausgeloggt"));
+    }
+    QVERIFY(!form.PanelChatInput->isVisible());
+    QVERIFY(XDoTool(TypeX(), false));
+    form.AddInfoLine(QStringLiteral("a notice"));
+    QCOMPARE(QApplication::focusWidget(), form.PanelControl);
+    QVERIFY(XDoTool(TypeX(), false));
+    QTest::qWait(100);
+    QVERIFY(session.Members()->selectedItems().isEmpty());
+    QVERIFY(!form.ButtonWhisper->isEnabled());
+    QVERIFY(!form.ButtonInfo->isEnabled());
+}
+
+PELBO_X11_TEST_MAIN(TestFocusX11)
+#include "tst_focus_x11.moc"
