@@ -244,8 +244,7 @@ void TestSession::typedLines_data() {
     QTest::addColumn<QString>("echo"); // null: not echoed
 
     QTest::newRow("chat") << "hi" << QByteArray("hi\r\n", 4) << "<abc> hi";
-    QTest::newRow("command") << "/whois friend" << QByteArray("/whois friend\r\n", 15)
-                             << QString();
+    QTest::newRow("command") << "/whois friend" << QByteArray("/whois friend\r\n", 15) << QString();
     QTest::newRow("Windows-1252") << "grüß €" << QByteArray("gr\xfc\xdf \x80\r\n", 8)
                                   << "<abc> grüß €";
     QTest::newRow("beyond the code page") << "a\u263A" << QByteArray("a?\r\n", 4) << "<abc> a?";
@@ -406,10 +405,7 @@ void TestSession::serverClosesMidSession() {
 }
 
 void TestSession::typingAfterTheInputBarHides_data() {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("pause") << "pause";
-    QTest::newRow("Trennen") << "disconnect";
-    QTest::newRow("logout by the server") << "server";
+    TSessionHarness::AddWaysTheInputBarGoes();
 }
 
 // The input bar goes while the input line has the focus: the window is then
@@ -422,11 +418,7 @@ void TestSession::typingAfterTheInputBarHides() {
     TFormMain& form = *session.Form;
     QApplication::setActiveWindow(&form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QVERIFY(session.Login());
-    session.Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n"
-                                "1001 USER xavier 0010 [CHAT]\r\n"
-                                "1001 USER someone 0010 [CHAT]\r\n");
-    QCOMPARE(session.MemberNames(), (QStringList{"xavier", "someone"}));
+    QVERIFY(session.LoginWithMembers({"xavier", "someone"}));
     QTest::mouseClick(form.MemoInput, Qt::LeftButton);
     QCOMPARE(QApplication::focusWidget(), form.MemoInput);
 

@@ -28,10 +28,7 @@ private slots:
 };
 
 void TestFocusX11::typingAfterTheInputBarHides_data() {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("pause") << "pause";
-    QTest::newRow("Trennen") << "disconnect";
-    QTest::newRow("logout by the server") << "server";
+    TSessionHarness::AddWaysTheInputBarGoes();
 }
 
 void TestFocusX11::typingAfterTheInputBarHides() {
@@ -41,11 +38,7 @@ void TestFocusX11::typingAfterTheInputBarHides() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QVERIFY(session.Login());
-    session.Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n"
-                                "1001 USER xavier 0010 [CHAT]\r\n"
-                                "1001 USER someone 0010 [CHAT]\r\n");
-    QCOMPARE(session.MemberNames(), (QStringList{"xavier", "someone"}));
+    QVERIFY(session.LoginWithMembers({"xavier", "someone"}));
     QVERIFY(XDoTool(ClickAt(form.MemoInput), false));
     QTRY_COMPARE(QApplication::focusWidget(), form.MemoInput);
 
