@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -106,6 +107,10 @@ void TestChatSave::folderNotWritable() {
     f.Form->AskSaveFileName = [&] { return path; };
     {
         const TUserRights user;
+        // A temporary folder inside one closed to other users (TMPDIR under
+        // root's home) hides the test's files from the unprivileged user.
+        if (faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), X_OK, AT_EACCESS) != 0)
+            QSKIP("the temporary folder is out of reach of an unprivileged user");
         f.Form->ButtonChatSaveClick();
     }
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -118,6 +123,8 @@ void TestChatSave::folderNotWritable() {
 }
 
 void TestChatSave::fullDisk_data() {
+    if (qEnvironmentVariableIsEmpty("PELBO_FULL_DISK_DIR"))
+        QSKIP("needs a small file system in PELBO_FULL_DISK_DIR (scripts/test.d/25-full-disk.sh)");
     QTest::addColumn<bool>("replace");
     QTest::addColumn<int>("lines");
     QTest::newRow("a short log over an old file") << true << 1;
@@ -131,8 +138,6 @@ void TestChatSave::fullDisk() {
     QFETCH(bool, replace);
     QFETCH(int, lines);
     const QString disk = qEnvironmentVariable("PELBO_FULL_DISK_DIR");
-    if (disk.isEmpty())
-        QSKIP("needs a small file system in PELBO_FULL_DISK_DIR (scripts/test.d/25-full-disk.sh)");
     QDir(disk).removeRecursively();
     QVERIFY(QDir().mkpath(disk));
     const QString path = QDir(disk).filePath(QStringLiteral("chat.txt"));
