@@ -19,6 +19,7 @@ class QKeyEvent;
 class QMouseEvent;
 class QResizeEvent;
 class QComboBox;
+class QFileDevice;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
@@ -257,6 +258,13 @@ private:
     // The chat log (MainChatLog.cpp). Lines of a dispatch round go into the
     // log's store at once and show when the end of the round closes it.
     void FlushChatLines();
+    // Saving the log (MainChatLog.cpp).
+    bool ForEachLogPiece(const std::function<bool(const std::string&)>& sink) const;
+    bool WriteLogTo(QFileDevice& file) const;
+    static bool WritesInPlace(const QString& fileName);
+    void SaveInPlace(const QString& fileName);
+    static bool FlushToDisk(QFileDevice& file);
+    static int SaveErrorNumber(const QString& fileName);
     QString StampPrefix(const TData& data);
     bool FRoundPending = false;
     int FRoundDepth = 0;

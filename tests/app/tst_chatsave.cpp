@@ -126,18 +126,22 @@ void TestChatSave::fullDisk_data() {
     if (qEnvironmentVariableIsEmpty("PELBO_FULL_DISK_DIR"))
         QSKIP("needs a small file system in PELBO_FULL_DISK_DIR (scripts/test.d/25-full-disk.sh)");
     QTest::addColumn<bool>("replace");
+    QTest::addColumn<bool>("inPlace"); // in a folder the user may not write to
     QTest::addColumn<int>("lines");
-    QTest::newRow("a short log over an old file") << true << 1;
-    QTest::newRow("a short log as a new file") << false << 1;
-    QTest::newRow("a long log over an old file") << true << 1000;
+    QTest::newRow("a short log over an old file") << true << false << 1;
+    QTest::newRow("a short log as a new file") << false << false << 1;
+    QTest::newRow("a long log over an old file") << true << false << 1000;
+    QTest::newRow("a long log written in place") << true << true << 1000;
 }
 
 // On a small file system that the full-disk test step mounts (as root) and
 // names in PELBO_FULL_DISK_DIR.
 void TestChatSave::fullDisk() {
     QFETCH(bool, replace);
+    QFETCH(bool, inPlace);
     QFETCH(int, lines);
     const QString disk = qEnvironmentVariable("PELBO_FULL_DISK_DIR");
+    QFile::setPermissions(disk, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDir(disk).removeRecursively();
     QVERIFY(QDir().mkpath(disk));
     const QString path = QDir(disk).filePath(QStringLiteral("chat.txt"));
@@ -145,13 +149,25 @@ void TestChatSave::fullDisk() {
     if (replace)
         QVERIFY(WriteAll(path, old));
     QVERIFY(Fill(disk));
+    if (inPlace) {
+        QVERIFY(GiveToUser(path));
+        QVERIFY(QFile::setPermissions(disk, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                QFile::ExeGroup | QFile::ReadOther |
+                                                QFile::ExeOther));
+    }
 
     TFormFixture f;
     f.Form->CheckTime->setChecked(false);
     for (int i = 0; i < lines; ++i)
         f.Form->AddInfoLine(QStringLiteral("eine Zeile von vierzig Zeichen Länge ...."));
     f.Form->AskSaveFileName = [&] { return path; };
-    f.Form->ButtonChatSaveClick();
+    if (inPlace) {
+        const TUserRights user;
+        f.Form->ButtonChatSaveClick();
+    } else {
+        f.Form->ButtonChatSaveClick();
+    }
+    QFile::setPermissions(disk, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(f.Errors, QStringList{"Zu wenig Speicherplatz"});
     QCOMPARE(ReadAll(path), replace ? old : QByteArray("<missing>"));
     QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden),
