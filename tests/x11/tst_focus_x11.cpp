@@ -25,6 +25,7 @@ class TestFocusX11 : public QObject {
 private slots:
     void typingAfterTheInputBarHides_data();
     void typingAfterTheInputBarHides();
+    void enterInTheHistoryBox();
 };
 
 void TestFocusX11::typingAfterTheInputBarHides_data() {
@@ -61,6 +62,28 @@ void TestFocusX11::typingAfterTheInputBarHides() {
     QVERIFY(session.Members()->selectedItems().isEmpty());
     QVERIFY(!form.ButtonWhisper->isEnabled());
     QVERIFY(!form.ButtonInfo->isEnabled());
+}
+
+// Tab from the input line into the history box, and Enter there, twice.
+void TestFocusX11::enterInTheHistoryBox() {
+    TSessionHarness session;
+    TFormMain& form = *session.Form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(session.Login());
+    session.Gateway.ClearReceived();
+    QVERIFY(XDoTool(ClickAt(form.MemoInput), false));
+    QTRY_COMPARE(QApplication::focusWidget(), form.MemoInput);
+    QVERIFY(XDoTool({QStringLiteral("key"), QStringLiteral("Tab")}, false));
+    QTRY_VERIFY(form.ComboInput->hasFocus());
+    QVERIFY(XDoTool({QStringLiteral("type"), QStringLiteral("ab")}, false));
+    QVERIFY(XDoTool({QStringLiteral("key"), QStringLiteral("Return")}, false));
+    QVERIFY(XDoTool({QStringLiteral("type"), QStringLiteral("c")}, false));
+    QVERIFY(XDoTool({QStringLiteral("key"), QStringLiteral("Return")}, false));
+    QTRY_COMPARE(session.Gateway.Received().count("\r\n"), 2);
+    QVERIFY(session.Gateway.Received().startsWith("ab\r\n"));
+    QVERIFY(session.Gateway.Received().contains("abc\r\n"));
 }
 
 PELBO_X11_TEST_MAIN(TestFocusX11)
