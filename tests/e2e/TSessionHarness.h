@@ -103,6 +103,27 @@ public:
         return Gateway.WaitForReceivedSuffix(WireLine("/join " + channel.toUtf8()));
     }
 
+    // Logs in and fills the channel with the named members.
+    bool LoginWithMembers(const QStringList& names) {
+        if (!Login())
+            return false;
+        QByteArray segment = "1007 CHANNEL \"Public Chat\"\r\n";
+        for (const QString& name : names)
+            segment += "1001 USER " + name.toUtf8() + " 0010 [CHAT]\r\n";
+        Gateway.SendSegment(segment);
+        return MemberNames() == names;
+    }
+
+    // The three ways the input bar goes while logged in, as rows of a
+    // column "how": "pause", "disconnect" ("Trennen") and "server" (the
+    // server logs the user out).
+    static void AddWaysTheInputBarGoes() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("pause") << "pause";
+        QTest::newRow("Trennen") << "disconnect";
+        QTest::newRow("logout by the server") << "server";
+    }
+
     // --- what the window shows ---------------------------------------------
 
     QStringList LogLines() const {
