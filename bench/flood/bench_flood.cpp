@@ -42,7 +42,6 @@
 #include <QPlainTextEdit>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QTreeWidget>
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -406,8 +405,7 @@ int RunWindow(long lines, int port, bool paused, bool longLine, bool idle, bool 
 
     const TChatLogView* log = form.RichEditChat;
     // Logged in once the channel's members are listed.
-    if (!WaitFor([&] { return form.ChannelView->ListView->topLevelItemCount() >= members; },
-                 30000)) {
+    if (!WaitFor([&] { return form.ChannelView->ListView->RowCount() >= members; }, 30000)) {
         std::fprintf(stderr, "no login\n");
         return 1;
     }
