@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QCheckBox;
@@ -144,6 +145,8 @@ public:
     void AddInfoLine(const QString& text);
     void AddLine(const QString& text, const QString& category);
     void AddChatLine(const QString& text, const QString& category, std::unique_ptr<TData> data);
+    // The same for a text given as its Windows-1252 bytes (the server's lines).
+    void AddChatLine(std::string_view bytes, const QString& category, std::unique_ptr<TData> data);
     // Dispatches every queued line of the client as one round, written into
     // the log as one edit. HandleData and the end of a pause use it.
     void DispatchQueue();
@@ -266,6 +269,8 @@ private:
     static bool FlushToDisk(QFileDevice& file);
     static int SaveErrorNumber(const QString& fileName);
     QString StampPrefix(const TData& data);
+    QString LinePrefix(std::unique_ptr<TData> data);
+    void LineWritten();
     bool FRoundPending = false;
     int FRoundDepth = 0;
     QString FTimeFormat;  // the locale's long time format, without a time zone

@@ -93,17 +93,29 @@ QString TFormMain::StampPrefix(const TData& data) {
 
 void TFormMain::AddChatLine(const QString& text, const QString& category,
                             std::unique_ptr<TData> data) {
-    QString prefix;
+    RichEditChat->AppendLine(LinePrefix(std::move(data)), text, ColorIndex(category));
+    LineWritten();
+}
+
+void TFormMain::AddChatLine(std::string_view bytes, const QString& category,
+                            std::unique_ptr<TData> data) {
+    RichEditChat->AppendLine(LinePrefix(std::move(data)), bytes, ColorIndex(category));
+    LineWritten();
+}
+
+// The prefix of a line being written: its time stamp, or nothing.
+QString TFormMain::LinePrefix(std::unique_ptr<TData> data) {
     // The time-stamp setting counts at the moment the line is written.
-    if (CheckTime->isChecked()) {
-        if (!data) {
-            data = std::make_unique<TData>();
-            data->ArrivalTime = TData::FromMSecsOfDay(Clock().msecsSinceStartOfDay());
-        }
-        prefix = StampPrefix(*data);
+    if (!CheckTime->isChecked())
+        return {};
+    if (!data) {
+        data = std::make_unique<TData>();
+        data->ArrivalTime = TData::FromMSecsOfDay(Clock().msecsSinceStartOfDay());
     }
-    data.reset();
-    RichEditChat->AppendLine(prefix, text, ColorIndex(category));
+    return StampPrefix(*data);
+}
+
+void TFormMain::LineWritten() {
     // The first time the full log lets its oldest lines go, it says so.
     if (RichEditChat->TakeDropNotice())
         AddInfoLine(kLogFullText);

@@ -32,7 +32,7 @@ QString Text(const std::string& bytes) {
 // (GUI thread only), so that the common lines cost no fresh buffers.
 struct TScratch {
     QString Name;
-    QString Line;
+    std::string Line;
     QString Category;
 };
 TScratch& Scratch() {
@@ -47,15 +47,13 @@ const QString& AsText(QString& buffer, std::string_view bytes) {
     return buffer;
 }
 
-// The buffer for the line a handler writes, emptied.
-QString& StartLine() {
-    QString& line = Scratch().Line;
-    line.resize(0);
+// The buffer for the bytes of the line a handler writes, emptied. The
+// server's bytes go into the log as they came: the program's own words
+// here are in the same code page.
+std::string& StartLine() {
+    std::string& line = Scratch().Line;
+    line.clear();
     return line;
-}
-
-void Append(QString& line, std::string_view bytes) {
-    TextCodec::AppendFromBytes(line, bytes);
 }
 
 // The chat log's category for a keyword: the keywords servers send, as
@@ -92,30 +90,27 @@ std::string_view CutText(std::string_view data, std::string_view keyword, std::s
 }
 
 // A talk or whisper line: before + name + after + the cut text.
-const QString& CutLine(std::string_view data, std::string_view keyword, std::string_view name,
-                       QStringView before, QStringView after) {
-    QString& line = StartLine();
+std::string_view CutLine(std::string_view data, std::string_view keyword, std::string_view name,
+                         std::string_view before, std::string_view after) {
+    std::string& line = StartLine();
     line += before;
-    Append(line, name);
+    line += name;
     line += after;
-    Append(line, CutText(data, keyword, name));
+    line += CutText(data, keyword, name);
     return line;
 }
 
 // Lines shown as the server sent them: keyword, fields, blanks and quotes.
 void WriteWholeData(TFormMain& form, const std::string& data, std::unique_ptr<TData> lineData) {
     form.SplitData(data);
-    QString& line = StartLine();
-    Append(line, data);
-    form.AddChatLine(line, Category(Field(*form.Tokens, 0)), std::move(lineData));
+    form.AddChatLine(std::string_view(data), Category(Field(*form.Tokens, 0)), std::move(lineData));
 }
 
 // Lines that carry one quoted text after their keyword.
 void WriteQuotedText(TFormMain& form, const std::string& data, std::unique_ptr<TData> lineData) {
     form.SplitData(data);
-    QString& line = StartLine();
-    Append(line, Field(*form.Tokens, 1));
-    form.AddChatLine(line, Category(Field(*form.Tokens, 0)), std::move(lineData));
+    form.AddChatLine(std::string_view(Field(*form.Tokens, 1)), Category(Field(*form.Tokens, 0)),
+                     std::move(lineData));
 }
 
 } // namespace
@@ -229,10 +224,10 @@ void TFormMain::HandleData_User_Join(TPelboBnetClient*, const std::string& data,
     SplitData(data);
     ChannelView->AddUser(AsText(Scratch().Name, Field(*Tokens, 1)), Text(Field(*Tokens, 3)));
     if (CheckJoinLeave->isChecked()) {
-        QString& line = StartLine();
-        Append(line, Field(*Tokens, 1));
-        line += QLatin1StringView(" betritt den Channel");
-        AddChatLine(line, Category(Field(*Tokens, 0)), std::move(lineData));
+        std::string& line = StartLine();
+        line += Field(*Tokens, 1);
+        line += " betritt den Channel";
+        AddChatLine(std::string_view(line), Category(Field(*Tokens, 0)), std::move(lineData));
     }
 }
 
@@ -242,10 +237,10 @@ void TFormMain::HandleData_User_Leave(TPelboBnetClient*, const std::string& data
     SplitData(data);
     ChannelView->RemoveUser(AsText(Scratch().Name, Field(*Tokens, 1)));
     if (CheckJoinLeave->isChecked()) {
-        QString& line = StartLine();
-        Append(line, Field(*Tokens, 1));
-        line += QStringView(u" verlässt den Channel");
-        AddChatLine(line, Category(Field(*Tokens, 0)), std::move(lineData));
+        std::string& line = StartLine();
+        line += Field(*Tokens, 1);
+        line += " verl\xE4sst den Channel";
+        AddChatLine(std::string_view(line), Category(Field(*Tokens, 0)), std::move(lineData));
     }
 }
 
@@ -254,7 +249,7 @@ void TFormMain::HandleData_Whisper(TPelboBnetClient*, const std::string& data,
                                    std::unique_ptr<TData> lineData) {
     SplitData(data);
     const std::string& name = Field(*Tokens, 1);
-    AddChatLine(CutLine(data, "WHISPER", name, u"==> ", u" flüstert: "),
+    AddChatLine(CutLine(data, "WHISPER", name, "==> ", " fl\xFCstert: "),
                 Category(Field(*Tokens, 0)), std::move(lineData));
     ChannelView->TouchUser(AsText(Scratch().Name, name));
 }
@@ -265,7 +260,7 @@ void TFormMain::HandleData_Talk(TPelboBnetClient*, const std::string& data,
     SplitData(data);
     const std::string& name = Field(*Tokens, 1);
     ChannelView->TouchUser(AsText(Scratch().Name, name));
-    AddChatLine(CutLine(data, "TALK", name, u"<", u"> "), Category(Field(*Tokens, 0)),
+    AddChatLine(CutLine(data, "TALK", name, "<", "> "), Category(Field(*Tokens, 0)),
                 std::move(lineData));
 }
 
@@ -296,7 +291,7 @@ void TFormMain::HandleData_User_Flags(TPelboBnetClient*, const std::string& data
 void TFormMain::HandleData_WhisperSent(TPelboBnetClient*, const std::string& data,
                                        std::unique_ptr<TData> lineData) {
     SplitData(data);
-    AddChatLine(CutLine(data, "WHISPER", Field(*Tokens, 1), u"==> Du hast zu ", u" geflüstert: "),
+    AddChatLine(CutLine(data, "WHISPER", Field(*Tokens, 1), "==> Du hast zu ", " gefl\xFCstert: "),
                 Category(Field(*Tokens, 0)), std::move(lineData));
 }
 
@@ -334,13 +329,13 @@ void TFormMain::HandleData_Error(TPelboBnetClient*, const std::string& data,
 void TFormMain::HandleData_Emote(TPelboBnetClient*, const std::string& data,
                                  std::unique_ptr<TData> lineData) {
     SplitData(data);
-    QString& line = StartLine();
-    line += QLatin1StringView("*** ");
-    Append(line, Field(*Tokens, 1));
-    line += QLatin1Char(' ');
-    Append(line, Field(*Tokens, 3));
-    line += QLatin1StringView(" ***");
-    AddChatLine(line, Category(Field(*Tokens, 0)), std::move(lineData));
+    std::string& line = StartLine();
+    line += "*** ";
+    line += Field(*Tokens, 1);
+    line += ' ';
+    line += Field(*Tokens, 3);
+    line += " ***";
+    AddChatLine(std::string_view(line), Category(Field(*Tokens, 0)), std::move(lineData));
 }
 
 // 2010 <not read>

@@ -233,11 +233,15 @@ void TChatLogView::StartChunk(std::size_t room) {
     chunk.FirstLine = FEnd;
 }
 
-void TChatLogView::AppendLine(QStringView prefix, QStringView text, int color) {
+// A record for a new line with room for its bytes at the end of the newest
+// buffer, and its prefix: a time stamp is kept once for all the lines of its
+// second; any other prefix goes into the line's bytes at out.
+TChatLogView::TLine& TChatLogView::NewLine(QStringView prefix, std::size_t textSize, int color,
+                                           char*& out) {
     // A write drops the selection, as in the edit the log stands for.
     if (FAnchor.Line >= 0 || FSelecting)
         ClearSelection();
-    const std::size_t most = std::size_t(prefix.size() + text.size());
+    const std::size_t most = std::size_t(prefix.size()) + textSize;
     if (FChunks.empty() || FChunks.back().Capacity - FChunks.back().Size < most)
         StartChunk(most);
     if ((FEnd - FPageOrigin) / kPageLines >= qsizetype(FPages.size()))
@@ -248,8 +252,7 @@ void TChatLogView::AppendLine(QStringView prefix, QStringView text, int color) {
     line.PrefixLength = quint16(std::min<qsizetype>(prefix.size(), 0xFFFF));
     line.Color = quint8(std::clamp(color, 0, ColorCount() - 1));
     line.Flags = 0;
-    // A time stamp is the same for every line of its second: it is kept once
-    // for them all.
+    out = chunk.Bytes.get() + chunk.Size;
     char stamp[kStampBytes];
     char* stampEnd = stamp;
     if (!prefix.isEmpty() && prefix.size() <= kStampBytes && EncodeNarrow(prefix, stampEnd)) {
@@ -263,30 +266,57 @@ void TChatLogView::AppendLine(QStringView prefix, QStringView text, int color) {
             std::memcpy(added.Bytes, stamp, length);
             FKeptBytes += length;
         }
-    }
-    // The rest straight into the buffer, one byte a character.
-    char* const begin = chunk.Bytes.get() + chunk.Size;
-    char* out = begin;
-    if (!((line.Flags & kStamped) || EncodeNarrow(prefix, out)) || !EncodeNarrow(text, out)) {
-        // Only the program's own texts get here: keep them as given for the
-        // screen, and their bytes as a save writes them.
+    } else if (!EncodeNarrow(prefix, out)) {
         line.Flags |= kWide;
-        QString given = prefix.toString() + text.toString();
-        std::replace_if(
-            given.begin(), given.end(), [](QChar ch) { return BreaksLine(ch.unicode()); },
-            QChar(u' '));
-        const std::string bytes =
-            TextCodec::ToBytes(line.Flags & kStamped ? given.mid(prefix.size()) : given);
-        out = std::copy(bytes.begin(), bytes.end(), begin);
-        FWide.emplace(FEnd, std::move(given));
     }
-    const std::size_t length = std::size_t(out - begin);
+    return line;
+}
+
+// Only the program's own texts get here: they are kept as given for the
+// screen, and their bytes as a save writes them.
+void TChatLogView::WideLine(TLine& line, QStringView prefix, QStringView text, char*& out) {
+    line.Flags |= kWide;
+    QString given = prefix.toString() + text.toString();
+    std::replace_if(
+        given.begin(), given.end(), [](QChar ch) { return BreaksLine(ch.unicode()); }, QChar(u' '));
+    const std::string bytes =
+        TextCodec::ToBytes(line.Flags & kStamped ? given.mid(prefix.size()) : given);
+    out = std::copy(bytes.begin(), bytes.end(), FChunks.back().Bytes.get() + FChunks.back().Size);
+    FWide.emplace(FEnd, std::move(given));
+}
+
+// The new line's bytes end at out: it is kept, and the oldest go past the
+// bounds.
+void TChatLogView::EndLine(const char* out) {
+    TChunk& chunk = FChunks.back();
+    const std::size_t length = std::size_t(out - (chunk.Bytes.get() + chunk.Size));
     chunk.Size += length;
     FKeptBytes += qsizetype(length);
     ++FEnd;
     while (LineCount() > std::max<qsizetype>(1, FLineLimit) ||
            (FKeptBytes > FByteLimit && LineCount() > 1))
         DropOldest();
+}
+
+void TChatLogView::AppendLine(QStringView prefix, QStringView text, int color) {
+    char* out = nullptr;
+    TLine& line = NewLine(prefix, std::size_t(text.size()), color, out);
+    if ((line.Flags & kWide) || !EncodeNarrow(text, out))
+        WideLine(line, prefix, text, out);
+    EndLine(out);
+}
+
+void TChatLogView::AppendLine(QStringView prefix, std::string_view text, int color) {
+    char* out = nullptr;
+    TLine& line = NewLine(prefix, text.size(), color, out);
+    if (line.Flags & kWide) {
+        WideLine(line, prefix, TextCodec::FromBytes(text), out);
+    } else {
+        // The bytes as they are, line breaks as blanks.
+        for (const char c : text)
+            *out++ = c == '\n' || c == '\r' ? ' ' : c;
+    }
+    EndLine(out);
 }
 
 void TChatLogView::DropOldest() {

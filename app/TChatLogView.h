@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -51,6 +52,8 @@ public:
     // breaks inside the text become blanks: one entry stays one line. A
     // selection in the log goes, as with any write to an edit.
     void AppendLine(QStringView prefix, QStringView text, int color);
+    // The same for a text given as its Windows-1252 bytes, without decoding.
+    void AppendLine(QStringView prefix, std::string_view text, int color);
     // Closes a round of appends: one update, and the end of the log in view.
     void EndRound();
     // Empties the log and gives its memory back to the system.
@@ -190,6 +193,9 @@ private:
     const TStamp& StampOf(qsizetype absolute) const;
     QString Decoded(qsizetype absolute) const;
     void StartChunk(std::size_t room);
+    TLine& NewLine(QStringView prefix, std::size_t textSize, int color, char*& out);
+    void WideLine(TLine& line, QStringView prefix, QStringView text, char*& out);
+    void EndLine(const char* out);
     void DropOldest();
     TLaidOut& Layout(qsizetype absolute);
     int LineHeight(qsizetype line) { return Layout(FFirst + line).Height; }

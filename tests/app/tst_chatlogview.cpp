@@ -1,5 +1,6 @@
 #include "TChatLogView.h"
 #include "TTestFont.h"
+#include "TextCodec.h"
 
 #include <QAction>
 #include <QApplication>
@@ -415,6 +416,84 @@ private slots:
             log->AppendLineBytes(line, bytes);
         QCOMPARE(QByteArray::fromStdString(bytes),
                  QByteArray("[1:00:00?PM]  a?b \xE4\x80 ? c\xE4\x80[12:00:00]  x?[12:00:00]  y"));
+    }
+
+    // The server's lines come as their bytes: they show, colour, count and
+    // save exactly as the same text given decoded, whatever the bytes and
+    // whatever the prefix (a stamp, none, a longer one, one beyond the code
+    // page).
+    void bytesAsText_data() {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("color");
+        const QByteArray high = [] {
+            QByteArray all;
+            for (int b = 0x80; b <= 0xFF; ++b)
+                all += char(b);
+            return all;
+        }();
+        const QByteArray controls("a\x01\x02\x1F\x7F\tz", 8);
+        const QByteArray breaks("one\rtwo\nthree\r\nfour\n", 20);
+        const QByteArray nul("x\0y", 3);
+        const struct {
+            const char* name;
+            QString prefix;
+        } prefixes[] = {
+            {"stamp", QStringLiteral("[12:00:00]  ")},
+            {"none", QString()},
+            {"long prefix", QStringLiteral("[12:00:00 Uhr MEZ]  ")},
+            {"wide prefix", QStringLiteral("[1:00:00\u202FPM]  ")},
+        };
+        for (const auto& prefix : prefixes) {
+            const auto row = [&](const char* what, const QByteArray& bytes, int color) {
+                QTest::addRow("%s, %s", prefix.name, what) << prefix.prefix << bytes << color;
+            };
+            row("talk", "<alice> hello there", 0);
+            row("0x80-0xFF", high, 2);
+            row("0xA0 alone", "\xA0", 3);
+            row("controls", controls, 4);
+            row("line breaks", breaks, 5);
+            row("NUL", nul, 1);
+            row("empty", "", 0);
+        }
+    }
+
+    void bytesAsText() {
+        QFETCH(QString, prefix);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, color);
+        auto byText = ShownLog({});
+        auto byBytes = ShownLog({});
+        const std::string_view view(bytes.constData(), std::size_t(bytes.size()));
+        for (int round = 0; round < 2; ++round) {
+            byText->AppendLine(prefix, TextCodec::FromBytes(view), color);
+            byBytes->AppendLine(prefix, view, color);
+        }
+        byText->EndRound();
+        byBytes->EndRound();
+        QCOMPARE(byBytes->LineCount(), byText->LineCount());
+        QCOMPARE(byBytes->KeptBytes(), byText->KeptBytes());
+        for (qsizetype line = 0; line < byText->LineCount(); ++line) {
+            QCOMPARE(byBytes->LineText(line), byText->LineText(line));
+            QCOMPARE(byBytes->LineLength(line), byText->LineLength(line));
+            QCOMPARE(byBytes->PrefixLength(line), byText->PrefixLength(line));
+            QCOMPARE(byBytes->LineColor(line), byText->LineColor(line));
+        }
+        std::string textSaved;
+        std::string bytesSaved;
+        for (qsizetype line = 0; line < byText->LineCount(); ++line) {
+            byText->AppendLineBytes(line, textSaved);
+            byBytes->AppendLineBytes(line, bytesSaved);
+        }
+        QCOMPARE(QByteArray::fromStdString(bytesSaved), QByteArray::fromStdString(textSaved));
+        // Line breaks are blanks; every other byte is kept.
+        QByteArray expected = bytes;
+        expected.replace('\r', ' ').replace('\n', ' ');
+        QVERIFY(QByteArray::fromStdString(bytesSaved).endsWith(expected));
+        byBytes->SelectAll();
+        byText->SelectAll();
+        QCOMPARE(byBytes->SelectedText(), byText->SelectedText());
+        QCOMPARE(byBytes->grab().toImage(), byText->grab().toImage());
     }
 
     // Clearing empties the log and drops the selection with it.
