@@ -255,7 +255,14 @@ TChatLogView::TLine& TChatLogView::NewLine(QStringView prefix, std::size_t textS
     out = chunk.Bytes.get() + chunk.Size;
     char stamp[kStampBytes];
     char* stampEnd = stamp;
-    if (!prefix.isEmpty() && prefix.size() <= kStampBytes && EncodeNarrow(prefix, stampEnd)) {
+    if (!FStamps.empty() && prefix.size() == FStamps.back().Length &&
+        std::equal(prefix.begin(), prefix.end(), FStamps.back().Bytes, [](QChar ch, char byte) {
+            return ch.unicode() < 0x80 && ch.unicode() == char16_t(byte);
+        })) {
+        // The stamp in force again, in ASCII: the common case.
+        line.Flags |= kStamped;
+    } else if (!prefix.isEmpty() && prefix.size() <= kStampBytes &&
+               EncodeNarrow(prefix, stampEnd)) {
         line.Flags |= kStamped;
         const auto length = quint8(stampEnd - stamp);
         if (FStamps.empty() || FStamps.back().Length != length ||
@@ -313,8 +320,13 @@ void TChatLogView::AppendLine(QStringView prefix, std::string_view text, int col
         WideLine(line, prefix, TextCodec::FromBytes(text), out);
     } else {
         // The bytes as they are, line breaks as blanks.
-        for (const char c : text)
-            *out++ = c == '\n' || c == '\r' ? ' ' : c;
+        std::memcpy(out, text.data(), text.size());
+        for (const char breaking : {'\n', '\r'}) {
+            for (char* at = out; (at = static_cast<char*>(std::memchr(
+                                      at, breaking, std::size_t(out + text.size() - at))));)
+                *at++ = ' ';
+        }
+        out += text.size();
     }
     EndLine(out);
 }

@@ -443,6 +443,7 @@ private slots:
             {"none", QString()},
             {"long prefix", QStringLiteral("[12:00:00 Uhr MEZ]  ")},
             {"wide prefix", QStringLiteral("[1:00:00\u202FPM]  ")},
+            {"stamp beyond ASCII", QStringLiteral("[12:00:00 \u00E4]")},
         };
         for (const auto& prefix : prefixes) {
             const auto row = [&](const char* what, const QByteArray& bytes, int color) {
@@ -465,12 +466,27 @@ private slots:
         auto byText = ShownLog({});
         auto byBytes = ShownLog({});
         const std::string_view view(bytes.constData(), std::size_t(bytes.size()));
-        for (int round = 0; round < 2; ++round) {
-            byText->AppendLine(prefix, TextCodec::FromBytes(view), color);
-            byBytes->AppendLine(prefix, view, color);
+        // The same stamp again, another, the first once more, then one beyond
+        // ASCII and one whose characters match its bytes only when read as
+        // signed.
+        const QString stamps[] = {prefix,
+                                  prefix,
+                                  QStringLiteral("[12:00:01]  "),
+                                  prefix,
+                                  QStringLiteral("[12:00:00 \u00E4]"),
+                                  QStringLiteral("[12:00:00 \uFFE4]")};
+        for (const QString& stamp : stamps) {
+            byText->AppendLine(stamp, TextCodec::FromBytes(view), color);
+            byBytes->AppendLine(stamp, view, color);
         }
         byText->EndRound();
         byBytes->EndRound();
+        QByteArray expected = bytes;
+        expected.replace('\r', ' ').replace('\n', ' ');
+        const QString shown = TextCodec::FromBytes(expected.toStdString());
+        QCOMPARE(byBytes->LineCount(), qsizetype(std::size(stamps)));
+        for (qsizetype line = 0; line < byBytes->LineCount(); ++line)
+            QCOMPARE(byBytes->LineText(line), stamps[line] + shown);
         QCOMPARE(byBytes->LineCount(), byText->LineCount());
         QCOMPARE(byBytes->KeptBytes(), byText->KeptBytes());
         for (qsizetype line = 0; line < byText->LineCount(); ++line) {
@@ -487,8 +503,6 @@ private slots:
         }
         QCOMPARE(QByteArray::fromStdString(bytesSaved), QByteArray::fromStdString(textSaved));
         // Line breaks are blanks; every other byte is kept.
-        QByteArray expected = bytes;
-        expected.replace('\r', ' ').replace('\n', ' ');
         QVERIFY(QByteArray::fromStdString(bytesSaved).endsWith(expected));
         byBytes->SelectAll();
         byText->SelectAll();
