@@ -145,8 +145,10 @@ public:
     void AddInfoLine(const QString& text);
     void AddLine(const QString& text, const QString& category);
     void AddChatLine(const QString& text, const QString& category, std::unique_ptr<TData> data);
-    // The same for a text given as its Windows-1252 bytes (the server's lines).
-    void AddChatLine(std::string_view bytes, const QString& category, std::unique_ptr<TData> data);
+    // The same for a text and a category given as their Windows-1252 bytes
+    // (the server's lines).
+    void AddChatLine(std::string_view bytes, std::string_view category,
+                     std::unique_ptr<TData> data);
     // Dispatches every queued line of the client as one round, written into
     // the log as one edit. HandleData and the end of a pause use it.
     void DispatchQueue();
@@ -268,8 +270,8 @@ private:
     void SaveInPlace(const QString& fileName);
     static bool FlushToDisk(QFileDevice& file);
     static int SaveErrorNumber(const QString& fileName);
-    QString StampPrefix(const TData& data);
-    QString LinePrefix(std::unique_ptr<TData> data);
+    const QString& StampPrefix(const TData& data);
+    QStringView LinePrefix(std::unique_ptr<TData> data);
     void LineWritten();
     bool FRoundPending = false;
     int FRoundDepth = 0;

@@ -24,19 +24,27 @@ const QColor kRed(0xFF, 0x00, 0x00);
 const QColor kYellow(0xFF, 0xFF, 0x00);
 const QColor kLime(0x00, 0xFF, 0x00);
 
+bool Named(const QString& category, const char* name) {
+    return category == QLatin1StringView(name);
+}
+
+bool Named(std::string_view category, const char* name) {
+    return category == name;
+}
+
 // A category's colour in the log's table; exact and case-sensitive:
 // "whisper" stays black.
-int ColorIndex(const QString& category) {
-    if (category == QLatin1String("PELBO"))
+template <typename TText> int ColorIndex(const TText& category) {
+    const auto is = [&category](const char* name) { return Named(category, name); };
+    if (is("PELBO"))
         return 1;
-    if (category == QLatin1String("WHISPER"))
+    if (is("WHISPER"))
         return 2;
-    if (category == QLatin1String("CHANNEL") || category == QLatin1String("JOIN") ||
-        category == QLatin1String("LEAVE") || category == QLatin1String("EMOTE"))
+    if (is("CHANNEL") || is("JOIN") || is("LEAVE") || is("EMOTE"))
         return 3;
-    if (category == QLatin1String("ERROR"))
+    if (is("ERROR"))
         return 4;
-    if (category == QLatin1String("INFO"))
+    if (is("INFO"))
         return 5;
     return 0;
 }
@@ -76,7 +84,7 @@ void TFormMain::AddLine(const QString& text, const QString& category) {
     AddChatLine(text, category, std::move(data));
 }
 
-QString TFormMain::StampPrefix(const TData& data) {
+const QString& TFormMain::StampPrefix(const TData& data) {
     if (FTimeFormat.isEmpty())
         FTimeFormat = LongTimeFormat();
     // The lines of one receive event share their second: format it once.
@@ -97,14 +105,15 @@ void TFormMain::AddChatLine(const QString& text, const QString& category,
     LineWritten();
 }
 
-void TFormMain::AddChatLine(std::string_view bytes, const QString& category,
+void TFormMain::AddChatLine(std::string_view bytes, std::string_view category,
                             std::unique_ptr<TData> data) {
     RichEditChat->AppendLine(LinePrefix(std::move(data)), bytes, ColorIndex(category));
     LineWritten();
 }
 
-// The prefix of a line being written: its time stamp, or nothing.
-QString TFormMain::LinePrefix(std::unique_ptr<TData> data) {
+// The prefix of a line being written: its time stamp, or nothing. Valid
+// until the next line.
+QStringView TFormMain::LinePrefix(std::unique_ptr<TData> data) {
     // The time-stamp setting counts at the moment the line is written.
     if (!CheckTime->isChecked())
         return {};

@@ -33,7 +33,6 @@ QString Text(const std::string& bytes) {
 struct TScratch {
     QString Name;
     std::string Line;
-    QString Category;
 };
 TScratch& Scratch() {
     static TScratch scratch;
@@ -54,27 +53,6 @@ std::string& StartLine() {
     std::string& line = Scratch().Line;
     line.clear();
     return line;
-}
-
-// The chat log's category for a keyword: the keywords servers send, as
-// constants, anything else as its own text.
-const QString& Category(std::string_view keyword) {
-    struct TKnown {
-        std::string_view Bytes;
-        QString Text;
-    };
-    static const TKnown known[] = {
-        {"TALK", QStringLiteral("TALK")},   {"WHISPER", QStringLiteral("WHISPER")},
-        {"JOIN", QStringLiteral("JOIN")},   {"LEAVE", QStringLiteral("LEAVE")},
-        {"INFO", QStringLiteral("INFO")},   {"ERROR", QStringLiteral("ERROR")},
-        {"EMOTE", QStringLiteral("EMOTE")}, {"CHANNEL", QStringLiteral("CHANNEL")},
-        {"USER", QStringLiteral("USER")},   {"BROADCAST", QStringLiteral("BROADCAST")},
-    };
-    for (const TKnown& category : known) {
-        if (category.Bytes == keyword)
-            return category.Text;
-    }
-    return AsText(Scratch().Category, keyword);
 }
 
 // The quoted text of a talk or whisper line, cut by lengths alone: the data
@@ -103,13 +81,13 @@ std::string_view CutLine(std::string_view data, std::string_view keyword, std::s
 // Lines shown as the server sent them: keyword, fields, blanks and quotes.
 void WriteWholeData(TFormMain& form, const std::string& data, std::unique_ptr<TData> lineData) {
     form.SplitData(data);
-    form.AddChatLine(std::string_view(data), Category(Field(*form.Tokens, 0)), std::move(lineData));
+    form.AddChatLine(std::string_view(data), Field(*form.Tokens, 0), std::move(lineData));
 }
 
 // Lines that carry one quoted text after their keyword.
 void WriteQuotedText(TFormMain& form, const std::string& data, std::unique_ptr<TData> lineData) {
     form.SplitData(data);
-    form.AddChatLine(std::string_view(Field(*form.Tokens, 1)), Category(Field(*form.Tokens, 0)),
+    form.AddChatLine(std::string_view(Field(*form.Tokens, 1)), Field(*form.Tokens, 0),
                      std::move(lineData));
 }
 
@@ -227,7 +205,7 @@ void TFormMain::HandleData_User_Join(TPelboBnetClient*, const std::string& data,
         std::string& line = StartLine();
         line += Field(*Tokens, 1);
         line += " betritt den Channel";
-        AddChatLine(std::string_view(line), Category(Field(*Tokens, 0)), std::move(lineData));
+        AddChatLine(std::string_view(line), Field(*Tokens, 0), std::move(lineData));
     }
 }
 
@@ -240,7 +218,7 @@ void TFormMain::HandleData_User_Leave(TPelboBnetClient*, const std::string& data
         std::string& line = StartLine();
         line += Field(*Tokens, 1);
         line += " verl\xE4sst den Channel";
-        AddChatLine(std::string_view(line), Category(Field(*Tokens, 0)), std::move(lineData));
+        AddChatLine(std::string_view(line), Field(*Tokens, 0), std::move(lineData));
     }
 }
 
@@ -249,8 +227,8 @@ void TFormMain::HandleData_Whisper(TPelboBnetClient*, const std::string& data,
                                    std::unique_ptr<TData> lineData) {
     SplitData(data);
     const std::string& name = Field(*Tokens, 1);
-    AddChatLine(CutLine(data, "WHISPER", name, "==> ", " fl\xFCstert: "),
-                Category(Field(*Tokens, 0)), std::move(lineData));
+    AddChatLine(CutLine(data, "WHISPER", name, "==> ", " fl\xFCstert: "), Field(*Tokens, 0),
+                std::move(lineData));
     ChannelView->TouchUser(AsText(Scratch().Name, name));
 }
 
@@ -260,8 +238,7 @@ void TFormMain::HandleData_Talk(TPelboBnetClient*, const std::string& data,
     SplitData(data);
     const std::string& name = Field(*Tokens, 1);
     ChannelView->TouchUser(AsText(Scratch().Name, name));
-    AddChatLine(CutLine(data, "TALK", name, "<", "> "), Category(Field(*Tokens, 0)),
-                std::move(lineData));
+    AddChatLine(CutLine(data, "TALK", name, "<", "> "), Field(*Tokens, 0), std::move(lineData));
 }
 
 // 1006 <keyword> <broadcast...>
@@ -277,8 +254,11 @@ void TFormMain::HandleData_Channel_Join(TPelboBnetClient*, const std::string& da
     const QString channel = Text(Field(*Tokens, 1));
     ChannelView->NewChannel(channel);
     // Announced with our own account: the message names only the channel.
-    AddChatLine(Text(Client->Account) + QStringLiteral(" betritt den Channel ") + channel,
-                Category(Field(*Tokens, 0)), std::move(lineData));
+    std::string& line = StartLine();
+    line += Client->Account;
+    line += " betritt den Channel ";
+    line += Field(*Tokens, 1);
+    AddChatLine(std::string_view(line), Field(*Tokens, 0), std::move(lineData));
 }
 
 // 1009 <keyword> <name> <flags...>
@@ -292,7 +272,7 @@ void TFormMain::HandleData_WhisperSent(TPelboBnetClient*, const std::string& dat
                                        std::unique_ptr<TData> lineData) {
     SplitData(data);
     AddChatLine(CutLine(data, "WHISPER", Field(*Tokens, 1), "==> Du hast zu ", " gefl\xFCstert: "),
-                Category(Field(*Tokens, 0)), std::move(lineData));
+                Field(*Tokens, 0), std::move(lineData));
 }
 
 // 1013 <keyword> <fields...>
@@ -335,7 +315,7 @@ void TFormMain::HandleData_Emote(TPelboBnetClient*, const std::string& data,
     line += ' ';
     line += Field(*Tokens, 3);
     line += " ***";
-    AddChatLine(std::string_view(line), Category(Field(*Tokens, 0)), std::move(lineData));
+    AddChatLine(std::string_view(line), Field(*Tokens, 0), std::move(lineData));
 }
 
 // 2010 <not read>

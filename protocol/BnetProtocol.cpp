@@ -1,5 +1,7 @@
 #include "BnetProtocol.h"
 
+#include <cstring>
+
 namespace Bnet {
 
 int MessageCode(std::string_view line) {
@@ -50,12 +52,14 @@ void SplitFields(std::string_view data, std::vector<std::string>& fields) {
     while (pos < size) {
         // The run up to the next character that matters, in one append.
         std::size_t end = pos;
-        if (quoting)
-            while (end < size && begin[end] != '"')
-                ++end;
-        else
+        if (quoting) {
+            // Quoted texts are the long part of a line: one scan to the quote.
+            const void* quote = std::memchr(begin + pos, '"', size - pos);
+            end = quote ? std::size_t(static_cast<const char*>(quote) - begin) : size;
+        } else {
             while (end < size && begin[end] != ' ' && begin[end] != '"')
                 ++end;
+        }
         current->append(begin + pos, end - pos);
         if (end == size)
             break;

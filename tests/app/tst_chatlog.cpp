@@ -71,6 +71,8 @@ class TestChatLog : public QObject {
 private slots:
     void prefixAndColors_data();
     void prefixAndColors();
+    void bytesRouteWritesTheSame_data();
+    void bytesRouteWritesTheSame();
     void stampInTheLocalesFormat_data();
     void stampInTheLocalesFormat();
     void emptyMessages();
@@ -135,6 +137,49 @@ void TestChatLog::prefixAndColors() {
     QCOMPARE(ColorRuns(log, 0), runs);
     // The next line starts black again.
     QCOMPARE(ColorRuns(log, 1), (QList<std::pair<int, QColor>>{{0, kBlack}}));
+}
+
+void TestChatLog::bytesRouteWritesTheSame_data() {
+    prefixAndColors_data();
+}
+
+// The server's lines are written from their bytes: the same text, prefix,
+// colour, counter and saved bytes as the same line given as text.
+void TestChatLog::bytesRouteWritesTheSame() {
+    QFETCH(QString, category);
+    QFETCH(bool, stamped);
+    QByteArray message("<al\x81ce> \x80\x9F\xA0\xE4 \x01\x7F a\rb\nc\r\n");
+    message += '\0';
+    message += "end";
+    const std::string bytes = message.toStdString();
+    const std::string keyword = category.toStdString();
+    TFormFixture byText;
+    TFormFixture byBytes;
+    for (TFormFixture* f : {&byText, &byBytes})
+        f->Form->CheckTime->setChecked(stamped);
+    for (int second = 7; second < 10; ++second) {
+        byText.Form->AddChatLine(TextCodec::FromBytes(bytes), category, DataAt(9, 8, second / 2));
+        byBytes.Form->AddChatLine(std::string_view(bytes), std::string_view(keyword),
+                                  DataAt(9, 8, second / 2));
+    }
+    const TChatLogView& text = *byText.Form->RichEditChat;
+    const TChatLogView& raw = *byBytes.Form->RichEditChat;
+    QCOMPARE(raw.LineCount(), 3);
+    QCOMPARE(byBytes.Form->LabelPause->text(), Counter(3));
+    for (qsizetype line = 0; line < raw.LineCount(); ++line) {
+        QCOMPARE(raw.LineText(line), text.LineText(line));
+        QCOMPARE(raw.PrefixLength(line), text.PrefixLength(line));
+        QCOMPARE(ColorRuns(raw, line), ColorRuns(text, line));
+        std::string textSaved;
+        std::string rawSaved;
+        text.AppendLineBytes(line, textSaved);
+        raw.AppendLineBytes(line, rawSaved);
+        QCOMPARE(QByteArray::fromStdString(rawSaved), QByteArray::fromStdString(textSaved));
+    }
+    QByteArray shown = message;
+    shown.replace('\r', ' ').replace('\n', ' ');
+    QCOMPARE(raw.LineText(0), (stamped ? QStringLiteral("[09:08:03]  ") : QString()) +
+                                  TextCodec::FromBytes(shown.toStdString()));
 }
 
 // Hours, minutes and seconds as the locale writes them, without a time zone.
