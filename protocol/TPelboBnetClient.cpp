@@ -93,8 +93,9 @@ TEventMember EventFor(int code) {
 }
 
 // Line buffers worth keeping for reuse: enough for the lines of one read
-// piece, none too large.
-constexpr std::size_t kMaxSpareLines = 8192;
+// piece (a piece of kMaxReadPiece holds some 14,000 lines of chat), none
+// too large.
+constexpr std::size_t kMaxSpareLines = 16384;
 constexpr std::size_t kMaxSpareCapacity = 1024;
 
 // The read pieces: from a few lines to what a paused queue takes at once.
