@@ -24,18 +24,18 @@ const QColor kRed(0xFF, 0x00, 0x00);
 const QColor kYellow(0xFF, 0xFF, 0x00);
 const QColor kLime(0x00, 0xFF, 0x00);
 
-bool Named(const QString& category, const char* name) {
-    return category == QLatin1StringView(name);
+bool Named(const QString& category, std::string_view name) {
+    return category == QLatin1StringView(name.data(), qsizetype(name.size()));
 }
 
-bool Named(std::string_view category, const char* name) {
+bool Named(std::string_view category, std::string_view name) {
     return category == name;
 }
 
 // A category's colour in the log's table; exact and case-sensitive:
 // "whisper" stays black.
 template <typename TText> int ColorIndex(const TText& category) {
-    const auto is = [&category](const char* name) { return Named(category, name); };
+    const auto is = [&category](std::string_view name) { return Named(category, name); };
     if (is("PELBO"))
         return 1;
     if (is("WHISPER"))
