@@ -1,4 +1,5 @@
 #include "Main.h"
+#include "PelboVersion.h"
 
 #include <QApplication>
 
@@ -7,7 +8,7 @@ int main(int argc, char* argv[]) {
     // The text of the task-bar and task-switcher entries.
     QApplication::setApplicationDisplayName(kApplicationTitle);
     // Matches the installed desktop entry, so desktops pair window and entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Pelbo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(PELBO_APP_ID));
     TFormMain window;
     window.show();
     return QApplication::exec();

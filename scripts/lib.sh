@@ -38,8 +38,13 @@ pelbo_ensure_packages() {
     pelbo_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Configures and builds the project in $PELBO_BUILD (extra cmake arguments may follow).
+# Configures the project in $PELBO_BUILD (extra cmake arguments may follow).
+pelbo_configure() {
+    cmake -S "$PELBO_ROOT" -B "$PELBO_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+}
+
+# Configures and builds the whole project in $PELBO_BUILD (extra cmake
+# arguments may follow).
 pelbo_build() {
-    cmake -S "$PELBO_ROOT" -B "$PELBO_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" &&
-        cmake --build "$PELBO_BUILD" --parallel "$PELBO_JOBS"
+    pelbo_configure "$@" && cmake --build "$PELBO_BUILD" --parallel "$PELBO_JOBS"
 }
