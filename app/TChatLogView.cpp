@@ -290,8 +290,7 @@ void TChatLogView::paintEvent(QPaintEvent* event) {
             if (end > start)
                 selections.append({start, end - start, selected});
         }
-        layout.draw(&painter, QPointF(Margin(), place.Top), selections,
-                    QRectF(event->rect()));
+        layout.draw(&painter, QPointF(Margin(), place.Top), selections, QRectF(event->rect()));
     }
     PruneLayouts(placed);
 }

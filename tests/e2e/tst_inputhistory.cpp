@@ -92,86 +92,37 @@ void TestInputHistory::history_data() {
     QTest::addColumn<QString>("input");
 
     const QString none;
-    QTest::newRow("typing fills the working entry")
-        << "type:A" << QStringList{} << QStringList{} << QStringList{"A"} << 0 << "A";
-    QTest::newRow("enter sends, its release empties entry 0")
-        << "type:A|enter" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"", "A"} << 0
-        << none;
-    QTest::newRow("browse down and up")
-        << "type:A|enter|type:B|enter|down" << QStringList{"A", "B"}
-        << QStringList{Echo("A"), Echo("B")} << QStringList{"", "B", "A"} << 1 << "B";
-    QTest::newRow("down to the oldest")
-        << "type:A|enter|type:B|enter|down|down" << QStringList{"A", "B"}
-        << QStringList{Echo("A"), Echo("B")} << QStringList{"", "B", "A"} << 2 << "A";
-    QTest::newRow("up from the oldest")
-        << "type:A|enter|type:B|enter|down|down|up" << QStringList{"A", "B"}
-        << QStringList{Echo("A"), Echo("B")} << QStringList{"", "B", "A"} << 1 << "B";
-    QTest::newRow("up at entry 0 does nothing")
-        << "type:A|enter|up" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"", "A"}
-        << 0 << none;
-    QTest::newRow("up with nothing selected does nothing")
-        << "up" << QStringList{} << QStringList{} << QStringList{""} << -1 << none;
-    QTest::newRow("down past the oldest selects nothing")
-        << "type:A|enter|down|down" << QStringList{"A"} << QStringList{Echo("A")}
-        << QStringList{"", "A"} << -1 << none;
-    QTest::newRow("one more down selects entry 0 again")
-        << "type:A|enter|down|down|down" << QStringList{"A"} << QStringList{Echo("A")}
-        << QStringList{"", "A"} << 0 << none;
-    QTest::newRow("typing over a recalled entry keeps that entry")
-        << "type:A|enter|down|type:x" << QStringList{"A"} << QStringList{Echo("A")}
-        << QStringList{"Ax", "A"} << 0 << "Ax";
-    QTest::newRow("enter on an empty line sends nothing")
-        << "enter" << QStringList{} << QStringList{} << QStringList{""} << 0 << none;
-    QTest::newRow("shift+enter sends like enter")
-        << "type:A|shift+enter" << QStringList{"A"} << QStringList{Echo("A")}
-        << QStringList{"", "A"} << 0 << none;
-    QTest::newRow("ctrl+enter sends and leaves no line break")
-        << "type:A|ctrl+enter" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"", "A"}
-        << 0 << none;
-    QTest::newRow("ctrl+shift+enter does not send")
-        << "type:A|ctrl+shift+enter" << QStringList{} << QStringList{} << QStringList{"A"} << 0
-        << "A";
-    QTest::newRow("a command is sent and not echoed")
-        << "type:/who x|enter" << QStringList{"/who x"} << QStringList{}
-        << QStringList{"", "/who x"} << 0 << none;
-    QTest::newRow("a leading blank makes it chat")
-        << "type: /who x|enter" << QStringList{" /who x"} << QStringList{Echo(" /who x")}
-        << QStringList{"", " /who x"} << 0 << none;
+    // clang-format off
+    QTest::newRow("typing fills the working entry") << "type:A" << QStringList{} << QStringList{} << QStringList{"A"} << 0 << "A";
+    QTest::newRow("enter sends, its release empties entry 0") << "type:A|enter" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"", "A"} << 0 << none;
+    QTest::newRow("browse down and up") << "type:A|enter|type:B|enter|down" << QStringList{"A", "B"} << QStringList{Echo("A"), Echo("B")} << QStringList{"", "B", "A"} << 1 << "B";
+    QTest::newRow("down to the oldest") << "type:A|enter|type:B|enter|down|down" << QStringList{"A", "B"} << QStringList{Echo("A"), Echo("B")} << QStringList{"", "B", "A"} << 2 << "A";
+    QTest::newRow("up from the oldest") << "type:A|enter|type:B|enter|down|down|up" << QStringList{"A", "B"} << QStringList{Echo("A"), Echo("B")} << QStringList{"", "B", "A"} << 1 << "B";
+    QTest::newRow("up at entry 0 does nothing") << "type:A|enter|up" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"", "A"} << 0 << none;
+    QTest::newRow("up with nothing selected does nothing") << "up" << QStringList{} << QStringList{} << QStringList{""} << -1 << none;
+    QTest::newRow("down past the oldest selects nothing") << "type:A|enter|down|down" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"", "A"} << -1 << none;
+    QTest::newRow("one more down selects entry 0 again") << "type:A|enter|down|down|down" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"", "A"} << 0 << none;
+    QTest::newRow("typing over a recalled entry keeps that entry") << "type:A|enter|down|type:x" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"Ax", "A"} << 0 << "Ax";
+    QTest::newRow("enter on an empty line sends nothing") << "enter" << QStringList{} << QStringList{} << QStringList{""} << 0 << none;
+    QTest::newRow("shift+enter sends like enter") << "type:A|shift+enter" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"", "A"} << 0 << none;
+    QTest::newRow("ctrl+enter sends and leaves no line break") << "type:A|ctrl+enter" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"", "A"} << 0 << none;
+    QTest::newRow("ctrl+shift+enter does not send") << "type:A|ctrl+shift+enter" << QStringList{} << QStringList{} << QStringList{"A"} << 0 << "A";
+    QTest::newRow("a command is sent and not echoed") << "type:/who x|enter" << QStringList{"/who x"} << QStringList{} << QStringList{"", "/who x"} << 0 << none;
+    QTest::newRow("a leading blank makes it chat") << "type: /who x|enter" << QStringList{" /who x"} << QStringList{Echo(" /who x")} << QStringList{"", " /who x"} << 0 << none;
     // Pasted text arrives without key events; the send button leaves the
     // sent text in entry 0 until the next key release.
-    QTest::newRow("control characters leave the wire, not the history")
-        << "paste:a\tb\nc|send" << QStringList{"abc"} << QStringList{Echo("abc")}
-        << QStringList{"a\tb\nc", ""} << 0 << none;
-    QTest::newRow("only control characters send an empty line")
-        << "paste:\n|send" << QStringList{""} << QStringList{Echo("")} << QStringList{"\n", ""} << 0
-        << none;
-    QTest::newRow("send button keeps the sent text in entry 0")
-        << "type:A|send" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"A", "A"} << 0
-        << none;
-    QTest::newRow("picking from the history box recalls it")
-        << "type:A|enter|type:B|enter|box-down" << QStringList{"A", "B"}
-        << QStringList{Echo("A"), Echo("B")} << QStringList{"", "B", "A"} << 1 << "B";
-    QTest::newRow("enter in the history box sends the input line")
-        << "type:A|enter|type:B|box-enter" << QStringList{"A", "B"}
-        << QStringList{Echo("A"), Echo("B")} << QStringList{"B", "B", "A"} << 0 << none;
-    QTest::newRow("whisper to the selected member")
-        << "select:friend|type:hi|whisper" << QStringList{"/w friend hi"} << QStringList{}
-        << QStringList{"/w friend hi", "hi"} << 0 << none;
-    QTest::newRow("whisper with an empty input ends in a blank")
-        << "select:friend|whisper" << QStringList{"/w friend "} << QStringList{}
-        << QStringList{"/w friend ", ""} << 0 << none;
-    QTest::newRow("whisper keeps the input's blanks")
-        << "select:friend|type: hi |whisper" << QStringList{"/w friend  hi "} << QStringList{}
-        << QStringList{"/w friend  hi ", " hi "} << 0 << none;
-    QTest::newRow("whisper with no member selected")
-        << "type:hi|whisper-unselected" << QStringList{"/w  hi"} << QStringList{}
-        << QStringList{"/w  hi", "hi"} << 0 << none;
-    QTest::newRow("info on the selected member clears the input")
-        << "select:friend|type:x|info" << QStringList{"/whois friend"} << QStringList{}
-        << QStringList{"/whois friend", "x"} << 0 << none;
-    QTest::newRow("info with no member selected")
-        << "info-unselected" << QStringList{"/whois "} << QStringList{}
-        << QStringList{"/whois ", ""} << 0 << none;
+    QTest::newRow("control characters leave the wire, not the history") << "paste:a\tb\nc|send" << QStringList{"abc"} << QStringList{Echo("abc")} << QStringList{"a\tb\nc", ""} << 0 << none;
+    QTest::newRow("only control characters send an empty line") << "paste:\n|send" << QStringList{""} << QStringList{Echo("")} << QStringList{"\n", ""} << 0 << none;
+    QTest::newRow("send button keeps the sent text in entry 0") << "type:A|send" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"A", "A"} << 0 << none;
+    QTest::newRow("picking from the history box recalls it") << "type:A|enter|type:B|enter|box-down" << QStringList{"A", "B"} << QStringList{Echo("A"), Echo("B")} << QStringList{"", "B", "A"} << 1 << "B";
+    QTest::newRow("enter in the history box sends the input line") << "type:A|enter|type:B|box-enter" << QStringList{"A", "B"} << QStringList{Echo("A"), Echo("B")} << QStringList{"B", "B", "A"} << 0 << none;
+    QTest::newRow("whisper to the selected member") << "select:friend|type:hi|whisper" << QStringList{"/w friend hi"} << QStringList{} << QStringList{"/w friend hi", "hi"} << 0 << none;
+    QTest::newRow("whisper with an empty input ends in a blank") << "select:friend|whisper" << QStringList{"/w friend "} << QStringList{} << QStringList{"/w friend ", ""} << 0 << none;
+    QTest::newRow("whisper keeps the input's blanks") << "select:friend|type: hi |whisper" << QStringList{"/w friend  hi "} << QStringList{} << QStringList{"/w friend  hi ", " hi "} << 0 << none;
+    QTest::newRow("whisper with no member selected") << "type:hi|whisper-unselected" << QStringList{"/w  hi"} << QStringList{} << QStringList{"/w  hi", "hi"} << 0 << none;
+    QTest::newRow("info on the selected member clears the input") << "select:friend|type:x|info" << QStringList{"/whois friend"} << QStringList{} << QStringList{"/whois friend", "x"} << 0 << none;
+    QTest::newRow("info with no member selected") << "info-unselected" << QStringList{"/whois "} << QStringList{} << QStringList{"/whois ", ""} << 0 << none;
+    // clang-format on
 
     // Twelve inputs: the working entry and the last nine, newest first.
     QStringList twelve, sent, echoes, items{""};
@@ -183,8 +134,9 @@ void TestInputHistory::history_data() {
     }
     for (int i = 12; i >= 4; --i)
         items << QStringLiteral("line%1").arg(i);
-    QTest::newRow("twelve inputs keep the last nine")
-        << twelve.join(QLatin1Char('|')) << sent << echoes << items << 0 << none;
+    // clang-format off
+    QTest::newRow("twelve inputs keep the last nine") << twelve.join(QLatin1Char('|')) << sent << echoes << items << 0 << none;
+    // clang-format on
 }
 
 void TestInputHistory::history() {

@@ -150,20 +150,17 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("segments");
         QTest::addColumn<QList<QByteArray>>("lines");
         using L = QList<QByteArray>;
+        // clang-format off
         QTest::newRow("three lines in one") << L{"a\r\nb\r\nc\r\n"} << L{"a", "b", "c"};
         QTest::newRow("empty line between") << L{"a\r\n\r\nb\r\n"} << L{"a", "", "b"};
-        QTest::newRow("line cut in the middle")
-            << L{"1005 TA", "LK a 0010 \"x\"\r\n"} << L{"1005 TALK a 0010 \"x\""};
-        QTest::newRow("cut between CR and LF") << L{"1018 INFO \"a\"\r", "\n1019 ERROR \"b\"\r\n"}
-                                               << L{"1018 INFO \"a\"", "1019 ERROR \"b\""};
+        QTest::newRow("line cut in the middle") << L{"1005 TA", "LK a 0010 \"x\"\r\n"} << L{"1005 TALK a 0010 \"x\""};
+        QTest::newRow("cut between CR and LF") << L{"1018 INFO \"a\"\r", "\n1019 ERROR \"b\"\r\n"} << L{"1018 INFO \"a\"", "1019 ERROR \"b\""};
         QTest::newRow("cut before CR LF") << L{"abc", "\r\nd\r\n"} << L{"abc", "d"};
         QTest::newRow("over three events") << L{"ab", "cd", "ef\r\n"} << L{"abcdef"};
-        QTest::newRow("lone CR and LF are characters")
-            << L{"a\rb\nc\r\n", "d\r", "x\r\n"} << L{"a\rb\nc", "d\rx"};
-        QTest::newRow("every byte kept")
-            << L{QByteArray("1005 \0\x80\xFF", 8), QByteArray("\x9D\r\n", 3)}
-            << L{QByteArray("1005 \0\x80\xFF\x9D", 9)};
+        QTest::newRow("lone CR and LF are characters") << L{"a\rb\nc\r\n", "d\r", "x\r\n"} << L{"a\rb\nc", "d\rx"};
+        QTest::newRow("every byte kept") << L{QByteArray("1005 \0\x80\xFF", 8), QByteArray("\x9D\r\n", 3)} << L{QByteArray("1005 \0\x80\xFF\x9D", 9)};
         QTest::newRow("tail waits") << L{"a\r\nb"} << L{"a"};
+        // clang-format on
     }
     void JoinsSplitLines() {
         QFETCH(QList<QByteArray>, segments);
