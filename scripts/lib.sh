@@ -48,3 +48,22 @@ pelbo_configure() {
 pelbo_build() {
     pelbo_configure "$@" && cmake --build "$PELBO_BUILD" --parallel "$PELBO_JOBS"
 }
+
+# The C++ sources of the tree, one path a line: in a git checkout the .cpp
+# and .h files git tracks or would track (so no build folder), elsewhere
+# every .cpp and .h below the root outside the build folders.
+pelbo_cxx_sources() {
+    if git -C "$PELBO_ROOT" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git -C "$PELBO_ROOT" ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' |
+            while read -r file; do
+                # A file deleted but not yet committed is still in the index.
+                [ -f "$PELBO_ROOT/$file" ] && echo "$PELBO_ROOT/$file"
+            done
+    else
+        find "$PELBO_ROOT" \( -path "$PELBO_ROOT/build*" -o -path "$PELBO_ROOT/.*" \) -prune -o \
+            -type f \( -name '*.cpp' -o -name '*.h' \) -print | LC_ALL=C sort
+    fi
+}
+
+# clang-format of Debian 12; other versions format some constructs otherwise.
+PELBO_CLANG_FORMAT=clang-format-14
