@@ -52,13 +52,12 @@ std::vector<std::string> SplitFields(std::string_view data) {
 
 std::string LoginPreamble(std::string_view account, std::string_view password) {
     std::string preamble;
-    preamble.reserve(account.size() + password.size() + 7);
+    preamble.reserve(account.size() + password.size() + 6);
     preamble += "\x03\x04";
     preamble += account;
     preamble += "\r\n";
     preamble += password;
     preamble += "\r\n";
-    preamble.push_back('\0');
     return preamble;
 }
 

@@ -44,12 +44,14 @@ std::string_view MessageData(std::string_view line);
 void SplitFields(std::string_view data, std::vector<std::string>& fields);
 std::vector<std::string> SplitFields(std::string_view data);
 
-// 0x03 0x04, account, CR LF, password, CR LF, NUL: the one write sent as
-// soon as the connection stands.
+// 0x03 0x04, account, CR LF, password, CR LF: the one write sent as soon as
+// the connection stands.
 std::string LoginPreamble(std::string_view account, std::string_view password);
 
-// Every line sent ends in CR LF NUL: three bytes, not two.
-inline constexpr std::string_view kLineEnd{"\r\n\0", 3};
+// Every line sent ends in CR LF. No NUL after it: the servers in use today
+// read a NUL as the end of the next line's text, so every line after the
+// first would arrive empty.
+inline constexpr std::string_view kLineEnd{"\r\n"};
 std::string OutgoingLine(std::string_view text);
 
 // The join line for a channel, before its line end.

@@ -208,7 +208,8 @@ void TPelboBnetClient::DoRead() {
 void TPelboBnetClient::HandleReceived(std::string_view text) {
     SplitLines(text);
     std::exception_ptr failure;
-    if (ReadCount == 2) {
+    if (!LoginDone && (ReadCount == 2 || SawSignUp)) {
+        LoginDone = true;
         TimeoutTimer->stop();
         CollectFailure(failure, [this] { Raise(OnLogin, this); });
         CollectFailure(failure, [this] { JoinChannel(Channel); });
@@ -220,6 +221,8 @@ void TPelboBnetClient::HandleReceived(std::string_view text) {
 void TPelboBnetClient::DoDisconnect() {
     HasData = false;
     ReadCount = 0;
+    LoginDone = false;
+    SawSignUp = false;
     LineQueue.clear();
     PendingTail.clear();
     Raise(OnLogout, this);
@@ -245,13 +248,20 @@ void TPelboBnetClient::QueueLine(std::string_view line, double arrivalTime) {
         SpareLines.pop_back();
     }
     text.assign(line);
+    NoteQueuedLine(text);
     auto data = std::make_unique<TData>();
     data->ArrivalTime = arrivalTime;
     LineQueue.emplace_back(std::move(text), std::move(data));
     HasData = true;
 }
 
+void TPelboBnetClient::NoteQueuedLine(std::string_view line) {
+    if (!LoginDone && Bnet::MessageCode(line) == static_cast<int>(TCode::SignUp))
+        SawSignUp = true;
+}
+
 void TPelboBnetClient::QueuePendingTail(double arrivalTime) {
+    NoteQueuedLine(PendingTail);
     auto data = std::make_unique<TData>();
     data->ArrivalTime = arrivalTime;
     LineQueue.emplace_back(std::move(PendingTail), std::move(data));

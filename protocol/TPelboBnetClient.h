@@ -97,6 +97,15 @@ private:
     void HandleReceived(std::string_view text);
     void QueueLine(std::string_view line, double arrivalTime);
     void QueuePendingTail(double arrivalTime);
+    // Notes a queued line that tells the login is done (code 2010).
+    void NoteQueuedLine(std::string_view line);
+
+    // The login completes once per connection: at the second receive event,
+    // or at the first one that brings the server's 2010 line, whichever
+    // comes first. Servers deliver their login in any number of reads, the
+    // whole of it in one read included.
+    bool LoginDone = false;
+    bool SawSignUp = false;
 
     // The unterminated tail of the last receive event, joined with the next.
     // Past kMaxPendingTail bytes without a line end it is queued as a line

@@ -164,13 +164,14 @@ private:
         std::string received;
         bool ok = true;
         if (FLogin) {
-            // The preamble ends in CR LF NUL; two receive events make the login.
-            ok = ReadUntil(fd, received, std::string("\r\n\0", 3)) &&
+            // The preamble ends with the password and CR LF; the 2010 line
+            // completes the login.
+            ok = ReadUntil(fd, received, std::string("secret\r\n")) &&
                  SendAll(fd, "2010 NAME bench\r\n");
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             ok = ok && SendAll(fd, LoginReply());
         }
-        ok = ok && ReadUntil(fd, received, std::string("/go\r\n\0", 6));
+        ok = ok && ReadUntil(fd, received, std::string("/go\r\n", 5));
         if (ok) {
             std::string chunk;
             FFirstByte = Now();
@@ -294,7 +295,7 @@ int RunPlainReader(long lines, int port) {
         }
     });
     QObject::connect(&socket, &QTcpSocket::connected,
-                     [&] { socket.write(QByteArray("/go\r\n\0", 6)); });
+                     [&] { socket.write(QByteArray("/go\r\n", 5)); });
     socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
     gaps.Start();
     loop.exec();

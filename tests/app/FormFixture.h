@@ -43,7 +43,7 @@ struct TFormFixture {
     }
 
     // Connects through the connect button and completes the login: the
-    // gateway's first two segments are two receive events.
+    // gateway's 2010 line completes it at once.
     bool LogIn(TGatewayFixture& gateway) {
         if (!gateway.Listen())
             return false;
@@ -52,7 +52,7 @@ struct TFormFixture {
         Form->EditServer->setText(TGatewayFixture::Host());
         Form->ServerPort = gateway.Port();
         Form->ButtonConnectClick();
-        if (!gateway.WaitForClient() || !gateway.WaitForReceived(13))
+        if (!gateway.WaitForClient() || !gateway.WaitForReceived(12))
             return false;
         gateway.SendSegment("2010 NAME abc\r\n");
         gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n");

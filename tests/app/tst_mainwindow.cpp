@@ -344,12 +344,12 @@ void TestMainWindow::keysOfTheInputLine() {
     QCOMPARE(form.ComboInput->itemText(0), QStringLiteral("hallo"));
     // Enter sends from the character handler and leaves no line break.
     QTest::keyClick(form.MemoInput, Qt::Key_Return);
-    QVERIFY(gateway.WaitForReceivedSuffix(QByteArray("hallo\r\n\0", 8)));
+    QVERIFY(gateway.WaitForReceivedSuffix(QByteArray("hallo\r\n", 7)));
     QCOMPARE(form.MemoInput->toPlainText(), QString());
     // Ctrl+Enter sends from the key-down handler; its line feed is dropped too.
     QTest::keyClicks(form.MemoInput, QStringLiteral("du"));
     QTest::keyClick(form.MemoInput, Qt::Key_Enter, Qt::ControlModifier);
-    QVERIFY(gateway.WaitForReceivedSuffix(QByteArray("du\r\n\0", 5)));
+    QVERIFY(gateway.WaitForReceivedSuffix(QByteArray("du\r\n", 4)));
     QVERIFY(!form.MemoInput->toPlainText().contains(QLatin1Char('\n')));
     // Down browses the history: the key-down handler gets the Windows code 40.
     QTest::keyClick(form.MemoInput, Qt::Key_Down);
@@ -368,7 +368,7 @@ void TestMainWindow::enterInTheHistoryBoxSends() {
     QLineEdit* line = form.ComboInput->lineEdit();
     line->setFocus();
     QTest::keyClick(line, Qt::Key_Return);
-    QVERIFY(gateway.WaitForReceivedSuffix(QByteArray("aus der Box\r\n\0", 14)));
+    QVERIFY(gateway.WaitForReceivedSuffix(QByteArray("aus der Box\r\n", 13)));
     // The user picks an entry: it goes into the input line.
     form.ComboInput->setItemText(0, QStringLiteral("alt"));
     QTest::keyClicks(line, QStringLiteral("x"));

@@ -48,7 +48,7 @@ public:
     TSessionHarness(const TSessionHarness&) = delete;
     TSessionHarness& operator=(const TSessionHarness&) = delete;
 
-    static QByteArray WireLine(const QByteArray& text) { return text + QByteArray("\r\n\0", 3); }
+    static QByteArray WireLine(const QByteArray& text) { return text + QByteArray("\r\n", 2); }
 
     // Types text key by key; characters beyond ASCII come as key events
     // that carry only their text, as from a keyboard layout that has them.

@@ -69,8 +69,8 @@ void TestConnectFailures::blankPasswordIsAPassword() {
     TSessionHarness session;
     QVERIFY(session.ConnectUntilPreamble(QStringLiteral("abc"), QStringLiteral("   ")));
     QCOMPARE(session.Gateway.Received(), QByteArray("\x03\x04"
-                                                    "abc\r\n   \r\n\0",
-                                                    13));
+                                                    "abc\r\n   \r\n",
+                                                    12));
     QVERIFY(session.MessageTexts.isEmpty());
 }
 
@@ -115,7 +115,7 @@ void TestConnectFailures::serverChangeWhileConnected() {
 
     TSessionHarness session;
     QVERIFY(session.ConnectUntilPreamble(QStringLiteral("abc"), QStringLiteral("secret")));
-    session.Gateway.SendSegment("2010 NAME abc\r\n");
+    session.Gateway.SendSegment("1019 ERROR \"Hello\"\r\n");
     QVERIFY(session.Form->Client->Active());
     const QStringList before = session.LogLines();
 

@@ -57,10 +57,10 @@ QStringList HistoryItems(const QComboBox* box) {
     return items;
 }
 
-// The wire lines (without CR LF NUL) in bytes that the client sent.
+// The wire lines (without CR LF) in bytes that the client sent.
 QStringList SentLines(const QByteArray& bytes) {
     QStringList lines;
-    const QByteArray end("\r\n\0", 3);
+    const QByteArray end("\r\n", 2);
     qsizetype from = 0;
     for (qsizetype at = bytes.indexOf(end); at >= 0; at = bytes.indexOf(end, from)) {
         lines << QString::fromLatin1(bytes.mid(from, at - from));

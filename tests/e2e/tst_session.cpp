@@ -57,15 +57,16 @@ void TestSession::loginCourse() {
     QCOMPARE(session.LastLineColor(), Colors::Olive);
     QVERIFY(session.Gateway.WaitForClient());
 
-    // The preamble: one write, a NUL only at its end, the blank passed on.
+    // The preamble: one write, no NUL, the blank passed on.
     const QByteArray preamble("\x03\x04"
-                              "abc\r\np w\r\n\0",
-                              13);
+                              "abc\r\np w\r\n",
+                              12);
     QVERIFY(session.Gateway.WaitForReceived(preamble.size()));
     QCOMPARE(session.Gateway.Received(), preamble);
 
-    // First receive event: dispatched, "online", still the offline look.
-    session.Gateway.SendSegment("2010 NAME abc\r\n1005 TALK x 0010 \"early\"\r\n");
+    // First receive event without the server's 2010 line: dispatched,
+    // "online", still the offline look.
+    session.Gateway.SendSegment("1005 TALK x 0010 \"early\"\r\n");
     QCOMPARE(session.LastLogLine(), QStringLiteral("<x> early"));
     QCOMPARE(session.StatusText(), QStringLiteral("online"));
     QCOMPARE(session.StatusColor(), Colors::Lime);
@@ -74,7 +75,7 @@ void TestSession::loginCourse() {
     QVERIFY(session.Gateway.Received() == preamble); // no join yet
 
     // Second receive event: the login, the join, the online look.
-    session.Gateway.SendSegment("1018 INFO \"Welcome\"\r\n");
+    session.Gateway.SendSegment("2010 NAME abc\r\n1018 INFO \"Welcome\"\r\n");
     QCOMPARE(session.LogLines().mid(2), (QStringList{"*** Eingeloggt als abc", "Welcome"}));
     QCOMPARE(session.LineColor(2), Colors::Olive);
     QVERIFY(session.Gateway.WaitForReceivedSuffix(TSessionHarness::WireLine("/join Public Chat")));
@@ -206,10 +207,10 @@ void TestSession::typedLines_data() {
     QTest::addColumn<QString>("echo"); // null: not echoed
 
     // clang-format off
-    QTest::newRow("chat") << "hi" << QByteArray("hi\r\n\0", 5) << "<abc> hi";
-    QTest::newRow("command") << "/whois friend" << QByteArray("/whois friend\r\n\0", 16) << QString();
-    QTest::newRow("Windows-1252") << "grüß €" << QByteArray("gr\xfc\xdf \x80\r\n\0", 9) << "<abc> grüß €";
-    QTest::newRow("beyond the code page") << "a\u263A" << QByteArray("a?\r\n\0", 5) << "<abc> a?";
+    QTest::newRow("chat") << "hi" << QByteArray("hi\r\n", 4) << "<abc> hi";
+    QTest::newRow("command") << "/whois friend" << QByteArray("/whois friend\r\n", 15) << QString();
+    QTest::newRow("Windows-1252") << "grüß €" << QByteArray("gr\xfc\xdf \x80\r\n", 8) << "<abc> grüß €";
+    QTest::newRow("beyond the code page") << "a\u263A" << QByteArray("a?\r\n", 4) << "<abc> a?";
     // clang-format on
 }
 

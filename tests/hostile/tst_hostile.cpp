@@ -23,7 +23,7 @@
 namespace {
 
 const QByteArray kAccount = "abc";
-const QByteArray kJoin = QByteArray("/join Public Chat\r\n\0", 20);
+const QByteArray kJoin = QByteArray("/join Public Chat\r\n", 19);
 constexpr int kWaitMs = 10000;
 
 QByteArray Repeat(const QByteArray& line, int count) {
@@ -82,8 +82,8 @@ public:
         ClickConnect(TGatewayFixture::Host(), Gateway.Port());
         if (!Gateway.WaitForConnections(before + 1, kWaitMs))
             return false;
-        // 0x03 0x04, account, CR LF, password, CR LF, NUL
-        if (!Gateway.WaitForReceived(2 + kAccount.size() + 2 + 6 + 3, kWaitMs))
+        // 0x03 0x04, account, CR LF, password, CR LF
+        if (!Gateway.WaitForReceived(2 + kAccount.size() + 2 + 6 + 2, kWaitMs))
             return false;
         Gateway.SendSegment("2010 NAME abc\r\n");
         Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n");
@@ -280,7 +280,7 @@ private slots:
         QVERIFY(session.Listen());
         session.ClickConnect(TGatewayFixture::Host(), session.Gateway.Port());
         QVERIFY(session.Gateway.WaitForClient(kWaitMs));
-        QVERIFY(session.Gateway.WaitForReceived(16, kWaitMs));
+        QVERIFY(session.Gateway.WaitForReceived(15, kWaitMs));
         const QByteArray script = "2010 NAME abc\r\n"
                                   "1007 CHANNEL \"Public Chat\"\r\n"
                                   "1001 USER abc 0010 [CHAT]\r\n"
@@ -315,8 +315,8 @@ private slots:
         if (when == "login") {
             session.ClickConnect(TGatewayFixture::Host(), session.Gateway.Port());
             QVERIFY(session.Gateway.WaitForClient(kWaitMs));
-            QVERIFY(session.Gateway.WaitForReceived(16, kWaitMs));
-            session.Gateway.SendSegment("2010 NAME abc\r\n1018 INFO \"half");
+            QVERIFY(session.Gateway.WaitForReceived(15, kWaitMs));
+            session.Gateway.SendSegment("1019 ERROR \"Hello\"\r\n1018 INFO \"half");
             session.Gateway.CloseClient();
             QTRY_VERIFY_WITH_TIMEOUT(session.LogContains("*** Ausgeloggt"), kWaitMs);
             // The login never completed, so the time-out still comes.

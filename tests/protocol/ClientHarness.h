@@ -15,9 +15,9 @@ inline QByteArray Bytes(const std::string& s) {
 }
 
 inline const QByteArray kPreamble("\x03\x04"
-                                  "abc\r\nxyz\r\n\0",
-                                  13);
-inline const QByteArray kJoin("/join Public Chat\r\n\0", 20);
+                                  "abc\r\nxyz\r\n",
+                                  12);
+inline const QByteArray kJoin("/join Public Chat\r\n", 19);
 
 // A client wired the way the window wires it, recording every event in
 // order as a readable word.
@@ -108,8 +108,9 @@ protected:
         QTRY_VERIFY(Recorded->Client.Active());
     }
     void LogIn() {
+        // No 2010 line: the login completes at the second receive event.
         ConnectToGateway();
-        Gateway->SendSegment("2010 NAME abc\r\n");
+        Gateway->SendSegment("1019 ERROR \"Hello\"\r\n");
         Gateway->SendSegment("1018 INFO \"Welcome\"\r\n");
         QTRY_COMPARE(Recorded->Client.ReadCount, 2);
         QVERIFY(Gateway->WaitForReceivedSuffix(kJoin));

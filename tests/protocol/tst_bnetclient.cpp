@@ -39,7 +39,7 @@ private slots:
         QVERIFY(client.TimeoutTimer->isActive());
         QCOMPARE(client.TimeoutTimer->interval(), 5000);
 
-        Gateway->SendSegment("2010 NAME abc\r\n");
+        Gateway->SendSegment("1019 ERROR \"Hello\"\r\n");
         QTRY_COMPARE(Recorded->Events, QStringList{"data1"});
         QVERIFY(client.TimeoutTimer->isActive());
         QCOMPARE(Gateway->Received(), kPreamble);
@@ -56,15 +56,66 @@ private slots:
         QCOMPARE(client.LineQueue.size(), std::size_t(3));
     }
 
+    // The server's 2010 line completes the login at once, whichever receive
+    // event brings it: a server may deliver its whole login in one read.
+    // Without it the second receive event does. Either way once.
+    void LogsInAtSignUpLine_data() {
+        using L = QList<QByteArray>;
+        QTest::addColumn<L>("segments");
+        QTest::addColumn<QStringList>("events");
+        // clang-format off
+        QTest::newRow("whole login in one receive event") << L{"2010 NAME abc\r\n1007 CHANNEL \"Chat\"\r\n1019 ERROR \"Hello\"\r\n"} << QStringList{"login", "data1"};
+        QTest::newRow("after prompts without a line end") << L{"Username: Password: 2010 NAME abc\r\n"} << QStringList{"login", "data1"};
+        QTest::newRow("2010 first, more after") << L{"2010 NAME abc\r\n", "1018 INFO \"a\"\r\n"} << QStringList{"login", "data1", "data2"};
+        QTest::newRow("no 2010: the second receive event") << L{"1019 ERROR \"a\"\r\n", "1018 INFO \"b\"\r\n", "1018 INFO \"c\"\r\n"} << QStringList{"data1", "login", "data2", "data3"};
+        QTest::newRow("2010 in the second receive event: once") << L{"1019 ERROR \"a\"\r\n", "2010 NAME abc\r\n", "2010 NAME abc\r\n"} << QStringList{"data1", "login", "data2", "data3"};
+        QTest::newRow("2010 in the first and the second: once") << L{"2010 NAME abc\r\n", "2010 NAME abc\r\n"} << QStringList{"login", "data1", "data2"};
+        QTest::newRow("2010 inside a text is not the code") << L{"1018 INFO \"2010\"\r\n"} << QStringList{"data1"};
+        QTest::newRow("2010 line still open counts when it ends") << L{"1019 ERROR \"a\"\r\n2010 NA", "ME abc\r\n"} << QStringList{"data1", "login", "data2"};
+        // clang-format on
+    }
+    void LogsInAtSignUpLine() {
+        QFETCH(QList<QByteArray>, segments);
+        QFETCH(QStringList, events);
+        auto& client = Recorded->Client;
+        ConnectToGateway();
+        for (const QByteArray& segment : segments)
+            Gateway->SendSegment(segment);
+        QTRY_COMPARE(Recorded->Events, events);
+        const bool loggedIn = events.contains("login");
+        QCOMPARE(client.TimeoutTimer->isActive(), !loggedIn);
+        if (loggedIn)
+            QVERIFY(Gateway->WaitForReceivedSuffix(kJoin));
+        QTest::qWait(50);
+        QCOMPARE(Gateway->Received(), loggedIn ? kPreamble + kJoin : kPreamble);
+    }
+
+    // After a disconnect the next connection logs in by the same rule.
+    void SignUpRuleStartsAgainAfterDisconnect() {
+        auto& client = Recorded->Client;
+        ConnectToGateway();
+        Gateway->SendSegment("2010 NAME abc\r\n");
+        QTRY_COMPARE(Recorded->Events, (QStringList{"login", "data1"}));
+        client.Disconnect();
+        Recorded->Events.clear();
+        ConnectToGateway();
+        QVERIFY(Gateway->WaitForConnections(2));
+        QVERIFY(client.TimeoutTimer->isActive());
+        Gateway->SendSegment("2010 NAME abc\r\n");
+        QTRY_COMPARE(Recorded->Events, (QStringList{"login", "data1"}));
+        QVERIFY(Gateway->WaitForReceivedSuffix(kJoin));
+        QCOMPARE(Gateway->Received(), kPreamble + kJoin);
+    }
+
     void SendsLinesOnlyWhileConnected() {
         auto& client = Recorded->Client;
         client.SendLine("before");
         LogIn();
         client.SendLine("hi");
         client.SendLine("/w friend \xE4\x80");
-        QVERIFY(Gateway->WaitForReceivedSuffix(QByteArray("/w friend \xE4\x80\r\n\0", 15)));
-        QCOMPARE(Gateway->Received(), kPreamble + kJoin + QByteArray("hi\r\n\0", 5) +
-                                          QByteArray("/w friend \xE4\x80\r\n\0", 15));
+        QVERIFY(Gateway->WaitForReceivedSuffix(QByteArray("/w friend \xE4\x80\r\n", 14)));
+        QCOMPARE(Gateway->Received(), kPreamble + kJoin + QByteArray("hi\r\n", 4) +
+                                          QByteArray("/w friend \xE4\x80\r\n", 14));
         client.Disconnect();
         client.SendLine("after");
         client.JoinChannel("Elsewhere");
@@ -268,7 +319,7 @@ private slots:
         LogIn();
         Recorded->Client.SendLine("bye");
         Recorded->Client.Disconnect();
-        QVERIFY(Gateway->WaitForReceivedSuffix(QByteArray("bye\r\n\0", 6)));
+        QVERIFY(Gateway->WaitForReceivedSuffix(QByteArray("bye\r\n", 5)));
     }
 
     // The gateway dropping the connection is a logout, not an error.

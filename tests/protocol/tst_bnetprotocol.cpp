@@ -99,9 +99,9 @@ private slots:
         QTest::addColumn<std::string>("password");
         QTest::addColumn<QByteArray>("bytes");
         // clang-format off
-        QTest::newRow("three and three: 13 bytes") << "abc"s << "xyz"s << QByteArray("\x03\x04" "abc\r\nxyz\r\n\0", 13);
-        QTest::newRow("bytes pass unchanged") << "\xE4 b"s << "p\0\xFF"s << QByteArray("\x03\x04\xE4 b\r\np\0\xFF\r\n\0", 13);
-        QTest::newRow("empty") << ""s << ""s << QByteArray("\x03\x04\r\n\r\n\0", 7);
+        QTest::newRow("three and three: 13 bytes") << "abc"s << "xyz"s << QByteArray("\x03\x04" "abc\r\nxyz\r\n", 12);
+        QTest::newRow("bytes pass unchanged") << "\xE4 b"s << "p\0\xFF"s << QByteArray("\x03\x04\xE4 b\r\np\0\xFF\r\n", 12);
+        QTest::newRow("empty") << ""s << ""s << QByteArray("\x03\x04\r\n\r\n", 6);
         // clang-format on
     }
     void LoginPreamble() {
@@ -115,11 +115,11 @@ private slots:
         QTest::addColumn<std::string>("text");
         QTest::addColumn<QByteArray>("bytes");
         // clang-format off
-        QTest::newRow("chat line") << "hi"s << QByteArray("hi\r\n\0", 5);
-        QTest::newRow("join") << Bnet::JoinCommand("Public Chat") << QByteArray("/join Public Chat\r\n\0", 20);
-        QTest::newRow("join of no channel keeps its blank") << Bnet::JoinCommand("") << QByteArray("/join \r\n\0", 9);
-        QTest::newRow("empty line") << ""s << QByteArray("\r\n\0", 3);
-        QTest::newRow("high bytes") << "\x80\xFF"s << QByteArray("\x80\xFF\r\n\0", 5);
+        QTest::newRow("chat line") << "hi"s << QByteArray("hi\r\n", 4);
+        QTest::newRow("join") << Bnet::JoinCommand("Public Chat") << QByteArray("/join Public Chat\r\n", 19);
+        QTest::newRow("join of no channel keeps its blank") << Bnet::JoinCommand("") << QByteArray("/join \r\n", 8);
+        QTest::newRow("empty line") << ""s << QByteArray("\r\n", 2);
+        QTest::newRow("high bytes") << "\x80\xFF"s << QByteArray("\x80\xFF\r\n", 4);
         // clang-format on
     }
     void OutgoingLine() {

@@ -34,7 +34,7 @@ private slots:
         auto& client = Recorded->Client;
         client.TimeoutSeconds = 1;
         ConnectToGateway();
-        Gateway->SendSegment("2010 NAME abc\r\n");
+        Gateway->SendSegment("1019 ERROR \"Hello\"\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(Recorded->Events, (QStringList{"data1", "logout", "timeout"}),
                                   3000);
         QCOMPARE(Recorded->TimeoutSenders, QList<QObject*>{client.TimeoutTimer});

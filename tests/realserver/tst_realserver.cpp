@@ -1,0 +1,238 @@
+// The real window against a real server of the chat protocol, with a second
+// client of the test's own in the same channel. The server's address comes
+// from PELBO_REAL_SERVER; it has the accounts alice and bob (password
+// "secret") and lets one client send at most 5 lines in 5 s, so the lines
+// here are spaced. Only message codes, names and our own texts are checked:
+// some of the server's own texts are not meant to be read.
+
+#include "TSessionHarness.h"
+
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <algorithm>
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+// Keeps each client below the server's flood limit.
+constexpr int kLineSpacingMs = 2000;
+const QString kChannel = QStringLiteral("Pelbo Test");
+const QString kPassword = QStringLiteral("secret");
+
+QString ServerAddress() {
+    return qEnvironmentVariable("PELBO_REAL_SERVER");
+}
+
+// A bare client of the protocol: the login bytes, lines out, lines in.
+class TRawClient {
+public:
+    bool LogIn(const QString& host, const QByteArray& account, const QByteArray& password) {
+        Socket.connectToHost(host, 6112);
+        if (!Socket.waitForConnected(kWaitMs))
+            return false;
+        Socket.write("\x03\x04" + account + "\r\n" + password + "\r\n");
+        return WaitForLine([&](const QByteArray& line) { return line == "2010 NAME " + account; });
+    }
+
+    void Send(const QByteArray& text) {
+        SpaceLines();
+        Socket.write(text + "\r\n");
+        Socket.flush();
+    }
+
+    // Waits for a line the predicate accepts, among all lines received so
+    // far and those still to come.
+    template <class TPredicate> bool WaitForLine(TPredicate accept) {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            Read();
+            for (const QByteArray& line : Lines) {
+                if (accept(line))
+                    return true;
+            }
+            if (clock.elapsed() > kWaitMs || Socket.state() != QAbstractSocket::ConnectedState)
+                return false;
+            QTest::qWait(20);
+        }
+    }
+
+    bool WaitForLineStarting(const QByteArray& start, const QByteArray& contains = {}) {
+        return WaitForLine([&](const QByteArray& line) {
+            return line.startsWith(start) && line.contains(contains);
+        });
+    }
+
+    // Forgets the lines received so far.
+    void Forget() {
+        Read();
+        Lines.clear();
+    }
+
+    // Whether a line with this start has come, without waiting for one.
+    bool Seen(const QByteArray& start) {
+        Read();
+        return std::any_of(Lines.begin(), Lines.end(),
+                           [&](const QByteArray& line) { return line.startsWith(start); });
+    }
+
+    QList<QByteArray> Lines;
+
+private:
+    void Read() {
+        Pending += Socket.readAll();
+        for (qsizetype end = Pending.indexOf("\r\n"); end >= 0; end = Pending.indexOf("\r\n")) {
+            Lines << Pending.left(end);
+            Pending.remove(0, end + 2);
+        }
+    }
+
+    void SpaceLines() {
+        if (LastSend.isValid() && LastSend.elapsed() < kLineSpacingMs)
+            QTest::qWait(int(kLineSpacingMs - LastSend.elapsed()));
+        LastSend.start();
+    }
+
+    QTcpSocket Socket;
+    QByteArray Pending;
+    QElapsedTimer LastSend;
+};
+
+} // namespace
+
+class TestRealServer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void chatBothWays();
+    void wrongPasswordLeavesNothingStuck();
+
+private:
+    void ConnectAs(TSessionHarness& session, const QString& password);
+    void TypeLine(TSessionHarness& session, const QString& text);
+    static bool LogShows(const TSessionHarness& session, const QString& line) {
+        return session.LogLines().contains(line);
+    }
+    QElapsedTimer LastTyped;
+    // bob, in the channel for the whole run.
+    std::unique_ptr<TRawClient> Bob;
+};
+
+void TestRealServer::initTestCase() {
+    if (ServerAddress().isEmpty())
+        QSKIP("PELBO_REAL_SERVER is not set: the real-server test step sets it");
+    Bob = std::make_unique<TRawClient>();
+    QVERIFY(Bob->LogIn(ServerAddress(), "bob", "secret"));
+    Bob->Send("/join " + kChannel.toLatin1());
+    QVERIFY(Bob->WaitForLineStarting("1007 CHANNEL", kChannel.toLatin1()));
+}
+
+void TestRealServer::init() {
+    Bob->Forget();
+}
+
+void TestRealServer::ConnectAs(TSessionHarness& session, const QString& password) {
+    TSessionHarness::TypeInto(session.Form->EditAccount, QStringLiteral("alice"));
+    TSessionHarness::TypeInto(session.Form->EditPasswort, password);
+    TSessionHarness::TypeInto(session.Form->EditServer, ServerAddress());
+    TSessionHarness::TypeInto(session.Form->EditChannel, kChannel);
+    session.Form->ServerPort = 6112;
+    session.Click(session.Form->ButtonConnect);
+}
+
+// Types a line into the input line and sends it with Enter, spaced like
+// the raw client's lines.
+void TestRealServer::TypeLine(TSessionHarness& session, const QString& text) {
+    if (LastTyped.isValid() && LastTyped.elapsed() < kLineSpacingMs)
+        QTest::qWait(int(kLineSpacingMs - LastTyped.elapsed()));
+    LastTyped.start();
+    TSessionHarness::Type(session.Form->MemoInput, text);
+    QTest::keyClick(session.Form->MemoInput, Qt::Key_Return);
+}
+
+void TestRealServer::chatBothWays() {
+    TRawClient& bob = *Bob;
+    TSessionHarness session;
+    TFormMain& form = *session.Form;
+    ConnectAs(session, kPassword);
+    QTRY_VERIFY_WITH_TIMEOUT(LogShows(session, QStringLiteral("*** Eingeloggt als alice")),
+                             kWaitMs);
+
+    // The join of the chosen channel reaches the server.
+    QVERIFY(bob.WaitForLineStarting("1002 JOIN alice "));
+    QTRY_COMPARE_WITH_TIMEOUT(session.Members()->headerItem()->text(0), kChannel, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(session.MemberNames().contains(QStringLiteral("alice")) &&
+                                 session.MemberNames().contains(QStringLiteral("bob")),
+                             kWaitMs);
+    for (int i = 0; i < session.Members()->topLevelItemCount(); ++i)
+        QVERIFY(!session.Members()->topLevelItem(i)->icon(0).isNull());
+    QCOMPARE(session.StatusText(), QStringLiteral("online"));
+    QVERIFY(form.PanelChatInput->isVisible());
+
+    // A typed line reaches bob with its text, and bob's line shows.
+    TypeLine(session, QStringLiteral("Hallo Bob, grüß dich"));
+    QVERIFY(bob.WaitForLineStarting("1005 TALK alice ", "\"Hallo Bob, gr\xfc\xdf dich\""));
+    QVERIFY(LogShows(session, QStringLiteral("<alice> Hallo Bob, grüß dich")));
+    bob.Send("Hallo Alice");
+    QTRY_VERIFY_WITH_TIMEOUT(LogShows(session, QStringLiteral("<bob> Hallo Alice")), kWaitMs);
+
+    // Whispers: typed as a command, sent with the whisper button, and bob's.
+    TypeLine(session, QStringLiteral("/w bob erstes Geheimnis"));
+    QVERIFY(bob.WaitForLineStarting("1004 WHISPER alice ", "\"erstes Geheimnis\""));
+    session.SelectMember(QStringLiteral("bob"));
+    QTRY_VERIFY(form.ButtonWhisper->isEnabled());
+    QTest::qWait(kLineSpacingMs);
+    TSessionHarness::Type(form.MemoInput, QStringLiteral("zweites Geheimnis"));
+    session.Click(form.ButtonWhisper);
+    LastTyped.start();
+    QVERIFY(bob.WaitForLineStarting("1004 WHISPER alice ", "\"zweites Geheimnis\""));
+    bob.Send("/w alice Antwort von Bob");
+    QTRY_VERIFY_WITH_TIMEOUT(LogShows(session, QStringLiteral("==> bob flüstert: Antwort von Bob")),
+                             kWaitMs);
+
+    // Emotes both ways.
+    TypeLine(session, QStringLiteral("/me winkt"));
+    QVERIFY(bob.WaitForLineStarting("1023 EMOTE alice ", "\"winkt\""));
+    bob.Send("/me nickt");
+    QTRY_VERIFY_WITH_TIMEOUT(LogShows(session, QStringLiteral("*** bob nickt ***")), kWaitMs);
+
+    // "Trennen": bob sees alice leave.
+    session.Click(form.ButtonDisconnect);
+    QVERIFY(bob.WaitForLineStarting("1003 LEAVE alice"));
+    QVERIFY(LogShows(session, QStringLiteral("*** Ausgeloggt")));
+    QVERIFY(form.ButtonConnect->isVisible());
+}
+
+// A wrong password logs nobody in, and the next attempt with the right one
+// works. The window takes the second receive event as the login, so with a
+// wrong password it may stand connected without a login; "Trennen" ends it.
+void TestRealServer::wrongPasswordLeavesNothingStuck() {
+    TRawClient& bob = *Bob;
+    TSessionHarness session;
+    TFormMain& form = *session.Form;
+    ConnectAs(session, QStringLiteral("falsch"));
+    // Either the time-out ends the attempt, or the window takes the second
+    // receive event for the login and stands connected.
+    QTRY_VERIFY_WITH_TIMEOUT(session.StatusText() == QStringLiteral("Timeout") ||
+                                 form.ButtonDisconnect->isVisible(),
+                             kWaitMs);
+    QTest::qWait(1000); // the server's answer to the password
+    QVERIFY(!bob.Seen("1002 JOIN alice"));
+    if (form.ButtonDisconnect->isVisible())
+        session.Click(form.ButtonDisconnect);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Client->Active() && form.ButtonConnect->isVisible(), kWaitMs);
+    // Past the earlier attempt's time-out, which a new attempt does not restart.
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Client->TimeoutTimer->isActive(), kWaitMs);
+
+    ConnectAs(session, kPassword);
+    QVERIFY(bob.WaitForLineStarting("1002 JOIN alice "));
+    QTRY_VERIFY_WITH_TIMEOUT(LogShows(session, QStringLiteral("*** Eingeloggt als alice")),
+                             kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(session.MemberNames().contains(QStringLiteral("bob")), kWaitMs);
+    session.Click(form.ButtonDisconnect);
+    QVERIFY(bob.WaitForLineStarting("1003 LEAVE alice"));
+}
+
+QTEST_MAIN(TestRealServer)
+#include "tst_realserver.moc"
