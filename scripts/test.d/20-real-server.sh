@@ -4,9 +4,24 @@
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
-pvpgn=${PELBO_PVPGN:-$PELBO_ROOT/../shared/pvpgn}
-if [ ! -x "$pvpgn/server.sh" ] && [ ! -f "$pvpgn/server.sh" ]; then
-    echo "real server: $pvpgn/server.sh not found, step skipped"
+# The server's source lies beside the checkout; a clone of a local checkout
+# finds it beside the one it was cloned from.
+pvpgn=${PELBO_PVPGN:-}
+if [ -z "$pvpgn" ]; then
+    candidates=("$PELBO_ROOT/../shared/pvpgn")
+    origin=$(git -C "$PELBO_ROOT" remote get-url origin 2>/dev/null || true)
+    if [ -n "$origin" ] && [ -d "$origin" ]; then
+        candidates+=("$origin/../shared/pvpgn")
+    fi
+    for candidate in "${candidates[@]}"; do
+        if [ -f "$candidate/server.sh" ]; then
+            pvpgn=$(cd "$candidate" && pwd)
+            break
+        fi
+    done
+fi
+if [ -z "$pvpgn" ] || [ ! -f "$pvpgn/server.sh" ]; then
+    echo "real server: no ../shared/pvpgn beside the checkout, step skipped"
     exit 0
 fi
 

@@ -1,4 +1,5 @@
 #include "TChatLogView.h"
+#include "TTestFont.h"
 
 #include <QAction>
 #include <QApplication>
@@ -8,17 +9,17 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <cstdlib>
 #include <memory>
 
 namespace {
 
-// A shown log of the window's font and size class, holding the given lines.
+// A shown log of the window's size class, holding the given lines. Its font
+// is the tests' own, so that where lines fall does not depend on the fonts a
+// machine has.
 std::unique_ptr<TChatLogView> ShownLog(const QStringList& lines, QSize size = {300, 200}) {
     auto log = std::make_unique<TChatLogView>();
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(11);
-    font.setBold(true);
-    log->setFont(font);
+    log->setFont(TestFont(11, true));
     log->resize(size);
     log->show();
     for (const QString& line : lines)
@@ -43,12 +44,34 @@ int PixelsOf(const QImage& image, const QRect& rect, const QColor& color) {
     return count;
 }
 
+// Pixels nearer to a colour than to the background within the part of a
+// rectangle that is on the image: the edges of anti-aliased text count
+// however a machine smooths it, a third colour does not.
+int InkOf(const QImage& image, const QRect& rect, const QColor& ink, const QColor& background) {
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue());
+    };
+    const QRect visible = rect & image.rect();
+    int count = 0;
+    for (int y = visible.top(); y <= visible.bottom(); ++y)
+        for (int x = visible.left(); x <= visible.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            count += distance(pixel, ink) < distance(pixel, background);
+        }
+    return count;
+}
+
 } // namespace
 
 class TestChatLogView : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        QVERIFY2(IsTestFont(TestFont(11, true)), "the test font (fonts-dejavu-core) is missing");
+    }
+
     // A line wider than the view wraps into rows inside its width; a run
     // without any blank wraps anywhere, at once, and keeps its text.
     void longLinesWrap_data() {
@@ -170,19 +193,24 @@ private slots:
     }
 
     // Every line on screen is painted, from the top of the view to its bottom.
+    // A line cut off at the top may show no more than the gap under its
+    // text, so only lines wholly in view must have ink.
     void everyShownLineIsPainted() {
         auto log = ShownLog(Numbered(50));
         const QImage image = log->viewport()->grab().toImage();
-        int shown = 0;
+        const QColor background = log->palette().color(QPalette::Base);
+        int whole = 0;
         for (qsizetype line = log->LineCount() - 1; line >= 0; --line) {
             const QRect rect = log->LineRect(line);
             if (rect.isEmpty())
                 break;
-            ++shown;
-            QVERIFY2(PixelsOf(image, rect, TChatLogView::Color(1)) > 0,
+            if (!image.rect().contains(rect))
+                continue;
+            ++whole;
+            QVERIFY2(InkOf(image, rect, TChatLogView::Color(1), background) > 0,
                      qPrintable(log->LineText(line)));
         }
-        QVERIFY(shown > 5);
+        QVERIFY(whole > 5);
     }
 
     // Clearing empties the log and drops the selection with it.

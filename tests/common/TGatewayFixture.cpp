@@ -1,10 +1,15 @@
 #include "TGatewayFixture.h"
 
+#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
 TGatewayFixture::TGatewayFixture(QObject* parent) : QObject(parent), FServer(new QTcpServer(this)) {
+    // Qt follows the machine's proxy settings (http_proxy, the desktop's);
+    // a client under test must reach this gateway straight, and a failing
+    // attempt must not hand its host name to a proxy off the machine.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     connect(FServer, &QTcpServer::newConnection, this, &TGatewayFixture::HandleNewConnection);
 }
 

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUrl>
 #include <memory>
 
 namespace {
@@ -378,19 +379,22 @@ private slots:
         QCOMPARE(session.Gateway.Received(), sent);
     }
 
-    // Attempts that never get as far as a login.
+    // Attempts that never get as far as a login: the log's lines and what
+    // the socket layer tells the user.
     void connectFails_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("errors");
         // clang-format off
-        QTest::newRow("accepts and never sends") << "silent" << QStringList{"*** Ausgeloggt", "*** Timeout "};
-        QTest::newRow("refused") << "refused" << QStringList{"*** Beendet auf Grund eines Fehlers", "*** Timeout "};
-        QTest::newRow("host name does not resolve") << "unresolvable" << QStringList{"*** Ausgeloggt", "*** Timeout "};
+        QTest::newRow("accepts and never sends") << "silent" << QStringList{"*** Ausgeloggt", "*** Timeout "} << QStringList();
+        QTest::newRow("refused") << "refused" << QStringList{"*** Beendet auf Grund eines Fehlers", "*** Timeout "} << QStringList{"Asynchroner Socket-Fehler 10061"};
+        QTest::newRow("host name does not resolve") << "unresolvable" << QStringList{"*** Ausgeloggt", "*** Timeout "} << QStringList{"Windows-Socket-Fehler: Der angegebene Host ist unbekannt. (11001), " "auf API 'ASync Lookup'"};
         // clang-format on
     }
     void connectFails() {
         QFETCH(QString, kind);
         QFETCH(QStringList, expected);
+        QFETCH(QStringList, errors);
         TSession session;
         QVERIFY(session.Listen());
         if (kind == "silent") {
@@ -400,17 +404,19 @@ private slots:
         } else if (kind == "refused") {
             session.ClickConnect(TGatewayFixture::Host(), session.Gateway.RefusingPort());
         } else {
-            // Room for a slow resolver: the failed look-up comes first.
-            session.Form->Client->TimeoutSeconds = 3;
-            session.ClickConnect(QStringLiteral("pelbo-hostile-test.invalid"), 6112);
+            // A blank is in no host name: Qt refuses the name itself, so the
+            // look-up fails at once, well before the time-out, without
+            // asking any resolver off the machine.
+            const QString host = QStringLiteral("pelbo hostile.invalid");
+            QVERIFY(QUrl::toAce(host).isEmpty());
+            session.ClickConnect(host, 6112);
         }
         QTRY_COMPARE_WITH_TIMEOUT(session.LastLine(), expected.last(), kWaitMs);
         QCOMPARE(session.StatusWord(), QStringLiteral("Timeout"));
         const QStringList lines = session.Lines();
         QCOMPARE(lines.first(), QStringLiteral("*** Versuche zu verbinden .. "));
         QCOMPARE(lines.mid(1), expected);
-        if (kind != "silent")
-            QVERIFY(!session.Errors.isEmpty()); // the socket layer told the user
+        QCOMPARE(session.Errors, errors);
         QVERIFY(session.Messages.isEmpty());
         QVERIFY(!session.Form->Client->Active());
 

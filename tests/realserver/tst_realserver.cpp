@@ -5,98 +5,19 @@
 // here are spaced. Only message codes, names and our own texts are checked:
 // some of the server's own texts are not meant to be read.
 
+#include "TRawClient.h"
 #include "TSessionHarness.h"
 
 #include <QElapsedTimer>
-#include <QTcpSocket>
-#include <algorithm>
 
 namespace {
 
-constexpr int kWaitMs = 10000;
-// Keeps each client below the server's flood limit.
-constexpr int kLineSpacingMs = 2000;
 const QString kChannel = QStringLiteral("Pelbo Test");
 const QString kPassword = QStringLiteral("secret");
 
 QString ServerAddress() {
     return qEnvironmentVariable("PELBO_REAL_SERVER");
 }
-
-// A bare client of the protocol: the login bytes, lines out, lines in.
-class TRawClient {
-public:
-    bool LogIn(const QString& host, const QByteArray& account, const QByteArray& password) {
-        Socket.connectToHost(host, 6112);
-        if (!Socket.waitForConnected(kWaitMs))
-            return false;
-        Socket.write("\x03\x04" + account + "\r\n" + password + "\r\n");
-        return WaitForLine([&](const QByteArray& line) { return line == "2010 NAME " + account; });
-    }
-
-    void Send(const QByteArray& text) {
-        SpaceLines();
-        Socket.write(text + "\r\n");
-        Socket.flush();
-    }
-
-    // Waits for a line the predicate accepts, among all lines received so
-    // far and those still to come.
-    template <class TPredicate> bool WaitForLine(TPredicate accept) {
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
-            Read();
-            for (const QByteArray& line : Lines) {
-                if (accept(line))
-                    return true;
-            }
-            if (clock.elapsed() > kWaitMs || Socket.state() != QAbstractSocket::ConnectedState)
-                return false;
-            QTest::qWait(20);
-        }
-    }
-
-    bool WaitForLineStarting(const QByteArray& start, const QByteArray& contains = {}) {
-        return WaitForLine([&](const QByteArray& line) {
-            return line.startsWith(start) && line.contains(contains);
-        });
-    }
-
-    // Forgets the lines received so far.
-    void Forget() {
-        Read();
-        Lines.clear();
-    }
-
-    // Whether a line with this start has come, without waiting for one.
-    bool Seen(const QByteArray& start) {
-        Read();
-        return std::any_of(Lines.begin(), Lines.end(),
-                           [&](const QByteArray& line) { return line.startsWith(start); });
-    }
-
-    QList<QByteArray> Lines;
-
-private:
-    void Read() {
-        Pending += Socket.readAll();
-        for (qsizetype end = Pending.indexOf("\r\n"); end >= 0; end = Pending.indexOf("\r\n")) {
-            Lines << Pending.left(end);
-            Pending.remove(0, end + 2);
-        }
-    }
-
-    void SpaceLines() {
-        if (LastSend.isValid() && LastSend.elapsed() < kLineSpacingMs)
-            QTest::qWait(int(kLineSpacingMs - LastSend.elapsed()));
-        LastSend.start();
-    }
-
-    QTcpSocket Socket;
-    QByteArray Pending;
-    QElapsedTimer LastSend;
-};
 
 } // namespace
 

@@ -1,0 +1,54 @@
+// Holds a live session of the real window against a real server on screen,
+// for the documentation's screenshot (make-screenshot.sh beside this file).
+// bob and carol, two bare clients, chat with the window's user alice.
+// Usage: PELBO_REAL_SERVER=<address> pelbo_screenshot_realserver [seconds]
+
+#include "TRawClient.h"
+#include "TSessionHarness.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10;
+    const QString server = qEnvironmentVariable("PELBO_REAL_SERVER");
+    const QByteArray channel = "Pelbo Test";
+    if (server.isEmpty())
+        return 2;
+
+    TRawClient bob;
+    TRawClient carol;
+    if (!bob.LogIn(server, "bob", "secret") || !carol.LogIn(server, "carol", "secret"))
+        return 1;
+    bob.Send("/join " + channel);
+    carol.Send("/join " + channel);
+
+    TSessionHarness session;
+    TFormMain& form = *session.Form;
+    form.move(0, 0);
+    form.CheckTime->setChecked(true);
+    TSessionHarness::TypeInto(form.EditAccount, QStringLiteral("alice"));
+    TSessionHarness::TypeInto(form.EditPasswort, QStringLiteral("secret"));
+    TSessionHarness::TypeInto(form.EditServer, server);
+    TSessionHarness::TypeInto(form.EditChannel, QString::fromLatin1(channel));
+    session.Click(form.ButtonConnect);
+    if (!bob.WaitForLineStarting("1002 JOIN alice "))
+        return 1;
+
+    bob.Send("Hallo alice, willkommen im Channel!");
+    carol.Send("/me winkt");
+    QTest::qWait(500);
+    TSessionHarness::Type(form.MemoInput, QStringLiteral("Servus, ihr beiden."));
+    QTest::keyClick(form.MemoInput, Qt::Key_Return);
+    carol.Send("/w alice Kommst du nachher mit?");
+    QTest::qWait(2500);
+    TSessionHarness::Type(form.MemoInput, QStringLiteral("/w carol Gleich!"));
+    QTest::keyClick(form.MemoInput, Qt::Key_Return);
+    bob.Send("Bis gleich.");
+    QTest::qWait(1000);
+    TSessionHarness::Type(form.MemoInput, QStringLiteral("gg"));
+
+    QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+    return app.exec();
+}
