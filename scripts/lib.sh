@@ -54,8 +54,9 @@ pelbo_build() {
 # every .cpp and .h below the root outside the build folders.
 pelbo_cxx_sources() {
     if git -C "$PELBO_ROOT" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        # sort -u: a file with a merge conflict is listed once per side.
         git -C "$PELBO_ROOT" ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' |
-            while read -r file; do
+            LC_ALL=C sort -u | while read -r file; do
                 # A file deleted but not yet committed is still in the index.
                 [ -f "$PELBO_ROOT/$file" ] && echo "$PELBO_ROOT/$file"
             done
