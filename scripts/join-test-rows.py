@@ -71,8 +71,10 @@ def classify(lines, path):
             last += 1
             text += "\n" + lines[last]
             found = statement_end(text, len(match.group(1)))
-        if found is None or text[found[0]:].strip() != "" or found[1] and last > i:
-            # Not a plain one-statement row (or a comment inside it): leave it.
+        raw = re.search(r'R"', text) is not None
+        if found is None or text[found[0]:].strip() != "" or (found[1] or raw) and last > i:
+            # Not a plain one-statement row (a comment or a raw string, whose
+            # line breaks are its text, inside it): leave it.
             if last > i:
                 print(f"{path}:{i + 1}: row left as it is", file=sys.stderr)
             items.extend(("other", l) for l in lines[i:last + 1])
