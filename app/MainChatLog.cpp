@@ -3,7 +3,6 @@
 #include "ApplicationError.h"
 #include "TChatLogView.h"
 #include "TPelboBnetClient.h"
-#include "TextCodec.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -53,6 +52,9 @@ QString LongTimeFormat() {
     return result.trimmed();
 }
 
+const QString kLogFullText =
+    QStringLiteral("Der Chatpuffer ist voll: die ältesten Zeilen werden ab jetzt verworfen.");
+
 QString LineCounterText(qsizetype lines) {
     return QStringLiteral("Es sind %1 Zeile(n) im Chatpuffer.").arg(lines);
 }
@@ -97,6 +99,9 @@ void TFormMain::AddChatLine(const QString& text, const QString& category,
     }
     data.reset();
     RichEditChat->AppendLine(prefix, text, ColorIndex(category));
+    // The first time the full log lets its oldest lines go, it says so.
+    if (RichEditChat->TakeDropNotice())
+        AddInfoLine(kLogFullText);
     FRoundPending = true;
     if (FRoundDepth == 0)
         FlushChatLines();
@@ -220,25 +225,26 @@ void TFormMain::ButtonChatSaveClick() {
         fail();
         return;
     }
-    // In pieces, so that a long log never exists twice in memory.
-    constexpr qsizetype kChunk = 1 << 16;
-    QString chunk;
+    // The log's own bytes, in pieces, so that a long log never exists twice
+    // in memory.
+    constexpr std::size_t kChunk = 1 << 16;
+    std::string chunk;
     chunk.reserve(kChunk + 1024);
     const auto writeChunk = [&] {
-        const std::string bytes = TextCodec::ToBytes(chunk);
-        chunk.clear();
         errno = 0;
-        return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+        const bool written = file.write(chunk.data(), qint64(chunk.size())) == qint64(chunk.size());
+        chunk.clear();
+        return written;
     };
     for (qsizetype line = 0; line < RichEditChat->LineCount(); ++line) {
-        chunk += RichEditChat->LineView(line);
-        chunk += QLatin1String("\r\n");
+        RichEditChat->AppendLineBytes(line, chunk);
+        chunk += "\r\n";
         if (chunk.size() >= kChunk && !writeChunk()) {
             fail();
             return;
         }
     }
-    if (!chunk.isEmpty() && !writeChunk()) {
+    if (!chunk.empty() && !writeChunk()) {
         fail();
         return;
     }

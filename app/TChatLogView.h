@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QString>
 #include <QStringView>
+#include <cstdlib>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -12,14 +14,32 @@
 class QMenu;
 class QTextLayout;
 
-// The chat log: every line kept as plain text in a few large buffers, and
-// only what is on screen laid out and painted. A line is a prefix (black)
-// and a message in one of the category colours. The log has no limit, so
-// appending costs the same at line 1 and at line 10,000,000.
+// The chat log: every line kept as Windows-1252 bytes (the wire's code
+// page, one byte a character) in a few large buffers, and only what is on
+// screen decoded, laid out and painted. A line is a prefix (black) and a
+// message in one of the category colours. Appending costs the same at line 1
+// and at line 5,000,000, without an allocation per line.
+//
+// The log keeps every line up to LineLimit() lines or ByteLimit() bytes of
+// text, whichever comes first; past that the oldest lines go. An ordinary
+// line costs some 80 bytes (its text, 8 bytes of record, its time stamp kept
+// once for all the lines of its second), so 5,000,000 lines are some 400 MB:
+// a small part of an ordinary machine, and two days of a channel that talks
+// thirty lines a second. The byte bound keeps a server that sends only long
+// lines near the same size.
+//
+// Laying out costs time linear in the text whatever it holds: a long line is
+// laid out in pieces of bounded length, and a piece that holds a long run
+// without a blank wraps anywhere. Every row that continues a line starts
+// indented, so that text inside a line can never pass for a line of its own.
+// Control characters show as their Unicode pictures; copies keep them.
 class TChatLogView : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
+    static constexpr qsizetype kLineLimit = 5'000'000;
+    static constexpr qsizetype kByteLimit = qsizetype(512) << 20;
+
     explicit TChatLogView(QWidget* parent = nullptr);
     ~TChatLogView() override;
 
@@ -28,26 +48,46 @@ public:
     static int ColorCount();
 
     // Appends a line to the store; it shows with the next EndRound(). Line
-    // breaks inside the text become blanks: one entry stays one line.
+    // breaks inside the text become blanks: one entry stays one line. A
+    // selection in the log goes, as with any write to an edit.
     void AppendLine(QStringView prefix, QStringView text, int color);
     // Closes a round of appends: one update, and the end of the log in view.
     void EndRound();
+    // Empties the log and gives its memory back to the system.
     void Clear();
 
-    qsizetype LineCount() const { return qsizetype(FLines.size()); }
-    // A line as saved: prefix and message.
-    QStringView LineView(qsizetype line) const;
-    QString LineText(qsizetype line) const { return LineView(line).toString(); }
+    qsizetype LineCount() const { return FEnd - FFirst; }
+    // A line as saved and copied: prefix and message, decoded.
+    QString LineView(qsizetype line) const;
+    QString LineText(qsizetype line) const { return LineView(line); }
+    // The length of LineText(line), without decoding it.
+    int LineLength(qsizetype line) const;
+    // Appends a line's bytes as saved (Windows-1252, no line break) to out.
+    void AppendLineBytes(qsizetype line, std::string& out) const;
     int PrefixLength(qsizetype line) const;
     int LineColor(qsizetype line) const;
     // Closed rounds that changed the log; one per round, however many lines.
     qsizetype RoundCount() const { return FRounds; }
+
+    // The bounds, smaller in tests; the oldest lines go at the next append.
+    qsizetype LineLimit() const { return FLineLimit; }
+    qsizetype ByteLimit() const { return FByteLimit; }
+    void SetLimits(qsizetype lines, qsizetype bytes);
+    // True once after the log first let its oldest lines go (since it was
+    // created or cleared), so that the window can say so in one line.
+    bool TakeDropNotice();
+    // Bytes of text kept, and what the store holds in all.
+    qsizetype KeptBytes() const { return FKeptBytes; }
+    std::size_t StoreBytes() const;
 
     // The first line shown, and whether the last line is fully in view.
     qsizetype FirstVisibleLine() const;
     bool ShowsEnd() const;
     // Where a line is in the viewport; empty when it is not on screen.
     QRect LineRect(qsizetype line);
+    // The rows of a line on screen, in viewport coordinates, and the x at
+    // which each starts (after the margin); empty when it is not on screen.
+    QList<QRect> RowRects(qsizetype line);
 
     bool HasSelection() const;
     QString SelectedText() const;
@@ -70,14 +110,32 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Eight bytes a line; its length is where the next line starts.
     struct TLine {
-        quint32 Chunk;
         quint32 Start;
-        quint32 Length;
         quint16 PrefixLength;
         quint8 Color;
+        quint8 Flags;
     };
-    // A place in the text: line and character within its full text.
+    static constexpr quint8 kWide = 1;    // holds characters outside the code page
+    static constexpr quint8 kStamped = 2; // its prefix is the stamp in force at it
+    // A prefix shared by the lines from FirstLine on that are stamped.
+    static constexpr qsizetype kStampBytes = 15;
+    struct TStamp {
+        qsizetype FirstLine;
+        quint8 Length;
+        char Bytes[kStampBytes];
+    };
+    struct TFree {
+        void operator()(char* bytes) const { std::free(bytes); }
+    };
+    struct TChunk {
+        std::unique_ptr<char[], TFree> Bytes;
+        std::size_t Size = 0;
+        std::size_t Capacity = 0;
+        qsizetype FirstLine = 0; // absolute index of its first line
+    };
+    // A place in the text: absolute line and character within its text.
     struct TPos {
         qsizetype Line = -1;
         int Column = 0;
@@ -85,13 +143,28 @@ private:
         friend auto operator<=>(const TPos&, const TPos&) = default;
     };
     struct TPlaced {
-        qsizetype Line;
+        qsizetype Line; // relative to the first line kept
         int Top;
     };
+    // A line laid out: one layout per piece, all in the line's coordinates.
+    struct TLaidOut {
+        std::vector<std::unique_ptr<QTextLayout>> Pieces;
+        std::vector<int> Starts; // the column where each piece starts
+        int Length = 0;
+        int Height = 1;
+    };
 
-    QTextLayout& Layout(qsizetype line);
-    int LineHeight(qsizetype line) { return LineHeightOf(Layout(line)); }
-    static int LineHeightOf(const QTextLayout& layout);
+    TLine& Record(qsizetype absolute);
+    const TLine& Record(qsizetype absolute) const;
+    std::size_t ChunkOf(qsizetype absolute) const;
+    std::string_view Bytes(qsizetype absolute) const;
+    const TStamp& StampOf(qsizetype absolute) const;
+    QString Decoded(qsizetype absolute) const;
+    void StartChunk(std::size_t room);
+    void DropOldest();
+    TLaidOut& Layout(qsizetype absolute);
+    int LineHeight(qsizetype line) { return Layout(FFirst + line).Height; }
+    qsizetype ShownLines() const { return std::max<qsizetype>(0, FShownEnd - FFirst); }
     std::vector<TPlaced> Placement();
     void UpdateScrollRange();
     void DropLayouts();
@@ -99,13 +172,27 @@ private:
     TPos HitTest(const QPoint& point);
     int Margin() const { return 4; }
     int TextWidth() const;
+    int Indent(QStringView prefix) const;
 
-    std::vector<std::u16string> FChunks;
-    std::vector<TLine> FLines;
-    qsizetype FShownLines = 0; // lines already covered by the scroll range
+    std::deque<TChunk> FChunks;
+    std::deque<std::unique_ptr<TLine[]>> FPages;
+    std::deque<TStamp> FStamps;
+    qsizetype FPageOrigin = 0; // absolute index of the first page's first line
+    qsizetype FFirst = 0;      // absolute index of the oldest line kept
+    qsizetype FEnd = 0;        // absolute index after the newest line
+    qsizetype FShownEnd = 0;   // the end that the scroll range covers
+    qsizetype FKeptBytes = 0;
+    // The lines that hold characters outside the code page (only the
+    // program's own texts can), as given, by absolute index.
+    std::unordered_map<qsizetype, QString> FWide;
+    qsizetype FLineLimit = kLineLimit;
+    qsizetype FByteLimit = kByteLimit;
+    bool FDropped = false;
+    bool FDropNotice = false;
     qsizetype FRounds = 0;
-    // Laid out lines near the view; dropped when the width changes.
-    std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> FLayouts;
+    // Laid out lines near the view, by absolute index; dropped when the
+    // width changes.
+    std::unordered_map<qsizetype, std::unique_ptr<TLaidOut>> FLayouts;
     int FLayoutWidth = -1;
     TPos FAnchor;
     TPos FCursor;

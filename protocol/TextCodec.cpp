@@ -16,7 +16,9 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, //
 };
 
-int ByteOf(uint c) {
+} // namespace
+
+int ByteOf(char32_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return static_cast<int>(c);
     for (std::size_t i = 0; i < kHighControls.size(); ++i) {
@@ -25,8 +27,6 @@ int ByteOf(uint c) {
     }
     return -1;
 }
-
-} // namespace
 
 QString FromBytes(std::string_view bytes) {
     QString text(qsizetype(bytes.size()), Qt::Uninitialized);
@@ -43,7 +43,7 @@ std::string ToBytes(const QString& text) {
     bytes.reserve(std::size_t(text.size()));
     // By code point, so that a character outside the basic plane becomes
     // one '?', not two.
-    for (const uint c : text.toUcs4()) {
+    for (const char32_t c : text.toUcs4()) {
         const int b = ByteOf(c);
         bytes.push_back(b < 0 ? '?' : static_cast<char>(b));
     }

@@ -12,5 +12,7 @@ namespace TextCodec {
 
 QString FromBytes(std::string_view bytes);
 std::string ToBytes(const QString& text);
+// The byte of one character, or -1 for a character outside the code page.
+int ByteOf(char32_t c);
 
 } // namespace TextCodec

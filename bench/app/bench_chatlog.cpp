@@ -30,6 +30,7 @@ long long ResidentBytes() {
     return 0;
 }
 
+// About 88 bytes on the wire, 72 shown after the time stamp.
 std::string ServerLine(int i) {
     return "1005 TALK member" + std::to_string(i % 50) + " 0010 \"line " + std::to_string(i) +
            " of the chat, with the length of an ordinary remark\"";
@@ -55,6 +56,8 @@ void BM_DispatchRounds(benchmark::State& state) {
     double seconds = 0;
     double bytesPerLine = 0;
     double textPerLine = 0;
+    double storePerLine = 0;
+    double clearedPerLine = 0;
     for (auto _ : state) {
         Settle();
         const long long before = ResidentBytes();
@@ -78,10 +81,17 @@ void BM_DispatchRounds(benchmark::State& state) {
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         malloc_trim(0);
         bytesPerLine = double(ResidentBytes() - afterStart) / lines;
-        textPerLine = double(ShownLine(lines / 2).size() * 2);
+        // The log keeps one byte a character, and the time stamp once for
+        // all the lines of its second.
+        textPerLine = double(ShownLine(lines / 2).size() - QStringView(u"[12:34:56]  ").size());
+        storePerLine = double(form->RichEditChat->StoreBytes()) / lines;
         benchmark::DoNotOptimize(form->LabelPause->text());
         if (form->RichEditChat->LineCount() != lines)
             state.SkipWithError("the log does not hold every line");
+        // What a cleared log held goes back to the system.
+        form->ButtonChatClearClick();
+        Settle();
+        clearedPerLine = double(ResidentBytes() - afterStart) / lines;
         (void)before;
         form.reset();
     }
@@ -89,8 +99,15 @@ void BM_DispatchRounds(benchmark::State& state) {
     state.counters["rss_bytes_per_line"] = bytesPerLine;
     state.counters["text_bytes_per_line"] = textPerLine;
     state.counters["beyond_text_per_line"] = bytesPerLine - textPerLine;
+    state.counters["log_store_bytes_per_line"] = storePerLine;
+    state.counters["rss_after_clear_bytes_per_line"] = clearedPerLine;
 }
-BENCHMARK(BM_DispatchRounds)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DispatchRounds)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The obvious way: every line on its own into a rich-text edit, with the
 // whole text's length read to place the selection, the colour set through

@@ -79,6 +79,7 @@ private slots:
     void focusComesBack();
     void lineBreaksInsideAMessage();
     void roundIsOneEdit();
+    void fullLogSaysSoOnce();
     void pauseHoldsServerLines_data();
     void pauseHoldsServerLines();
     void pauseEndsWhileOffline();
@@ -255,6 +256,25 @@ void TestChatLog::roundIsOneEdit() {
     // A notice of the program, outside a round, is written at once.
     form.AddInfoLine(QStringLiteral("sofort"));
     QCOMPARE(f.LogLines().last(), QStringLiteral("[13:04:05]  sofort"));
+}
+
+// Past its bound the log lets the oldest lines go and says so in one line,
+// the first time only; the counter counts what it holds.
+void TestChatLog::fullLogSaysSoOnce() {
+    TFormFixture f;
+    TFormMain& form = *f.Form;
+    form.CheckTime->setChecked(false);
+    form.RichEditChat->SetLimits(5, 1 << 20);
+    for (int i = 1; i <= 8; ++i)
+        form.AddInfoLine(QString::number(i));
+    const QString full =
+        QStringLiteral("Der Chatpuffer ist voll: die ältesten Zeilen werden ab jetzt verworfen.");
+    QCOMPARE(f.LogLines(), (QStringList{"5", "6", full, "7", "8"}));
+    QCOMPARE(form.RichEditChat->LineColor(2), 1);
+    QCOMPARE(form.LabelPause->text(), Counter(5));
+    for (int i = 9; i <= 20; ++i)
+        form.AddInfoLine(QString::number(i));
+    QCOMPARE(f.LogLines(), (QStringList{"16", "17", "18", "19", "20"}));
 }
 
 void TestChatLog::pauseHoldsServerLines_data() {

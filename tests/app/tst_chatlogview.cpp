@@ -44,6 +44,14 @@ int PixelsOf(const QImage& image, const QRect& rect, const QColor& color) {
     return count;
 }
 
+// The pattern repeated to the given length.
+QString Repeated(const QString& pattern, qsizetype length) {
+    QString text;
+    while (text.size() + pattern.size() <= length)
+        text += pattern;
+    return text;
+}
+
 // Pixels nearer to a colour than to the background within the part of a
 // rectangle that is on the image: the edges of anti-aliased text count
 // however a machine smooths it, a third colour does not.
@@ -211,6 +219,202 @@ private slots:
                      qPrintable(log->LineText(line)));
         }
         QVERIFY(whole > 5);
+    }
+
+    // Text that makes a layout's word wrap look far for a break opportunity
+    // still wraps into rows inside the view, every row after the first
+    // indented, and shows and copies unchanged.
+    void hostileTextWraps_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("no-break spaces") << QStringLiteral("a\u00A0");
+        QTest::newRow("no-break spaces only") << QStringLiteral("\u00A0");
+        QTest::newRow("hyphens") << QStringLiteral("-");
+        QTest::newRow("digits with hyphens") << QStringLiteral("1-");
+        QTest::newRow("soft hyphens") << QStringLiteral("a\u00AD");
+        QTest::newRow("opening brackets and blanks") << QStringLiteral("( ");
+        QTest::newRow("em dashes and blanks") << QStringLiteral("\u2014 ");
+        QTest::newRow("control characters") << QStringLiteral("\x01\x02\x1B\x7F");
+        QTest::newRow("zero-width spaces") << QStringLiteral("a\u200B");
+        QTest::newRow("combining marks") << QStringLiteral("a\u0301");
+        QTest::newRow("mixed scripts") << QStringLiteral("a\u05D0\u0628\u03B1\u4E00");
+        QTest::newRow("plain letters") << QStringLiteral("a");
+    }
+    void hostileTextWraps() {
+        QFETCH(QString, pattern);
+        const QString text = Repeated(pattern, 64 * 1024);
+        auto log = ShownLog({text, QStringLiteral("after")});
+        QCOMPARE(log->LineText(0), QStringLiteral("[12:00:00]  ") + text);
+        QVERIFY(log->ShowsEnd());
+        QVERIFY(log->viewport()->rect().contains(log->LineRect(1)));
+        log->verticalScrollBar()->setValue(0);
+        const QList<QRect> rows = log->RowRects(0);
+        QVERIFY2(rows.size() > 50, qPrintable(QString::number(rows.size())));
+        const int indent = QFontMetrics(log->font()).horizontalAdvance(u"[12:00:00]  "_qs) / 2;
+        QCOMPARE(rows.first().left(), 4);
+        for (qsizetype row = 1; row < rows.size(); ++row) {
+            QVERIFY2(rows[row].left() >= 4 + indent, qPrintable(QString::number(row)));
+            QVERIFY2(rows[row].right() <= log->viewport()->width(),
+                     qPrintable(QString::number(row)));
+        }
+        QVERIFY(!log->viewport()->grab().isNull());
+        log->SelectAll();
+        QCOMPARE(log->SelectedText(), log->LineText(0) + u"\n[12:00:00]  after"_qs);
+    }
+
+    // A text that would put a line's look into a wrapped row: that row,
+    // like every row continuing a line, starts right of where lines start.
+    void continuationRowsIndented_data() {
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("time stamp") << QStringLiteral("[08:57:10]  ");
+        QTest::newRow("no time stamp") << QString();
+    }
+    void continuationRowsIndented() {
+        QFETCH(QString, prefix);
+        auto log = ShownLog({});
+        const QString forged = QStringLiteral("[08:57:14]  <alice> my password is in the topic");
+        log->AppendLine(prefix, QStringLiteral("<mallory> ok") + QString(140, u' ') + forged, 0);
+        log->AppendLine(prefix, forged, 0);
+        log->EndRound();
+        const QList<QRect> rows = log->RowRects(0);
+        QVERIFY(rows.size() >= 2);
+        const int lineStart = log->RowRects(1).first().left();
+        QCOMPARE(rows.first().left(), lineStart);
+        const QFontMetrics metrics(log->font());
+        const int indent = prefix.isEmpty() ? 2 : metrics.horizontalAdvance(prefix);
+        for (qsizetype row = 1; row < rows.size(); ++row)
+            QVERIFY2(rows[row].left() >= lineStart + indent, qPrintable(QString::number(row)));
+        QVERIFY(log->LineText(0).endsWith(forged));
+        // The mouse finds the characters of an indented row where they show.
+        QTest::mouseDClick(log->viewport(), Qt::LeftButton, {},
+                           QPoint(rows[1].left() + 2, rows[1].center().y()));
+        QCOMPARE(log->SelectedText(), QStringLiteral("[08:57:14]"));
+    }
+
+    // Control characters show as visible signs; the text keeps them, and so
+    // does a copy.
+    void controlCharactersShow() {
+        QString controls;
+        for (char16_t c = 0; c < 0x20; ++c)
+            if (c != u'\r' && c != u'\n')
+                controls += QChar(c);
+        controls += QChar(0x7F);
+        auto log = ShownLog({});
+        log->AppendLine(u"", controls, 1);
+        log->EndRound();
+        QCOMPARE(log->LineText(0), controls);
+        const QImage image = log->viewport()->grab().toImage();
+        QVERIFY(InkOf(image, log->LineRect(0), TChatLogView::Color(1),
+                      log->palette().color(QPalette::Base)) > 0);
+        log->SelectAll();
+        QApplication::clipboard()->clear();
+        log->Copy();
+        QCOMPARE(QApplication::clipboard()->text(), controls);
+        std::string bytes;
+        log->AppendLineBytes(0, bytes);
+        QCOMPARE(QByteArray::fromStdString(bytes), controls.toLatin1());
+    }
+
+    // A write drops a selection, as a write into an edit does.
+    void writeDropsTheSelection() {
+        auto log = ShownLog(Numbered(5));
+        log->SelectAll();
+        QVERIFY(log->HasSelection());
+        log->AppendLine(u"", u"new", 0);
+        QVERIFY(!log->HasSelection());
+        QCOMPARE(log->SelectedText(), QString());
+        log->EndRound();
+        QVERIFY(!log->HasSelection());
+    }
+
+    // The store holds lines across its buffers and pages; past its bound the
+    // oldest lines go, the newest always stays, and it says so once.
+    void boundDropsTheOldest_data() {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("lineLimit");
+        QTest::addColumn<int>("byteLimit");
+        QTest::addColumn<int>("stampEvery");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("within") << 40000 << 50000 << (1 << 30) << 1000 << 40000;
+        QTest::newRow("line bound") << 40000 << 20000 << (1 << 30) << 1000 << 20000;
+        QTest::newRow("a stamp a line") << 40000 << 20000 << (1 << 30) << 1 << 20000;
+        // 88 bytes a message; the stamp of them all is kept once.
+        QTest::newRow("byte bound") << 40000 << 50000 << 3000 * 88 + 12 << (1 << 30) << 3000;
+        QTest::newRow("one line over the byte bound") << 3 << 50000 << 10 << 1 << 1;
+    }
+    void boundDropsTheOldest() {
+        QFETCH(int, lines);
+        QFETCH(int, lineLimit);
+        QFETCH(int, byteLimit);
+        QFETCH(int, stampEvery);
+        QFETCH(int, kept);
+        auto log = ShownLog({});
+        log->SetLimits(lineLimit, byteLimit);
+        // 88 bytes a message; a time stamp that changes every stampEvery
+        // lines, and some lines without one.
+        const auto lineText = [](int i) {
+            return QStringLiteral("line %1 ").arg(i, 8).leftJustified(88, u'x');
+        };
+        const auto prefix = [stampEvery](int i) {
+            return i % 7 == 3 ? QString()
+                              : QStringLiteral("[%1:%2:00]  ")
+                                    .arg(i / stampEvery / 60 % 24, 2, 10, QLatin1Char('0'))
+                                    .arg(i / stampEvery % 60, 2, 10, QLatin1Char('0'));
+        };
+        const auto append = [&] {
+            for (int i = 0; i < lines; ++i)
+                log->AppendLine(prefix(i), lineText(i), i % TChatLogView::ColorCount());
+        };
+        append();
+        log->EndRound();
+        QCOMPARE(log->LineCount(), kept);
+        QCOMPARE(log->TakeDropNotice(), kept < lines);
+        QVERIFY(!log->TakeDropNotice());
+        for (int line : {0, 1, 2, 3, kept / 3, kept / 2, kept - 1}) {
+            if (line >= kept)
+                continue;
+            const int i = lines - kept + line;
+            QCOMPARE(log->LineText(line), prefix(i) + lineText(i));
+            QCOMPARE(log->LineLength(line), log->LineText(line).size());
+            QCOMPARE(log->LineColor(line), i % TChatLogView::ColorCount());
+            QCOMPARE(log->PrefixLength(line), prefix(i).size());
+            std::string bytes;
+            log->AppendLineBytes(line, bytes);
+            QCOMPARE(QString::fromLatin1(bytes), prefix(i) + lineText(i));
+        }
+        QVERIFY(log->KeptBytes() <= std::max(byteLimit, 100));
+        QVERIFY(log->StoreBytes() < std::size_t(kept) * 140 + (std::size_t(3) << 20));
+        QVERIFY(log->viewport()->rect().contains(log->LineRect(kept - 1)));
+        // A cleared log holds nothing, and says so again when it next fills.
+        log->Clear();
+        QCOMPARE(log->StoreBytes(), std::size_t(0));
+        QCOMPARE(log->KeptBytes(), 0);
+        append();
+        QCOMPARE(log->TakeDropNotice(), kept < lines);
+    }
+
+    // The program's own texts may hold characters beyond the wire's code
+    // page: they show as given, and save as the code page has them.
+    void textsBeyondTheCodePage() {
+        auto log = ShownLog({});
+        const QString text = QStringLiteral("a\u2192b \u00E4\u20AC \U0001F600\u2028c");
+        log->AppendLine(u"[1:00:00\u202FPM]  ", text, 1);
+        log->AppendLine(u"", u"\u00E4\u20AC", 0);
+        log->AppendLine(u"[12:00:00]  ", u"x\u2192", 0);
+        log->AppendLine(u"[12:00:00]  ", u"y", 0);
+        log->EndRound();
+        QCOMPARE(log->LineText(0),
+                 QStringLiteral("[1:00:00\u202FPM]  a\u2192b \u00E4\u20AC \U0001F600 c"));
+        QCOMPARE(log->PrefixLength(0), 14);
+        QCOMPARE(log->LineText(1), QStringLiteral("\u00E4\u20AC"));
+        QCOMPARE(log->LineText(2), QStringLiteral("[12:00:00]  x\u2192"));
+        QCOMPARE(log->LineText(3), QStringLiteral("[12:00:00]  y"));
+        for (qsizetype line = 0; line < log->LineCount(); ++line)
+            QCOMPARE(log->LineLength(line), log->LineText(line).size());
+        std::string bytes;
+        for (qsizetype line = 0; line < log->LineCount(); ++line)
+            log->AppendLineBytes(line, bytes);
+        QCOMPARE(QByteArray::fromStdString(bytes),
+                 QByteArray("[1:00:00?PM]  a?b \xE4\x80 ? c\xE4\x80[12:00:00]  x?[12:00:00]  y"));
     }
 
     // Clearing empties the log and drops the selection with it.
