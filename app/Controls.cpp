@@ -1,5 +1,8 @@
 #include "Controls.h"
 
+#include "TPanelAccessible.h"
+
+#include <QAccessible>
 #include <QChildEvent>
 #include <QMargins>
 #include <QMouseEvent>
@@ -253,7 +256,9 @@ void DrawSymbol(QPainter& painter, const QRect& rect, TSymbolFont font, QChar gl
 
 // --- TPanel ------------------------------------------------------------------
 
-TPanel::TPanel(QWidget* parent) : QWidget(parent) {}
+TPanel::TPanel(QWidget* parent) : QWidget(parent) {
+    TPanelAccessible::Install();
+}
 
 void TPanel::SetColor(const QColor& color) {
     FColor = color;
@@ -273,8 +278,15 @@ QColor TPanel::FontColor() const {
 }
 
 void TPanel::SetCaption(const QString& caption) {
+    if (caption == FCaption)
+        return;
     FCaption = caption;
     update();
+    // The caption is the panel's accessible name (the status word).
+    if (QAccessible::isActive() && accessibleName().isEmpty()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TPanel::SetSymbolFont(TSymbolFont font) {

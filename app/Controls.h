@@ -72,6 +72,7 @@ public:
     void SetCaption(const QString& caption);
     QString Caption() const { return FCaption; }
     void SetSymbolFont(TSymbolFont font);
+    TSymbolFont SymbolFont() const { return FSymbolFont; }
     void SetBevelOuter(TBevel bevel);
     void SetBevelInner(TBevel bevel);
     TBevel BevelOuter() const { return FBevelOuter; }

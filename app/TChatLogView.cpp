@@ -1,6 +1,8 @@
 #include "TChatLogView.h"
 
+#include "TChatLogAccessible.h"
 #include "TextCodec.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -143,6 +145,7 @@ TChatLogView::TChatLogView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(1);
+    TChatLogAccessible::Install();
 }
 
 TChatLogView::~TChatLogView() = default;
@@ -329,14 +332,17 @@ std::size_t TChatLogView::StoreBytes() const {
 void TChatLogView::EndRound() {
     if (FShownEnd == FEnd)
         return;
+    const qsizetype first = ShownLines();
     FShownEnd = FEnd;
     ++FRounds;
     UpdateScrollRange();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     viewport()->update();
+    emit LinesShown(first, ShownLines() - first);
 }
 
 void TChatLogView::Clear() {
+    emit AboutToClear();
     FChunks = std::deque<TChunk>();
     FPages = std::deque<std::unique_ptr<TLine[]>>();
     FWide = std::unordered_map<qsizetype, QString>();
@@ -349,6 +355,7 @@ void TChatLogView::Clear() {
     UpdateScrollRange();
     viewport()->update();
     GiveBackMemory();
+    emit Cleared();
 }
 
 QString TChatLogView::LineView(qsizetype line) const {
@@ -661,6 +668,7 @@ void TChatLogView::mousePressEvent(QMouseEvent* event) {
     FCursor = pos;
     FSelecting = true;
     viewport()->update();
+    emit SelectionChanged();
 }
 
 void TChatLogView::mouseMoveEvent(QMouseEvent* event) {
@@ -675,6 +683,7 @@ void TChatLogView::mouseMoveEvent(QMouseEvent* event) {
         bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     FCursor = HitTest(point);
     viewport()->update();
+    emit SelectionChanged();
 }
 
 void TChatLogView::mouseReleaseEvent(QMouseEvent* event) {
@@ -706,6 +715,7 @@ void TChatLogView::mouseDoubleClickEvent(QMouseEvent* event) {
     FCursor = {pos.Line, end};
     FSelecting = false;
     viewport()->update();
+    emit SelectionChanged();
 }
 
 bool TChatLogView::HasSelection() const {
@@ -734,13 +744,17 @@ void TChatLogView::SelectAll() {
     FAnchor = {FFirst, 0};
     FCursor = {FShownEnd - 1, int(Decoded(FShownEnd - 1).size())};
     viewport()->update();
+    emit SelectionChanged();
 }
 
 void TChatLogView::ClearSelection() {
+    const bool had = HasSelection();
     FAnchor = {};
     FCursor = {};
     FSelecting = false;
     viewport()->update();
+    if (had)
+        emit SelectionChanged();
 }
 
 void TChatLogView::Copy() const {
@@ -785,4 +799,60 @@ void TChatLogView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
+}
+
+bool TChatLogView::SelectionRange(TPlace& start, TPlace& end) const {
+    if (!HasSelection())
+        return false;
+    const auto [from, to] = std::minmax(FAnchor, FCursor);
+    start = {from.Line - FFirst, from.Column};
+    end = {to.Line - FFirst, to.Column};
+    return true;
+}
+
+void TChatLogView::Select(TPlace anchor, TPlace cursor) {
+    if (ShownLines() == 0)
+        return;
+    const auto inside = [this](TPlace place) {
+        const qsizetype line = std::clamp<qsizetype>(place.Line, 0, ShownLines() - 1);
+        return TPos{FFirst + line, std::clamp(place.Column, 0, LineLength(line))};
+    };
+    FAnchor = inside(anchor);
+    FCursor = inside(cursor);
+    FSelecting = false;
+    viewport()->update();
+    emit SelectionChanged();
+}
+
+QRect TChatLogView::CharacterRect(TPlace place) {
+    for (const TPlaced& placed : Placement()) {
+        if (placed.Line != place.Line)
+            continue;
+        const TLaidOut& laid = Layout(FFirst + place.Line);
+        const int column = std::clamp(place.Column, 0, laid.Length);
+        // The piece that holds the column: the last that starts at or before it.
+        const auto after = std::upper_bound(laid.Starts.begin(), laid.Starts.end(), column);
+        const std::size_t index =
+            std::size_t(std::max<std::ptrdiff_t>(after - laid.Starts.begin(), 1)) - 1;
+        const QTextLayout& piece = *laid.Pieces[index];
+        const int inPiece = column - laid.Starts[index];
+        const QTextLine row = piece.lineForTextPosition(inPiece);
+        if (!row.isValid())
+            return {};
+        const qreal left = row.cursorToX(inPiece);
+        const qreal right = inPiece < piece.text().size() ? row.cursorToX(inPiece + 1) : left + 1;
+        return QRectF(Margin() + std::min(left, right), placed.Top + row.y(),
+                      std::max<qreal>(std::abs(right - left), 1), row.height())
+            .toAlignedRect();
+    }
+    return {};
+}
+
+TChatLogView::TPlace TChatLogView::PlaceAt(const QPoint& point) {
+    const TPos pos = HitTest(point);
+    return {pos.Line < 0 ? -1 : pos.Line - FFirst, pos.Column};
+}
+
+void TChatLogView::ShowLine(qsizetype line) {
+    verticalScrollBar()->setValue(int(std::clamp<qsizetype>(line, 0, INT_MAX)));
 }

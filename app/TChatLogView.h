@@ -97,6 +97,35 @@ public:
     // The context menu, to the caller's keeping: "Kopieren".
     QMenu* CreateContextMenu(QWidget* parent);
 
+    // For readers of the log's text (screen readers): the shown lines, a
+    // place in them (a line and a character of its text), the selection
+    // between two places, and where a place is on screen.
+    struct TPlace {
+        qsizetype Line = -1;
+        int Column = 0;
+    };
+    qsizetype ShownLineCount() const { return ShownLines(); }
+    // How many lines were written before the oldest one kept, since the log
+    // was created or cleared: they are gone.
+    qsizetype FirstLineNumber() const { return FFirst; }
+    // The selection's ends in text order; false when nothing is selected.
+    bool SelectionRange(TPlace& start, TPlace& end) const;
+    // Selects from one place to another; columns are kept inside their lines.
+    void Select(TPlace anchor, TPlace cursor);
+    // A character's box in the viewport; empty when it is not on screen.
+    QRect CharacterRect(TPlace place);
+    // The place under a viewport point; Line -1 when the log is empty.
+    TPlace PlaceAt(const QPoint& point);
+    // Scrolls so that the line is the first shown, or the end is in view.
+    void ShowLine(qsizetype line);
+
+signals:
+    // The round's new lines, first..first+count-1, are shown.
+    void LinesShown(qsizetype first, qsizetype count);
+    void AboutToClear();
+    void Cleared();
+    void SelectionChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -6,7 +6,7 @@ PELBO_BUILD=${PELBO_BUILD:-$PELBO_ROOT/build}
 PELBO_JOBS=${PELBO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # What every build needs; the test steps add their own.
-PELBO_BASE_PACKAGES="cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev libbenchmark-dev fonts-dejavu-core fontconfig"
+PELBO_BASE_PACKAGES="cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev libbenchmark-dev fonts-dejavu-core fontconfig"
 
 pelbo_as_root() {
     if [ "$(id -u)" -eq 0 ]; then

@@ -1,0 +1,110 @@
+// Run: QT_QPA_PLATFORM=offscreen ./bench_chatlogaccess
+// What a screen reader's questions cost in a log of 1,000,000 lines, and
+// what a round of writes costs with and without a reader listening.
+#include "TChatLogView.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <memory>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+#include <random>
+
+namespace {
+
+constexpr int kLines = 1000000;
+constexpr int kRoundSize = 1000;
+
+QString ShownLine(int i) {
+    return QStringLiteral("<member%1> line %2 of the chat, with the length of an ordinary remark")
+        .arg(i % 50)
+        .arg(i);
+}
+
+std::unique_ptr<TChatLogView> FullLog(int lines) {
+    auto log = std::make_unique<TChatLogView>();
+    log->resize(500, 300);
+    log->show();
+    for (int i = 0; i < lines; ++i) {
+        log->AppendLine(u"[12:34:56]  ", ShownLine(i), 0);
+        if ((i + 1) % kRoundSize == 0)
+            log->EndRound();
+    }
+    log->EndRound();
+    return log;
+}
+
+int gTold = 0;
+
+void SetListening(bool on) {
+    static const auto count = [](QAccessibleEvent* event) {
+        gTold += event->type() == QAccessible::TextInserted;
+    };
+    QAccessible::installUpdateHandler(on ? +count : nullptr);
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(on);
+}
+
+// Questions at random places: the line, the word or the character there,
+// and the one before the end.
+// The first question builds the table of line starts.
+void BM_Questions(benchmark::State& state) {
+    static std::unique_ptr<TChatLogView> log = FullLog(kLines);
+    static QAccessibleTextInterface* text =
+        QAccessible::queryAccessibleInterface(log.get())->textInterface();
+    static const double firstMs = [] {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(text->characterCount());
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    }();
+    const int count = text->characterCount();
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> offsets(0, count);
+    const auto type = QAccessible::TextBoundaryType(state.range(0));
+    for (auto _ : state) {
+        int from = 0;
+        int to = 0;
+        benchmark::DoNotOptimize(text->textAtOffset(offsets(random), type, &from, &to));
+        benchmark::DoNotOptimize(text->textBeforeOffset(count, type, &from, &to));
+    }
+    state.counters["first question ms"] = firstMs;
+    state.counters["characters"] = count;
+}
+BENCHMARK(BM_Questions)
+    ->Arg(QAccessible::LineBoundary)
+    ->Arg(QAccessible::WordBoundary)
+    ->Arg(QAccessible::CharBoundary)
+    ->Unit(benchmark::kMicrosecond);
+
+// A round of 1,000 lines into a log of 1,000,000, told to a reader or not.
+void BM_Round(benchmark::State& state) {
+    static std::unique_ptr<TChatLogView> log = FullLog(kLines);
+    QAccessible::queryAccessibleInterface(log.get())->textInterface()->characterCount();
+    SetListening(state.range(0) != 0);
+    gTold = 0;
+    int i = kLines;
+    for (auto _ : state) {
+        for (int n = 0; n < kRoundSize; ++n, ++i)
+            log->AppendLine(u"[12:34:56]  ", ShownLine(i), 0);
+        log->EndRound();
+    }
+    SetListening(false);
+    state.counters["lines"] = double(log->LineCount());
+    state.counters["inserts told"] = gTold;
+}
+BENCHMARK(BM_Round)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
