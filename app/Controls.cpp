@@ -4,13 +4,19 @@
 
 #include <QAccessible>
 #include <QChildEvent>
+#include <QLineEdit>
 #include <QMargins>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QStyleOptionButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVariant>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -319,6 +325,15 @@ QRect TPanel::DockRect() const {
 }
 
 bool TPanel::event(QEvent* event) {
+    // A panel that is hidden takes the focus from its controls and leaves
+    // the window without a focused control; Qt would hand the focus on to
+    // the next control by itself. The hide event comes before Qt does so.
+    // (Minimising sends spontaneous hide events: the focus stays then.)
+    if (event->type() == QEvent::Hide && !event->spontaneous() && isHidden()) {
+        QWidget* focus = window()->focusWidget();
+        if (focus && isAncestorOf(focus))
+            focus->clearFocus();
+    }
     if (event->type() == QEvent::ChildAdded) {
         auto childEvent = static_cast<QChildEvent*>(event);
         if (childEvent->child()->isWidgetType())
@@ -460,4 +475,55 @@ void TSymbolPushButton::paintEvent(QPaintEvent*) {
     for (QChar ch : text())
         DrawSymbol(painter, face, FSymbolFont, ch, palette().color(QPalette::ButtonText),
                    font().bold());
+}
+
+// --- one-line edits ------------------------------------------------------------
+
+QValidator::State TOneLineValidator::validate(QString& input, int& pos) const {
+    const auto lineBreak = [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
+    if (std::none_of(input.cbegin(), input.cend(), lineBreak))
+        return Acceptable;
+    QString kept;
+    kept.reserve(input.size());
+    int keptPos = pos;
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        if (!lineBreak(input.at(i)))
+            kept.append(input.at(i));
+        else if (i < pos)
+            --keptPos;
+    }
+    input = kept;
+    pos = keptPos;
+    return Acceptable;
+}
+
+void MakeOneLineEdit(QLineEdit* edit) {
+    edit->setValidator(new TOneLineValidator(edit));
+    // Qt cuts at 32767 characters by default; nothing here asks for a limit.
+    edit->setMaxLength(std::numeric_limits<int>::max());
+}
+
+void JoinLineBreaks(QPlainTextEdit* edit) {
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit] {
+        QTextDocument* document = edit->document();
+        if (document->blockCount() < 2)
+            return;
+        // Each CR, LF or CR LF that entered made a block of its own; the
+        // blank takes the separator's place, so the caret stays where it was.
+        QTextCursor cursor(document);
+        cursor.joinPreviousEditBlock();
+        while (document->blockCount() > 1) {
+            const int second = document->firstBlock().next().position();
+            cursor.setPosition(second - 1);
+            cursor.setPosition(second, QTextCursor::KeepAnchor);
+            cursor.insertText(QStringLiteral(" "));
+        }
+        cursor.endEditBlock();
+    });
+}
+
+QString TypedText(const QPlainTextEdit* edit) {
+    QString text = edit->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
 }

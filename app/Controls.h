@@ -11,7 +11,11 @@
 #include <QPushButton>
 #include <QString>
 #include <QTimer>
+#include <QValidator>
 #include <QWidget>
+
+class QLineEdit;
+class QPlainTextEdit;
 
 class QPainter;
 
@@ -134,6 +138,27 @@ protected:
 private:
     TSymbolFont FSymbolFont;
 };
+
+// Keeps a line edit on one line: CR and LF that a paste, a program or a
+// stored setting puts into it are dropped (on the wire they would end the
+// line). Qt runs it on every change of the text, setText included.
+class TOneLineValidator : public QValidator {
+    Q_OBJECT
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+};
+
+// A line edit of the window: one line, and no length limit of Qt's own.
+void MakeOneLineEdit(QLineEdit* edit);
+
+// A text edit used as one line: a line break that enters it (CR, LF or
+// CR LF, pasted or inserted) becomes one blank, so that words stay apart.
+void JoinLineBreaks(QPlainTextEdit* edit);
+
+// The text of such an edit as typed: unlike toPlainText, it keeps the
+// no-break space (U+00A0) as it is.
+QString TypedText(const QPlainTextEdit* edit);
 
 class TTimer : public QTimer {
     Q_OBJECT

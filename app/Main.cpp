@@ -95,8 +95,13 @@ int WindowsKeyCode(int key) {
 
 // The character Windows would deliver for the key stroke, 0 for none.
 char WindowsChar(const QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        return (event->modifiers() & Qt::ControlModifier) ? '\n' : '\r';
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (event->modifiers() & Qt::ControlModifier)
+            return '\n';
+        // With Alt (and without Ctrl) Windows makes a system key of it,
+        // which types no character.
+        return (event->modifiers() & Qt::AltModifier) ? 0 : '\r';
+    }
     if (event->text().isEmpty())
         return 0;
     return TextCodec::ToBytes(event->text()).front();
@@ -203,9 +208,9 @@ void TFormMain::FormCreate() {
 void TFormMain::WireControls() {
     // Input routing: keys of the input line, the history box and the four
     // connection edits; the mouse on the title bar and the grip.
-    for (QObject* watched : std::initializer_list<QObject*>{
-             MemoInput, ComboInput, ComboInput->lineEdit(), EditAccount, EditPasswort, EditServer,
-             EditChannel, PanelControl, PanelResize})
+    for (QObject* watched :
+         std::initializer_list<QObject*>{MemoInput, ComboInput, EditAccount, EditPasswort,
+                                         EditServer, EditChannel, PanelControl, PanelResize})
         if (watched)
             watched->installEventFilter(this);
     connect(ComboInput, &QComboBox::activated, this, [this](int) { ComboInputChange(); });
@@ -347,12 +352,11 @@ bool TFormMain::RouteKey(QObject* watched, QKeyEvent* event) {
         // One line only: Enter never breaks it.
         return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     }
-    const bool comboEdit = ComboInput && watched == ComboInput->lineEdit();
-    if (watched == ComboInput || comboEdit) {
-        // An event the line edit left unhandled reaches the box as well.
-        if (!press || (watched == ComboInput && event == FRoutedKey))
+    // The box's own text field hands its keys to the box, or passes on to it
+    // what it leaves unhandled: the box sees every delivery exactly once.
+    if (watched == ComboInput) {
+        if (!press)
             return false;
-        FRoutedKey = event;
         char ch = WindowsChar(event);
         if (ch == 0)
             return false;
@@ -379,8 +383,17 @@ bool TFormMain::RouteKey(QObject* watched, QKeyEvent* event) {
 bool TFormMain::RouteMouse(QObject* watched, QMouseEvent* event) {
     if (watched != PanelControl && watched != PanelResize)
         return false;
-    const QPoint p = event->position().toPoint();
     const bool title = watched == PanelControl;
+    // The position inside the control is taken from the pointer's screen
+    // position against where the window is now. The event's own local
+    // position was measured against where the window was when the pointer
+    // moved; during a fast drag the window has moved on since, and adding
+    // its new place to that would throw it off.
+    if (event->type() == QEvent::MouseButtonPress && !title)
+        FGripCorner = QPoint(width(), height()) - PanelResize->mapTo(this, QPoint());
+    const QPoint origin = title ? pos() + PanelControl->mapTo(this, QPoint())
+                                : pos() + QPoint(width(), height()) - FGripCorner;
+    const QPoint p = event->globalPosition().toPoint() - origin;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: // the second press of a double click

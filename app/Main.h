@@ -19,6 +19,7 @@ class QKeyEvent;
 class QMouseEvent;
 class QResizeEvent;
 class QComboBox;
+class QFileDevice;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
@@ -247,18 +248,29 @@ private:
     void ReleaseMembers();
     bool RouteKey(QObject* watched, QKeyEvent* event);
     bool RouteMouse(QObject* watched, QMouseEvent* event);
+    // Where a drag has put the window, which the window system may report
+    // only later; and the grip's distance to the window's lower right corner.
+    QPoint FDragWindow;
+    QPoint FGripCorner;
+    // Socket errors so far, so that a click can tell one of its own.
+    int FErrorCount = 0;
 
     // The chat log (MainChatLog.cpp). Lines of a dispatch round go into the
     // log's store at once and show when the end of the round closes it.
     void FlushChatLines();
+    // Saving the log (MainChatLog.cpp).
+    bool ForEachLogPiece(const std::function<bool(const std::string&)>& sink) const;
+    bool WriteLogTo(QFileDevice& file) const;
+    static bool WritesInPlace(const QString& fileName);
+    void SaveInPlace(const QString& fileName);
+    static bool FlushToDisk(QFileDevice& file);
+    static int SaveErrorNumber(const QString& fileName);
     QString StampPrefix(const TData& data);
     bool FRoundPending = false;
     int FRoundDepth = 0;
     QString FTimeFormat;  // the locale's long time format, without a time zone
     QString FStampPrefix; // the last second's prefix, and which second it was
     int FStampSecond = -1;
-    // The key event already routed from the combo box's line edit.
-    const QEvent* FRoutedKey = nullptr;
 };
 
 // The one window, for the chrome handlers that move and size it.

@@ -5,6 +5,7 @@
 #include "TPelboBnetClient.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -12,6 +13,10 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -206,17 +211,20 @@ void TFormMain::ButtonChatSaveClick() {
     if (fileName.isEmpty())
         return;
 
+#ifdef Q_OS_UNIX
+    // Where the folder forbids a new file beside the old one but the old one
+    // may be written, it is written in place (and QSaveFile would do so
+    // below, cutting it to nothing first).
+    if (WritesInPlace(fileName)) {
+        SaveInPlace(fileName);
+        return;
+    }
+#endif
     // The old file stays in place until the new one is complete.
     QSaveFile file(fileName);
+    file.setDirectWriteFallback(true);
     const auto fail = [&file, &fileName] {
-        // Some refusals come from a check of the file, not from a system call.
-        int errorNumber = errno;
-        if (errorNumber == 0) {
-            const QFileInfo info(fileName);
-            errorNumber = info.isDir()                            ? EISDIR
-                          : (info.exists() && !info.isWritable()) ? EACCES
-                                                                  : EIO;
-        }
+        const int errorNumber = SaveErrorNumber(fileName);
         file.cancelWriting();
         ApplicationError::Show(FileErrorText(errorNumber));
     };
@@ -225,30 +233,115 @@ void TFormMain::ButtonChatSaveClick() {
         fail();
         return;
     }
-    // The log's own bytes, in pieces, so that a long log never exists twice
-    // in memory.
-    constexpr std::size_t kChunk = 1 << 16;
-    std::string chunk;
-    chunk.reserve(kChunk + 1024);
-    const auto writeChunk = [&] {
-        errno = 0;
-        const bool written = file.write(chunk.data(), qint64(chunk.size())) == qint64(chunk.size());
-        chunk.clear();
-        return written;
-    };
-    for (qsizetype line = 0; line < RichEditChat->LineCount(); ++line) {
-        RichEditChat->AppendLineBytes(line, chunk);
-        chunk += "\r\n";
-        if (chunk.size() >= kChunk && !writeChunk()) {
-            fail();
-            return;
-        }
+    if (!WriteLogTo(file)) {
+        fail();
+        return;
     }
-    if (!chunk.empty() && !writeChunk()) {
+    // A short log is still in Qt's buffer, and commit would replace the old
+    // file even when writing it out fails (a full disk): write it out and
+    // down to the disk first, and replace only what is complete.
+    if (!FlushToDisk(file)) {
         fail();
         return;
     }
     errno = 0;
     if (!file.commit())
         fail();
+}
+
+// The log's own bytes with their line breaks, piece by piece, so that a long
+// log never exists twice in memory. False when sink refuses a piece.
+bool TFormMain::ForEachLogPiece(const std::function<bool(const std::string&)>& sink) const {
+    constexpr std::size_t kChunk = 1 << 16;
+    std::string chunk;
+    chunk.reserve(kChunk + 1024);
+    for (qsizetype line = 0; line < RichEditChat->LineCount(); ++line) {
+        RichEditChat->AppendLineBytes(line, chunk);
+        chunk += "\r\n";
+        if (chunk.size() >= kChunk) {
+            if (!sink(chunk))
+                return false;
+            chunk.clear();
+        }
+    }
+    return chunk.empty() || sink(chunk);
+}
+
+bool TFormMain::WriteLogTo(QFileDevice& file) const {
+    return ForEachLogPiece([&file](const std::string& piece) {
+        errno = 0;
+        return file.write(piece.data(), qint64(piece.size())) == qint64(piece.size());
+    });
+}
+
+#ifdef Q_OS_UNIX
+// A file the user may write in a folder the user may not: the user's own
+// rights count (effective ids), as the system will check them.
+bool TFormMain::WritesInPlace(const QString& fileName) {
+    const QFileInfo info(fileName);
+    if (!info.isFile())
+        return false;
+    const QByteArray file = QFile::encodeName(info.absoluteFilePath());
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    return ::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) == 0 &&
+           ::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+// Writing over the old text leaves no old file to fall back on, so the room
+// for the new text is taken first: a full disk then fails before the old
+// text is touched.
+void TFormMain::SaveInPlace(const QString& fileName) {
+    const auto fail = [&fileName] {
+        ApplicationError::Show(FileErrorText(SaveErrorNumber(fileName)));
+    };
+    // Opened by hand: Qt cuts a file opened for writing only.
+    errno = 0;
+    const int handle = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CLOEXEC);
+    QFile file;
+    if (handle < 0 || !file.open(handle, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (handle >= 0)
+            ::close(handle);
+        fail();
+        return;
+    }
+    qint64 size = 0;
+    ForEachLogPiece([&size](const std::string& piece) {
+        size += qint64(piece.size());
+        return true;
+    });
+    if (size > file.size()) {
+        const int result = ::posix_fallocate(file.handle(), 0, size);
+        // Some file systems cannot reserve; there the writes find out.
+        if (result != 0 && result != EOPNOTSUPP && result != EINVAL) {
+            errno = result;
+            fail();
+            return;
+        }
+    }
+    errno = 0;
+    if (!WriteLogTo(file) || !file.resize(size) || !FlushToDisk(file))
+        fail();
+}
+#endif
+
+// Qt's buffer out to the file, and the file down to the disk.
+bool TFormMain::FlushToDisk(QFileDevice& file) {
+    errno = 0;
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        return false;
+#ifdef Q_OS_UNIX
+    errno = 0;
+    if (::fsync(file.handle()) != 0 && errno != EINVAL)
+        return false;
+#endif
+    return true;
+}
+
+// The system's error number of a failed step of the save. Some refusals
+// come from a check of the file, not from a system call.
+int TFormMain::SaveErrorNumber(const QString& fileName) {
+    if (errno != 0)
+        return errno;
+    const QFileInfo info(fileName);
+    return info.isDir() ? EISDIR : (info.exists() && !info.isWritable()) ? EACCES : EIO;
 }

@@ -1,11 +1,23 @@
 #include "Main.h"
 #include "PelboVersion.h"
 
+#include <QGuiApplication>
+#include <QWindow>
 #include <algorithm>
+
+namespace {
 
 // The smallest window the grip leaves.
 constexpr int kMinWindowWidth = 400;
 constexpr int kMinWindowHeight = 300;
+
+// Wayland lets no window place itself: there the compositor moves and
+// sizes the window, from the press on (false where it declines).
+bool CompositorPlacesWindows() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
 
 // Title-bar drag. DragX, DragY are the window's edge plus the pointer inside
 // the title bar: they differ from the pointer's screen position by a fixed
@@ -14,8 +26,12 @@ void TFormMain::PanelControlMouseDown(QObject*, Qt::MouseButton button, Qt::Keyb
                                       int x, int y) {
     if (button != Qt::LeftButton)
         return;
+    if (CompositorPlacesWindows() && FormMain->windowHandle() &&
+        FormMain->windowHandle()->startSystemMove())
+        return;
     DragX = FormMain->x() + x;
     DragY = FormMain->y() + y;
+    FDragWindow = FormMain->pos();
     Dragging = true;
 }
 
@@ -24,7 +40,10 @@ void TFormMain::PanelControlMouseMove(QObject*, Qt::KeyboardModifiers, int x, in
         return;
     const int dx = FormMain->x() + x - DragX;
     const int dy = FormMain->y() + y - DragY;
-    FormMain->move(FormMain->x() + dx, FormMain->y() + dy);
+    // On from where the drag put the window, not from the place the window
+    // system last reported: that may still be one of the moves before.
+    FDragWindow += QPoint(dx, dy);
+    FormMain->move(FDragWindow);
     DragX += dx;
     DragY += dy;
 }
@@ -39,6 +58,12 @@ void TFormMain::PanelResizeMouseDown(QObject*, Qt::MouseButton button, Qt::Keybo
                                      int y) {
     if (button != Qt::LeftButton)
         return;
+    if (CompositorPlacesWindows() && FormMain->windowHandle()) {
+        // The compositor keeps the lower limit as the window's minimum size.
+        FormMain->setMinimumSize(kMinWindowWidth, kMinWindowHeight);
+        if (FormMain->windowHandle()->startSystemResize(Qt::RightEdge | Qt::BottomEdge))
+            return;
+    }
     ResizeX = x;
     ResizeY = y;
     Resizing = true;

@@ -71,11 +71,16 @@ void TFormMain::ButtonConnectClick() {
     }
     Client->SetLogin(TextCodec::ToBytes(EditAccount->text()),
                      TextCodec::ToBytes(EditPasswort->text()));
+    const int errorsBefore = FErrorCount;
     Client->Connect();
     // Not connected yet: the client keeps the channel and joins it at the login.
     Client->JoinChannel(TextCodec::ToBytes(EditChannel->text()));
-    if (Paused)
+    if (Paused) {
         ButtonChatPauseClick();
+        // An attempt that failed within the click keeps its status word.
+        if (FErrorCount != errorsBefore)
+            Status(QStringLiteral("Fehler"), kRed);
+    }
 }
 
 void TFormMain::ButtonDisconnectClick() {
@@ -116,6 +121,7 @@ void TFormMain::HandleData(QObject*) {
 
 void TFormMain::HandleError(QObject*) {
     DebugAddLine(QStringLiteral("Fehler!"));
+    ++FErrorCount;
     Client->SetActive(false);
     AddInfoLine(QStringLiteral("*** Beendet auf Grund eines Fehlers"));
     Status(QStringLiteral("Fehler"), kRed);

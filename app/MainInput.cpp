@@ -63,12 +63,12 @@ void TFormMain::SendInput(const QString& text) {
 }
 
 void TFormMain::ButtonSendClick() {
-    SendInput(MemoInput->toPlainText());
+    SendInput(TypedText(MemoInput));
 }
 
 void TFormMain::ButtonWhisperClick() {
     SendInput(QStringLiteral("/w ") + ChannelView->GetSelectedUser() + QStringLiteral(" ") +
-              MemoInput->toPlainText());
+              TypedText(MemoInput));
 }
 
 void TFormMain::ButtonInfoClick() {
@@ -104,7 +104,7 @@ void TFormMain::MemoInputKeyPress(QObject*, char& key) {
 void TFormMain::MemoInputKeyUp(QObject*, int& key, Qt::KeyboardModifiers) {
     if (key == kKeyUp || key == kKeyDown)
         return;
-    ComboInput->setItemText(0, MemoInput->toPlainText());
+    ComboInput->setItemText(0, TypedText(MemoInput));
     ComboInput->setCurrentIndex(0);
 }
 

@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "PelboVersion.h"
+#include "StartUp.h"
 #include "TChatLogView.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
+#include <limits>
 
 namespace {
 
@@ -92,6 +94,7 @@ QLineEdit* NewEdit(QWidget* parent, const char* name, int x, int y, const QStrin
     edit->setFrame(false);
     edit->setFont(LayoutFont(11, true));
     SetColors(edit, kBlack, kWhite);
+    MakeOneLineEdit(edit);
     return edit;
 }
 
@@ -125,6 +128,8 @@ void TFormMain::CreateControls() {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     // The task bar shows the application title; the form's own text is not drawn.
     setWindowTitle(kApplicationTitle);
+    // The emblem for the task bar and the window switcher.
+    setWindowIcon(StartUp::ProgramIcon());
     setFont(LayoutFont(11));
     // The one-pixel white border around the client area.
     setAutoFillBackground(true);
@@ -264,6 +269,8 @@ void TFormMain::CreateControls() {
     ComboInput->setFont(LayoutFont(11, true));
     SetColors(ComboInput, kGrey, kWhite);
     SetAnchors(ComboInput, akLeft | akRight | akBottom);
+    // The history keeps inputs of any length; Qt would cut them at 32767.
+    ComboInput->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
 
     MemoInput = new QPlainTextEdit(PanelChatInput);
     MemoInput->setObjectName(QStringLiteral("MemoInput"));
@@ -278,6 +285,7 @@ void TFormMain::CreateControls() {
     MemoInput->setFont(LayoutFont(11, true));
     SetColors(MemoInput, kBlack, kWhite);
     SetAnchors(MemoInput, akLeft | akRight | akBottom);
+    JoinLineBreaks(MemoInput);
 
     PanelChatPause = NewPanel(PanelMiddle, "PanelChatPause", kGrey, TAlign::Bottom, 542, 28);
     ButtonChatClear = NewSpeedButton(PanelChatPause, "ButtonChatClear", QRect(320, 4, 109, 20),
@@ -356,6 +364,8 @@ void TFormMain::CreateControls() {
     TimerHelp = new TTimer(this);
     TimerHelp->setObjectName(QStringLiteral("TimerHelp"));
     TimerHelp->setInterval(10000);
+    // A coarse timer may fire half a second late; this one keeps the rhythm.
+    TimerHelp->setTimerType(Qt::PreciseTimer);
 
     // Lay the tree out at the designed size, then let the anchored controls
     // remember their distances to the edges of their parents.

@@ -3,20 +3,13 @@
 #include "TImageList.h"
 
 #include <QEvent>
-#include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QSignalBlocker>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QWidget>
 
 #include <algorithm>
 
 namespace {
 
-// The image index of a row lives in its first column under this role; a row
-// added before SetImages has none.
-constexpr int ImageIndexRole = Qt::UserRole;
 constexpr int StampColumn = 1;
 const QString IdleSuffix = QStringLiteral("_timeout");
 
@@ -46,30 +39,16 @@ private:
 
 } // namespace
 
-TPelboChannelView::TPelboChannelView(QWidget* container)
-    : ListView(new QTreeWidget(container)), IdleTimer(std::make_unique<QTimer>()),
-      OwnedListView(ListView) {
+TPelboChannelView::TPelboChannelView(QWidget* container) : IdleTimer(std::make_unique<QTimer>()) {
+    // Made here, not above: the control reads the rows, declared after it.
+    ListView = new TMemberListView(Rows, container);
+    OwnedListView = ListView;
     ListView->setGeometry(container->rect());
     new TFillContainer(ListView, container);
 
-    ListView->setColumnCount(2);
-    ListView->setHeaderLabels({QStringLiteral("Channel"), QString()});
-    ListView->setSortingEnabled(false);
-    ListView->header()->setSectionsClickable(false);
-    ListView->header()->setSectionsMovable(false);
-    ListView->header()->setStretchLastSection(false);
-    ListView->setColumnWidth(0, std::max(0, container->width() - 4));
-    // The stamps are kept in a column of their own but never shown.
-    ListView->setColumnWidth(StampColumn, 0);
-    ListView->setColumnHidden(StampColumn, true);
-    ListView->setRootIsDecorated(false);
-    ListView->setItemsExpandable(false);
-    ListView->setUniformRowHeights(true); // keeps thousands of rows cheap to lay out
-    ListView->setIconSize(QSize(16, 16));
-    ListView->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView->setDragEnabled(false);
+    ListView->SetColumnWidth(0, std::max(0, container->width() - 4));
+    // The stamps have a column of their own, never shown.
+    ListView->SetColumnWidth(StampColumn, 0);
 
     // The selected member stays visible while the user types in the input line.
     QPalette palette = ListView->palette();
@@ -78,19 +57,18 @@ TPelboChannelView::TPelboChannelView(QWidget* container)
     ListView->setPalette(palette);
     ListView->show();
 
-    QObject::connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, ListView,
-                     [this] { DoSelectItem(); });
+    ListView->OnSelectionChange = [this] { DoSelectItem(); };
 
     IdleTimer->setInterval(1000);
     QObject::connect(IdleTimer.get(), &QTimer::timeout, IdleTimer.get(), [this] { DoIdleTimer(); });
 }
 
 TPelboChannelView::~TPelboChannelView() {
-    // Deleting the list deselects its rows; nobody is listening any more.
+    // Deleting the list ends its selection; nobody is listening any more.
     OnUserChange = nullptr;
     IdleTimer->stop();
     if (OwnedListView) {
-        QObject::disconnect(OwnedListView->selectionModel(), nullptr, OwnedListView, nullptr);
+        OwnedListView->OnSelectionChange = nullptr;
         delete OwnedListView.data();
     }
 }
@@ -114,9 +92,10 @@ void TPelboChannelView::SetImages(const TImageList& images, const QStringList& n
                                    .arg(names.size())
                                    .toStdString());
 
-    Icons.clear();
+    ListView->Icons.clear();
     for (const QPixmap& image : images.Images)
-        Icons.emplace_back(image);
+        ListView->Icons.emplace_back(image);
+    ListView->viewport()->update();
 
     const int count = static_cast<int>(names.size());
     IdleVariant.assign(static_cast<std::size_t>(count), -1);
@@ -148,87 +127,66 @@ void TPelboChannelView::SetIdleTime(int seconds) {
 }
 
 void TPelboChannelView::NewChannel(const QString& channel) {
-    ListView->clear();
-    Rows.clear();
-    ListView->headerItem()->setText(0, channel);
+    Rows.Clear();
+    ListView->RowsCleared();
+    ListView->SetHeaderCaption(channel);
 }
 
 void TPelboChannelView::AddUser(const QString& name, const QString& clientTag) {
-    SyncRows();
-    TRow state{name};
-    auto* row = new QTreeWidgetItem;
-    row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    row->setText(0, name);
+    TMemberRows::TRow row{name};
     if (HasImages) {
         // Only plain icon names are client tags: a new member is never idle.
-        state.Image = TagImage.value(clientTag, 0);
-        state.Stamp = CurrentStamp();
-        row->setData(0, ImageIndexRole, state.Image);
-        if (state.Image < static_cast<int>(Icons.size()))
-            row->setIcon(0, Icons[static_cast<std::size_t>(state.Image)]);
-        row->setText(StampColumn, QString::number(state.Stamp));
+        row.Image = TagImage.value(clientTag, 0);
+        row.Stamp = CurrentStamp();
     }
-    ListView->addTopLevelItem(row);
-    Rows.push_back(std::move(state));
+    Rows.Append(std::move(row));
+    ListView->RowsAppended();
 }
 
 void TPelboChannelView::RemoveUser(const QString& name) {
-    SyncRows();
-    std::size_t row = 0;
-    while (row < Rows.size()) {
-        if (Rows[row].Name == name) {
-            delete ListView->takeTopLevelItem(static_cast<int>(row));
-            Rows.erase(Rows.begin() + static_cast<std::ptrdiff_t>(row));
-        } else {
-            ++row;
-        }
-    }
+    const std::vector<int> removed = Rows.Remove(name);
+    if (!removed.empty())
+        ListView->RowsRemoved(removed);
 }
 
 void TPelboChannelView::TouchUser(const QString& name) {
-    SyncRows();
-    int stamp = -1;
-    for (std::size_t row = 0; row < Rows.size(); ++row) {
-        if (Rows[row].Name != name)
-            continue;
+    const std::vector<TMemberRows::TSlot>& places = Rows.Find(name);
+    if (places.empty())
+        return;
+    const int stamp = CurrentStamp();
+    for (const TMemberRows::TSlot slot : places) {
+        TMemberRows::TRow& row = Rows.At(slot);
         if (HasImages) {
-            const int plain = Lookup(PlainVariant, Rows[row].Image);
-            if (plain >= 0)
-                SetImageIndex(row, plain);
+            const int plain = Lookup(PlainVariant, row.Image);
+            if (plain >= 0) {
+                row.Image = plain;
+                ListView->RowChanged(Rows.RowOf(slot));
+            }
         }
-        if (stamp < 0)
-            stamp = CurrentStamp();
-        Rows[row].Stamp = stamp;
-        ListView->topLevelItem(static_cast<int>(row))->setText(StampColumn, QString::number(stamp));
+        row.Stamp = stamp;
     }
 }
 
 QString TPelboChannelView::GetSelectedUser() const {
-    const QList<QTreeWidgetItem*> selected = ListView->selectedItems();
-    return selected.size() == 1 ? selected.front()->text(0) : QString();
+    return ListView->Caption(ListView->SelectedRow());
 }
 
 void TPelboChannelView::DoIdleTimer() {
     if (!IdleEnabled || !HasImages)
         return;
-    SyncRows();
     const int now = CurrentStamp();
     bool changed = false;
-    {
-        // A whole channel joined at once turns idle in one tick: change the
-        // icons quietly and repaint once, instead of once per row.
-        const QSignalBlocker quiet(ListView->model());
-        for (std::size_t row = 0; row < Rows.size(); ++row) {
-            // Rows without an icon or a stamp, idle rows, and icons without
-            // an idle variant stay as they are. Not corrected across
-            // midnight: an earlier day's stamp gives a negative time.
-            const int idle = Lookup(IdleVariant, Rows[row].Image);
-            if (idle >= 0 && Rows[row].Stamp >= 0 && now - Rows[row].Stamp > IdleTime) {
-                SetImageIndex(row, idle);
-                changed = true;
-            }
+    Rows.ForEach([&](TMemberRows::TRow& row) {
+        // Rows without an icon or a stamp, idle rows, and icons without an
+        // idle variant stay as they are. Not corrected across midnight: an
+        // earlier day's stamp gives a negative time.
+        const int idle = Lookup(IdleVariant, row.Image);
+        if (idle >= 0 && row.Stamp >= 0 && now - row.Stamp > IdleTime) {
+            row.Image = idle;
+            changed = true;
         }
-    }
+    });
+    // A whole channel may turn idle in one tick: one repaint for all.
     if (changed)
         ListView->viewport()->update();
 }
@@ -244,29 +202,9 @@ int TPelboChannelView::CurrentStamp() const {
 }
 
 int TPelboChannelView::ImageIndex(int row) const {
-    const QTreeWidgetItem* item = ListView->topLevelItem(row);
-    const QVariant index = item ? item->data(0, ImageIndexRole) : QVariant();
-    return index.isValid() ? index.toInt() : -1;
+    return row >= 0 && row < Rows.Count() ? Rows.At(Rows.SlotOf(row)).Image : -1;
 }
 
-void TPelboChannelView::SetImageIndex(std::size_t row, int index) {
-    Rows[row].Image = index;
-    QTreeWidgetItem* item = ListView->topLevelItem(static_cast<int>(row));
-    item->setData(0, ImageIndexRole, index);
-    item->setIcon(0, index < static_cast<int>(Icons.size()) ? Icons[static_cast<std::size_t>(index)]
-                                                            : QIcon());
-}
-
-void TPelboChannelView::SyncRows() {
-    const int count = ListView->topLevelItemCount();
-    if (Rows.size() == static_cast<std::size_t>(count))
-        return;
-    // Rows were changed on the control directly: take them as they stand.
-    Rows.clear();
-    for (int row = 0; row < count; ++row) {
-        const QTreeWidgetItem* item = ListView->topLevelItem(row);
-        bool ok = false;
-        const int stamp = item->text(StampColumn).toInt(&ok);
-        Rows.push_back({item->text(0), ImageIndex(row), ok ? stamp : -1});
-    }
+int TPelboChannelView::Stamp(int row) const {
+    return row >= 0 && row < Rows.Count() ? Rows.At(Rows.SlotOf(row)).Stamp : -1;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "TMemberListView.h"
+#include "TMemberRows.h"
+
 #include <QColor>
 #include <QHash>
-#include <QIcon>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -13,7 +15,6 @@
 #include <vector>
 
 class QTimer;
-class QTreeWidget;
 class QWidget;
 class TImageList;
 
@@ -24,7 +25,8 @@ public:
 };
 
 // The members of the current channel: one row per member with a client
-// icon, the time of the member's last activity, and idle marking.
+// icon, the time of the member's last activity, and idle marking. Every
+// operation by name costs the same whatever the number of members.
 class TPelboChannelView {
 public:
     explicit TPelboChannelView(QWidget* container);
@@ -32,7 +34,7 @@ public:
     TPelboChannelView(const TPelboChannelView&) = delete;
     TPelboChannelView& operator=(const TPelboChannelView&) = delete;
 
-    QTreeWidget* ListView = nullptr;         // owned through the container's children
+    TMemberListView* ListView = nullptr;     // owned through the container's children
     const QStringList* ImageNames = nullptr; // not owned
     bool HasImages = false;
     bool IdleEnabled = false;
@@ -59,28 +61,22 @@ public:
 
     // The image index of a row, or -1 for a row added without images.
     int ImageIndex(int row) const;
+    // The activity stamp of a row, or -1 for a row added without images.
+    int Stamp(int row) const;
 
 private:
     void DoSelectItem();
     int CurrentStamp() const;
-    void SetImageIndex(std::size_t row, int index);
-    void SyncRows();
 
-    // What the rows show, kept beside the control so that the idle check
-    // and the searches by name read plain values, not the control's items.
-    struct TRow {
-        QString Name;
-        int Image = -1; // none for a row added without images
-        int Stamp = -1; // likewise
-    };
-    std::vector<TRow> Rows;
+    // What the rows show, in their order and indexed by name; the control
+    // reads them from here.
+    TMemberRows Rows;
 
     // Guards the destructor against a container that already deleted the list.
-    QPointer<QTreeWidget> OwnedListView;
+    QPointer<TMemberListView> OwnedListView;
     // Taken from the images and names at SetImages, so that every lookup on
     // the idle path is an index, and neither the image list nor the name
-    // table has to outlive the call.
-    std::vector<QIcon> Icons;
+    // table has to outlive the call. The icons go to the control.
     std::vector<int> IdleVariant;  // per image: its "_timeout" image, or -1
     std::vector<int> PlainVariant; // per "_timeout" image: its plain image, or -1
     QHash<QString, int> TagImage;  // plain icon name to image index

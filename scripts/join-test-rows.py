@@ -71,7 +71,9 @@ def classify(lines, path):
             last += 1
             text += "\n" + lines[last]
             found = statement_end(text, len(match.group(1)))
-        raw = re.search(r'R"', text) is not None
+        # A raw string literal: R" with an optional prefix, not the end of a
+        # name or of a text such as "CR".
+        raw = re.search(r'(?<![A-Za-z0-9_])(u8|u|U|L)?R"', text) is not None
         if found is None or text[found[0]:].strip() != "" or (found[1] or raw) and last > i:
             # Not a plain one-statement row (a comment or a raw string, whose
             # line breaks are its text, inside it): leave it.

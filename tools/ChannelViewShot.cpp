@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPixmap>
-#include <QTreeWidget>
 #include <QWidget>
 
 #include <cstdio>
@@ -48,12 +47,10 @@ int main(int argc, char** argv) {
     view.DoIdleTimer();
     for (const char* tag : tags)
         view.AddUser(QString::fromLatin1(tag), QString::fromLatin1(tag));
-    view.ListView->topLevelItem(13)->setSelected(true);
+    view.ListView->SelectRow(13);
 
-    panel.resize(130, view.ListView->header()->height() +
-                          view.ListView->visualItemRect(view.ListView->topLevelItem(0)).height() *
-                              view.ListView->topLevelItemCount() +
-                          4);
+    panel.resize(130, view.ListView->Header()->height() +
+                          view.ListView->RowHeight() * view.ListView->RowCount() + 4);
     panel.show();
     QApplication::processEvents();
     if (!panel.grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {

@@ -1,21 +1,26 @@
-// The member list with a channel of 10,000 members, shown in its panel:
+// The member list with full channels, shown in its panel:
 //
 //   QT_QPA_PLATFORM=offscreen ./bench_channelview
 //
 // The idle check runs once a second on the GUI thread, so one tick over a
-// full channel must stay well inside a frame.
+// full channel must stay well inside a frame. Removal and touch by name must
+// cost the same whatever the number of members, and long names must not make
+// a paint lay out more than what fits in the panel.
 
 #include "TImageList.h"
 #include "TPelboChannelView.h"
 
 #include <QApplication>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -46,13 +51,23 @@ struct TChannel {
         QApplication::processEvents();
     }
 
-    void Fill() {
+    void Fill(int members = Members) {
         View->NewChannel(QStringLiteral("Public Chat"));
-        for (int i = 0; i < Members; ++i)
+        for (int i = 0; i < members; ++i)
             View->AddUser(MemberName(i), QString::fromLatin1(Tags[i % std::size(Tags)]));
         QApplication::processEvents(); // the deferred layout and the first paint
     }
+
+    int Count() const { return View->ListView->RowCount(); }
 };
+
+// The members in the order in which they leave: shuffled, the same each run.
+std::vector<int> LeavingOrder(int members) {
+    std::vector<int> order(static_cast<std::size_t>(members));
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(20261222));
+    return order;
+}
 
 // Joining a full channel: 10,000 rows added, laid out and painted.
 void BM_AddMembers(benchmark::State& state) {
@@ -103,10 +118,114 @@ void BM_RemoveMembers(benchmark::State& state) {
             channel.View->RemoveUser(MemberName(i));
         QApplication::processEvents();
     }
-    if (channel.View->ListView->topLevelItemCount() != Members - Members / 10)
+    if (channel.View->ListView->RowCount() != Members - Members / 10)
         state.SkipWithError("wrong number of rows left");
 }
 BENCHMARK(BM_RemoveMembers)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A channel of N members emptied one member at a time, in a shuffled order;
+// the event loop runs after every `per round` leaves, as it does between the
+// window's dispatch rounds. Reports the cost per removal.
+void BM_RemoveAllOneByOne(benchmark::State& state) {
+    const int members = static_cast<int>(state.range(0));
+    const int perRound = static_cast<int>(state.range(1));
+    const std::vector<int> order = LeavingOrder(members);
+    TChannel channel;
+    for (auto _ : state) {
+        state.PauseTiming();
+        channel.Fill(members);
+        state.ResumeTiming();
+        int inRound = 0;
+        for (int i : order) {
+            channel.View->RemoveUser(MemberName(i));
+            if (++inRound == perRound) {
+                inRound = 0;
+                QApplication::processEvents();
+            }
+        }
+        QApplication::processEvents();
+    }
+    if (channel.Count() != 0)
+        state.SkipWithError("rows left");
+    // Seconds per removal (shown with an SI prefix: u is microseconds).
+    state.counters["per_removal"] = benchmark::Counter(
+        members, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RemoveAllOneByOne)
+    ->ArgNames({"members", "per_round"})
+    ->Args({10000, 1})
+    ->Args({10000, 100})
+    ->Args({100000, 100})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A talk line in a channel of N members: the touch by name alone, of a
+// member (spread over the list) or of a name that is not in the channel.
+void BM_Touch(benchmark::State& state) {
+    const int members = static_cast<int>(state.range(0));
+    const bool stranger = state.range(1) != 0;
+    TChannel channel;
+    channel.Fill(members);
+    std::vector<QString> names;
+    if (stranger)
+        names.push_back(QStringLiteral("Stranger#00001"));
+    for (int i = 0; !stranger && i < std::min(members, 1024); ++i)
+        names.push_back(MemberName(static_cast<int>((static_cast<long long>(i) * 7919) % members)));
+    std::size_t next = 0;
+    for (auto _ : state) {
+        channel.View->TouchUser(names[next]);
+        next = (next + 1) % names.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Touch)
+    ->ArgNames({"members", "stranger"})
+    ->ArgsProduct({{1, 100, 1000, 10000}, {0, 1}})
+    ->Unit(benchmark::kNanosecond);
+
+// 200 members with names of 64 KiB: each joins, talks and leaves with a paint
+// after every step, as when every line comes in a receive event of its own.
+void BM_LongNames(benchmark::State& state) {
+    constexpr int LongMembers = 200;
+    const int step = static_cast<int>(state.range(0)); // 0 join, 1 talk, 2 leave
+    TChannel channel;
+    std::vector<QString> names;
+    for (int i = 0; i < LongMembers; ++i)
+        names.push_back(MemberName(i) + QString(64 * 1024 - 12, QChar(u'a' + i % 26)));
+    auto join = [&] {
+        channel.View->NewChannel(QStringLiteral("Public Chat"));
+        for (const QString& name : names) {
+            channel.View->AddUser(name, QStringLiteral("[CHAT]"));
+            QApplication::processEvents();
+        }
+    };
+    for (auto _ : state) {
+        if (step != 0) {
+            state.PauseTiming();
+            join();
+            state.ResumeTiming();
+        }
+        if (step == 0) {
+            join();
+        } else {
+            for (const QString& name : names) {
+                if (step == 1)
+                    channel.View->TouchUser(name);
+                else
+                    channel.View->RemoveUser(name);
+                QApplication::processEvents();
+            }
+        }
+    }
+    if (channel.Count() != (step == 2 ? 0 : LongMembers))
+        state.SkipWithError("wrong number of rows");
+}
+BENCHMARK(BM_LongNames)
+    ->ArgName("join0_talk1_leave2")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

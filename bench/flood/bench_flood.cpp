@@ -31,7 +31,6 @@
 #include <QPlainTextEdit>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QTreeWidget>
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -336,7 +335,7 @@ int RunWindow(long lines, int port, bool paused, bool longLine) {
 
     const TChatLogView* log = form.RichEditChat;
     // Logged in once the channel's members are listed.
-    if (!WaitFor([&] { return form.ChannelView->ListView->topLevelItemCount() >= kMembersAtStart; },
+    if (!WaitFor([&] { return form.ChannelView->ListView->RowCount() >= kMembersAtStart; },
                  10000)) {
         std::fprintf(stderr, "no login\n");
         return 1;

@@ -412,7 +412,8 @@ void TestChatLog::failedSaveKeepsTheOldFile_data() {
     // clang-format off
     QTest::newRow("folder missing") << "missing/chat.txt" << false << "Ungültiger Dateiname";
     QTest::newRow("a file in the path") << "old.txt/chat.txt" << false << "Ungültiger Dateiname";
-    QTest::newRow("read-only folder") << "old.txt" << true << "Dateizugriff verweigert";
+    // (A writable file in a read-only folder is written in place: tst_chatsave.)
+    QTest::newRow("read-only file in a read-only folder") << "old.txt" << true << "Dateizugriff verweigert";
     QTest::newRow("a folder in place of the file") << "folder" << false << "Dateizugriff verweigert";
     // clang-format on
 }
@@ -428,8 +429,10 @@ void TestChatLog::failedSaveKeepsTheOldFile() {
     const QString old = dir.filePath(QStringLiteral("old.txt"));
     QVERIFY(WriteAll(old, "the good old file\r\n"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
-    if (readOnlyFolder)
+    if (readOnlyFolder) {
+        QVERIFY(QFile::setPermissions(old, QFile::ReadOwner));
         QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    }
     f.Form->AddInfoLine(QStringLiteral("neu"));
     f.Form->AskSaveFileName = [&] { return dir.filePath(target); };
     f.Form->ButtonChatSaveClick();

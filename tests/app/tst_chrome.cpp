@@ -1,6 +1,7 @@
 #include "FormFixture.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
 
 namespace {
@@ -23,6 +24,8 @@ private slots:
     void dragFollowsThePointer_data();
     void dragFollowsThePointer();
     void dragWithRealMouse();
+    void burstOfMovesMeasuredAgainstTheOldPlace_data();
+    void burstOfMovesMeasuredAgainstTheOldPlace();
     void emblemStartsNoDrag();
     void gripKeepsTheLowerLimit();
     void gripHasNoUpperLimit();
@@ -77,6 +80,41 @@ void TestChrome::dragWithRealMouse() {
     QTRY_COMPARE(form.pos(), start + QPoint(30, 10));
     QTest::mouseRelease(form.PanelControl, Qt::LeftButton, {}, QPoint(100, 10));
     QVERIFY(!form.Dragging);
+}
+
+void TestChrome::burstOfMovesMeasuredAgainstTheOldPlace_data() {
+    QTest::addColumn<bool>("title");
+    QTest::newRow("title bar") << true;
+    QTest::newRow("grip") << false;
+}
+
+// A burst of moves as an X server reports it while the window is still
+// catching up: each event's local position is measured against the place
+// the control had before the burst, its screen position is the pointer's.
+void TestChrome::burstOfMovesMeasuredAgainstTheOldPlace() {
+    QFETCH(bool, title);
+    TFormFixture f;
+    TFormMain& form = *f.Form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWidget* control = title ? static_cast<QWidget*>(form.PanelControl) : form.PanelResize;
+    const QRect start = form.geometry();
+    const QPoint grab = title ? QPoint(100, 10) : QPoint(10, 10);
+    const QPoint grabScreen = control->mapToGlobal(grab);
+    const auto send = [&](QEvent::Type type, QPoint moved, Qt::MouseButton button,
+                          Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(grab + moved), QPointF(grabScreen + moved), button, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(control, &event);
+    };
+    const QPoint step(3, 1);
+    send(QEvent::MouseButtonPress, {}, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 100; ++i)
+        send(QEvent::MouseMove, step * i, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, step * 100, Qt::LeftButton, Qt::NoButton);
+    if (title)
+        QCOMPARE(form.geometry(), start.translated(step * 100));
+    else
+        QCOMPARE(form.geometry(), QRect(start.topLeft(), start.size() + QSize(300, 100)));
 }
 
 void TestChrome::emblemStartsNoDrag() {
@@ -163,6 +201,11 @@ void TestChrome::statusTextsRotate() {
     QCOMPARE(texts.at(0), QStringLiteral("Hallo User .. Willkommen im Pelbo!"));
     QVERIFY(texts.at(1).contains(QStringLiteral("@example.org")));
     QCOMPARE(form.PanelStatus2->Caption(), texts.at(2));
+    // Ticking every 10 s from the start, on time: a coarse timer may come
+    // half a second late.
+    QVERIFY(form.TimerHelp->isActive());
+    QCOMPARE(form.TimerHelp->interval(), 10000);
+    QCOMPARE(form.TimerHelp->timerType(), Qt::PreciseTimer);
     const int expected[] = {0, 1, 2, 0, 1};
     for (int index : expected) {
         form.TimerHelpTimer(form.TimerHelp);

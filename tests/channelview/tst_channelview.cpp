@@ -1,14 +1,18 @@
 #include "TImageList.h"
 #include "TPelboChannelView.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QHeaderView>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <memory>
+#include <random>
+#include <vector>
 
 // A list in a 130-pixel side panel, set up as the main window does, with a
 // clock the test sets.
@@ -39,9 +43,11 @@ class TestChannelView : public QObject {
         View->OnUserChange = [this] { ++UserChanges; };
     }
 
-    int Rows() const { return View->ListView->topLevelItemCount(); }
-    QString Caption(int row) const { return View->ListView->topLevelItem(row)->text(0); }
-    QString Stamp(int row) const { return View->ListView->topLevelItem(row)->text(1); }
+    int Rows() const { return View->ListView->RowCount(); }
+    QString Caption(int row) const { return View->ListView->Caption(row); }
+    QString Stamp(int row) const {
+        return View->Stamp(row) < 0 ? QString() : QString::number(View->Stamp(row));
+    }
     QStringList Captions() const {
         QStringList captions;
         for (int row = 0; row < Rows(); ++row)
@@ -62,19 +68,14 @@ private slots:
 
     void CreatesTheListAsAFlatReportInsideItsContainer() {
         SetUp(false);
-        QTreeWidget* list = View->ListView;
+        TMemberListView* list = View->ListView;
         QCOMPARE(list->parentWidget(), Panel.get());
         QCOMPARE(list->geometry(), Panel->rect());
-        QCOMPARE(list->headerItem()->text(0), QStringLiteral("Channel"));
-        QCOMPARE(list->columnCount(), 2);
-        QCOMPARE(list->columnWidth(0), 126);
-        QCOMPARE(list->header()->sectionSize(1), 0);
-        QVERIFY(!list->isSortingEnabled());
-        QVERIFY(!list->header()->sectionsClickable());
-        QVERIFY(!list->rootIsDecorated());
-        QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
-        QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
-        QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(list->HeaderCaption(), QStringLiteral("Channel"));
+        QCOMPARE(list->Header()->count(), 2);
+        QCOMPARE(list->ColumnWidth(0), 126);
+        QCOMPARE(list->Header()->sectionSize(1), 0);
+        QVERIFY(!list->Header()->sectionsClickable());
         QCOMPARE(list->palette().color(QPalette::Inactive, QPalette::Highlight),
                  list->palette().color(QPalette::Active, QPalette::Highlight));
         QCOMPARE(list->palette().color(QPalette::Base), QColor(Qt::black));
@@ -88,7 +89,7 @@ private slots:
         Panel->show();
         Panel->resize(200, 400);
         QCOMPARE(list->geometry(), Panel->rect());
-        QCOMPARE(list->columnWidth(0), 126);
+        QCOMPARE(list->ColumnWidth(0), 126);
     }
 
     void SetIdleTimeStartsAndStopsTheCheck_data() {
@@ -129,7 +130,7 @@ private slots:
         QCOMPARE(Rows(), 1);
         QCOMPARE(Caption(0), QStringLiteral("Someone"));
         QCOMPARE(View->ImageIndex(0), image);
-        QCOMPARE(View->ListView->topLevelItem(0)->icon(0).pixmap(16, 16).toImage(),
+        QCOMPARE(View->ListView->RowIcon(0).pixmap(16, 16).toImage(),
                  Images.Image(image).toImage());
         QCOMPARE(Stamp(0), QStringLiteral("39590")); // milliseconds dropped
     }
@@ -198,8 +199,7 @@ private slots:
         QCOMPARE(View->ImageIndex(0), 16);
         Tick(QTime(11, 8, 1));
         QCOMPARE(View->ImageIndex(0), 17);
-        QCOMPARE(View->ListView->topLevelItem(0)->icon(0).pixmap(16, 16).toImage(),
-                 Images.Image(17).toImage());
+        QCOMPARE(View->ListView->RowIcon(0).pixmap(16, 16).toImage(), Images.Image(17).toImage());
     }
 
     // The elapsed time is not corrected across midnight.
@@ -239,10 +239,18 @@ private slots:
         View->AddUser(QStringLiteral("Bob"), QStringLiteral("[CHAT]"));
         View->NewChannel(QStringLiteral("Public Chat"));
         QCOMPARE(Rows(), 0);
-        QCOMPARE(View->ListView->headerItem()->text(0), QStringLiteral("Public Chat"));
-        QCOMPARE(View->ListView->columnWidth(0), 126);
+        QCOMPARE(View->ListView->HeaderCaption(), QStringLiteral("Public Chat"));
+        QCOMPARE(View->ListView->ColumnWidth(0), 126);
         View->NewChannel(QStringLiteral("<i>Clan</i>"));
-        QCOMPARE(View->ListView->headerItem()->text(0), QStringLiteral("<i>Clan</i>"));
+        QCOMPARE(View->ListView->HeaderCaption(), QStringLiteral("<i>Clan</i>"));
+        QCOMPARE(View->ListView->ShownHeaderCaption(), QStringLiteral("<i>Clan</i>"));
+        // Control characters show as pictures in the header too, and a long
+        // name is cut to what a header could ever show.
+        const QString odd = QStringLiteral("Cl") + QChar(0x7F) + QString(40000, QChar(u'n'));
+        View->NewChannel(odd);
+        QCOMPARE(View->ListView->HeaderCaption(), odd);
+        QCOMPARE(View->ListView->ShownHeaderCaption(),
+                 (QStringLiteral("Cl\u2421") + QString(40000, QChar(u'n'))).left(1024));
         View->AddUser(QStringLiteral("Cy"), QStringLiteral("[CHAT]"));
         QCOMPARE(Captions(), QStringList{"Cy"});
     }
@@ -263,7 +271,7 @@ private slots:
         // The window then goes on without icons: rows carry their names alone.
         View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
         QCOMPARE(View->ImageIndex(0), -1);
-        QVERIFY(View->ListView->topLevelItem(0)->icon(0).isNull());
+        QVERIFY(View->ListView->RowIcon(0).isNull());
         QCOMPARE(Stamp(0), QString());
         View->IdleEnabled = true; // even if the check were running
         View->IdleTime = 180;
@@ -298,14 +306,14 @@ private slots:
             View->AddUser(QString::fromLatin1(name), QStringLiteral("[CHAT]"));
         QCOMPARE(View->GetSelectedUser(), QString());
 
-        QTreeWidget* list = View->ListView;
-        const QRect bob = list->visualItemRect(list->topLevelItem(1));
+        TMemberListView* list = View->ListView;
+        const QRect bob = list->RowRect(1);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, bob.center());
         QCOMPARE(View->GetSelectedUser(), QStringLiteral("Bob"));
         QVERIFY(UserChanges >= 1);
 
         UserChanges = 0;
-        const QRect cy = list->visualItemRect(list->topLevelItem(2));
+        const QRect cy = list->RowRect(2);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cy.center());
         QCOMPARE(View->GetSelectedUser(), QStringLiteral("Cy"));
         QVERIFY(UserChanges >= 1);
@@ -318,7 +326,7 @@ private slots:
         QVERIFY(UserChanges >= 1);
 
         UserChanges = 0;
-        list->clearSelection();
+        list->ClearSelection();
         QCOMPARE(View->GetSelectedUser(), QString());
         QVERIFY(UserChanges >= 1);
     }
@@ -328,14 +336,14 @@ private slots:
     void RemovingTheSelectedRowClearsTheSelection() {
         View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
         View->AddUser(QStringLiteral("Bob"), QStringLiteral("[CHAT]"));
-        View->ListView->topLevelItem(1)->setSelected(true);
+        View->ListView->SelectRow(1);
         QCOMPARE(View->GetSelectedUser(), QStringLiteral("Bob"));
         UserChanges = 0;
         View->RemoveUser(QStringLiteral("Bob"));
         QCOMPARE(View->GetSelectedUser(), QString());
         QVERIFY(UserChanges >= 1);
 
-        View->ListView->topLevelItem(0)->setSelected(true);
+        View->ListView->SelectRow(0);
         QCOMPARE(View->GetSelectedUser(), QStringLiteral("Ann"));
         UserChanges = 0;
         View->NewChannel(QStringLiteral("Elsewhere"));
@@ -349,7 +357,7 @@ private slots:
         auto names = std::make_unique<QStringList>(ClientImageNames());
         View->SetImages(Images, *names);
         View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
-        View->ListView->topLevelItem(0)->setSelected(true);
+        View->ListView->SelectRow(0);
         names.reset();
         View->TouchUser(QStringLiteral("Ann"));
         Tick(QTime(23, 0, 0));
@@ -358,7 +366,7 @@ private slots:
         View->OnUserChange = [&called] { called = true; };
         View.reset();
         QVERIFY(!called);
-        QCOMPARE(Panel->findChildren<QTreeWidget*>().size(), qsizetype(0));
+        QCOMPARE(Panel->findChildren<TMemberListView*>().size(), qsizetype(0));
     }
 
     // The idle check changes many icons at once; what is painted follows.
@@ -367,12 +375,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
         Now = QTime(12, 0, 0);
         View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
-        QTreeWidget* list = View->ListView;
+        TMemberListView* list = View->ListView;
         // What is on screen, not a fresh rendering of the widget.
         auto rowShows = [this, list](QColor colour) {
             const QImage image = Panel->screen()->grabWindow(Panel->winId()).toImage();
-            const QRect row = list->visualItemRect(list->topLevelItem(0))
-                                  .translated(list->viewport()->mapTo(Panel.get(), QPoint()));
+            const QRect row =
+                list->RowRect(0).translated(list->viewport()->mapTo(Panel.get(), QPoint()));
             for (int y = row.top(); y <= row.bottom(); ++y)
                 for (int x = row.left(); x <= row.right(); ++x)
                     if (image.pixelColor(x, y) == colour)
@@ -385,22 +393,231 @@ private slots:
         QVERIFY(!rowShows(QColor(255, 255, 0)));
     }
 
-    // Rows taken away on the control itself are no longer searched or ticked.
-    void RowsChangedOnTheControlDirectly() {
-        Now = QTime(12, 0, 0);
+    // Many joins, leaves and talk lines over a few names, some of them twice
+    // in the list, against a plain list kept beside: the order, the icons and
+    // the stamps stay as if every operation walked the rows.
+    void ManyChangesKeepOrderIconsAndStamps() {
+        struct TMember {
+            QString Name;
+            int Image;
+            int Stamp;
+        };
+        std::vector<TMember> expected;
+        const QStringList names{"Ann", "ann", "Bob", "Cy", "Dee", "Eve", "Fay", "Gus"};
+        std::mt19937 random(7);
+        int seconds = 8 * 3600;
+        for (int step = 0; step < 3000; ++step) {
+            const QString& name = names[static_cast<qsizetype>(random() % names.size())];
+            Now = QTime(0, 0).addSecs(++seconds);
+            const int stamp = seconds;
+            switch (random() % 7) {
+            case 0:
+            case 1:
+            case 2:
+                View->AddUser(name, QStringLiteral("[STAR]"));
+                expected.push_back({name, 10, stamp});
+                break;
+            case 3:
+            case 4:
+                View->RemoveUser(name);
+                std::erase_if(expected, [&](const TMember& m) { return m.Name == name; });
+                break;
+            case 5:
+                View->TouchUser(name);
+                for (TMember& m : expected)
+                    if (m.Name == name)
+                        m = {name, 10, stamp};
+                break;
+            default:
+                Tick(Now.addSecs(181)); // every row not touched just now turns idle
+                for (TMember& m : expected)
+                    if (stamp + 181 - m.Stamp > 180)
+                        m.Image = 11;
+            }
+            QCOMPARE(Rows(), int(expected.size()));
+        }
+        QVERIFY(expected.size() > 3);
+        for (int row = 0; row < Rows(); ++row) {
+            const TMember& m = expected[static_cast<std::size_t>(row)];
+            QCOMPARE(Caption(row), m.Name);
+            QCOMPARE(View->ImageIndex(row), m.Image);
+            QCOMPARE(View->Stamp(row), m.Stamp);
+        }
+    }
+
+    // A channel emptied from the front, from the back and from the middle
+    // keeps the others in order at every step.
+    void RemovalKeepsTheOrderOfTheOthers_data() {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("first to last") << "forward";
+        QTest::newRow("last to first") << "backward";
+        QTest::newRow("every third, then the rest") << "stride";
+    }
+    void RemovalKeepsTheOrderOfTheOthers() {
+        QFETCH(QString, order);
+        constexpr int Count = 300;
+        QStringList left;
+        for (int i = 0; i < Count; ++i) {
+            left << QStringLiteral("m%1").arg(i);
+            View->AddUser(left.back(), QStringLiteral("[CHAT]"));
+        }
+        std::vector<int> leaving;
+        for (int i = 0; i < Count; ++i)
+            leaving.push_back(order == "backward" ? Count - 1 - i : i);
+        if (order == "stride")
+            std::stable_partition(leaving.begin(), leaving.end(), [](int i) { return i % 3 == 0; });
+        for (int i : leaving) {
+            const QString name = QStringLiteral("m%1").arg(i);
+            View->RemoveUser(name);
+            left.removeOne(name);
+            if (left.size() % 37 == 0)
+                QCOMPARE(Captions(), left);
+        }
+        QCOMPARE(Rows(), 0);
+        View->AddUser(QStringLiteral("again"), QStringLiteral("[CHAT]"));
+        QCOMPARE(Captions(), QStringList{"again"});
+    }
+
+    // The selected member stays selected while others come and go around
+    // it, and the selection ends, reported, when its own rows go.
+    void SelectionFollowsRemoval() {
+        for (int i = 0; i < 200; ++i)
+            View->AddUser(QStringLiteral("m%1").arg(i), QStringLiteral("[CHAT]"));
+        View->ListView->SelectRow(150);
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("m150"));
+        UserChanges = 0;
+        for (int i = 0; i < 200; ++i)
+            if (i != 150 && i % 4 != 1)
+                View->RemoveUser(QStringLiteral("m%1").arg(i)); // enough to compact the rows
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("m150"));
+        QCOMPARE(Caption(View->ListView->SelectedRow()), QStringLiteral("m150"));
+        QCOMPARE(UserChanges, 0);
+        View->AddUser(QStringLiteral("m150"), QStringLiteral("[CHAT]"));
+        View->RemoveUser(QStringLiteral("m150"));
+        QCOMPARE(View->GetSelectedUser(), QString());
+        QCOMPARE(View->ListView->SelectedRow(), -1);
+        QCOMPARE(UserChanges, 1);
+        QCOMPARE(Rows(), 50);
+    }
+
+    // Keyboard moves select a row and bring it into view.
+    void KeysMoveTheSelection() {
+        Panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
+        for (int i = 0; i < 100; ++i)
+            View->AddUser(QStringLiteral("m%1").arg(i), QStringLiteral("[CHAT]"));
+        TMemberListView* list = View->ListView;
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("m0"));
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("m99"));
+        QVERIFY(!list->RowRect(99).isEmpty());
+        QVERIFY(list->RowRect(0).isEmpty());
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("m99"));
+        QTest::keyClick(list, Qt::Key_Home);
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("m0"));
+        QVERIFY(!list->RowRect(0).isEmpty());
+        const QRect first = list->RowRect(0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          first.center() + QPoint(0, 2 * first.height()));
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("m2"));
+
+        // The wheel scrolls the rows.
+        const QPoint at = first.center();
+        QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton,
+                          {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list->viewport(), &wheel);
+        QVERIFY(list->RowRect(0).isEmpty());
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("m2"));
+    }
+
+    // Control characters show as their pictures, so that "ali\x01ce" does
+    // not pass for "alice"; the name itself stays as it came.
+    void ControlCharactersShowAsPictures_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        // clang-format off
+        QTest::newRow("SOH inside") << QStringLiteral("ali") + QChar(1) + "ce" << QStringLiteral("ali\u2401ce");
+        QTest::newRow("NUL") << QString(QChar(0)) + "x" << QStringLiteral("\u2400x");
+        QTest::newRow("tab, LF, CR") << QStringLiteral("a\tb\nc\rd") << QStringLiteral("a\u2409b\u240Ac\u240Dd");
+        QTest::newRow("ESC, US") << QStringLiteral("\x1B\x1F") << QStringLiteral("\u241B\u241F");
+        QTest::newRow("DEL") << QStringLiteral("del\x7F") << QStringLiteral("del\u2421");
+        QTest::newRow("blank, NBSP and C1 stay") << QStringLiteral("a b\u00A0c\u0085") << QStringLiteral("a b\u00A0c\u0085");
+        // clang-format on
+    }
+    void ControlCharactersShowAsPictures() {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        View->AddUser(name, QStringLiteral("[CHAT]"));
+        QCOMPARE(View->ListView->ShownCaption(0), shown);
+        QCOMPARE(Caption(0), name);
+        View->ListView->SelectRow(0);
+        QCOMPARE(View->GetSelectedUser(), name);
+        if (shown != name) {
+            View->RemoveUser(shown); // the picture is not the name
+            QCOMPARE(Rows(), 1);
+        }
+        View->RemoveUser(name);
+        QCOMPARE(Rows(), 0);
+    }
+
+    // A row shows no more of a name than its column can hold, so a paint
+    // never lays out all of a long name; look-ups use the whole name.
+    void LongNameIsCutForShowingOnly() {
+        const QString name = QString(64 * 1024, QChar(u'w')) + QStringLiteral("!");
+        View->AddUser(name, QStringLiteral("[CHAT]"));
+        View->AddUser(name.chopped(1), QStringLiteral("[CHAT]"));
+        const QString shown = View->ListView->ShownCaption(0);
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(shown.size() <= View->ListView->ColumnWidth(0),
+                 qPrintable(QString::number(shown.size())));
+        QVERIFY(name.startsWith(shown));
+        QCOMPARE(Caption(0), name);
+        View->ListView->SelectRow(0);
+        QCOMPARE(View->GetSelectedUser(), name);
+        View->RemoveUser(name);
+        QCOMPARE(Captions(), QStringList{name.chopped(1)});
+
+        Panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
+        QVERIFY(!Panel->grab().isNull());
+    }
+
+    // A cut never splits a character made of two UTF-16 units.
+    void CutKeepsSurrogatePairsWhole() {
+        const QString clef = QString::fromUcs4(U"\U0001D11E");
+        const QString name = clef + clef + clef;
+        QCOMPARE(TMemberListView::Shown(name, 3), clef);
+        QCOMPARE(TMemberListView::Shown(name, 4), clef + clef);
+        QCOMPARE(TMemberListView::Shown(name, 100), name);
+        QCOMPARE(TMemberListView::Shown(name, 0), QString());
+    }
+
+    // Assistive technology reads the list as items named like the rows.
+    void AssistiveTechnologySeesTheRows() {
+        View->NewChannel(QStringLiteral("Public Chat"));
         View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
-        View->AddUser(QStringLiteral("Bob"), QStringLiteral("[CHAT]"));
-        delete View->ListView->takeTopLevelItem(0);
-        Tick(QTime(12, 5, 0));
-        QCOMPARE(View->ImageIndex(0), 3);
-        View->TouchUser(QStringLiteral("Bob"));
-        QCOMPARE(View->ImageIndex(0), 2);
-        View->ListView->clear();
-        View->TouchUser(QStringLiteral("Bob"));
-        View->RemoveUser(QStringLiteral("Bob"));
-        Tick(QTime(12, 9, 0));
-        View->AddUser(QStringLiteral("Cy"), QStringLiteral("[CHAT]"));
-        QCOMPARE(Captions(), QStringList{"Cy"});
+        View->AddUser(QStringLiteral("b") + QChar(1) + "ob", QStringLiteral("[CHAT]"));
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(View->ListView);
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Public Chat"));
+        QCOMPARE(list->childCount(), 2);
+        QCOMPARE(list->child(1)->role(), QAccessible::ListItem);
+        QCOMPARE(list->child(1)->text(QAccessible::Name), QStringLiteral("b\u2401ob"));
+        QCOMPARE(list->indexOfChild(list->child(1)), 1);
+        QCOMPARE(list->child(1)->parent(), list);
+        View->ListView->SelectRow(1);
+        QVERIFY(list->child(1)->state().selected);
+        QVERIFY(!list->child(0)->state().selected);
+
+        View->RemoveUser(QStringLiteral("Ann"));
+        QCOMPARE(list->childCount(), 1);
+        QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("b\u2401ob"));
+        QVERIFY(list->child(0)->state().selected);
+        QVERIFY(!list->child(1));
     }
 
     void SurvivesItsContainerGoingFirst() {

@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTreeWidget>
 #include <QtTest>
 #include <memory>
 
@@ -104,6 +103,27 @@ public:
         return Gateway.WaitForReceivedSuffix(WireLine("/join " + channel.toUtf8()));
     }
 
+    // Logs in and fills the channel with the named members.
+    bool LoginWithMembers(const QStringList& names) {
+        if (!Login())
+            return false;
+        QByteArray segment = "1007 CHANNEL \"Public Chat\"\r\n";
+        for (const QString& name : names)
+            segment += "1001 USER " + name.toUtf8() + " 0010 [CHAT]\r\n";
+        Gateway.SendSegment(segment);
+        return MemberNames() == names;
+    }
+
+    // The three ways the input bar goes while logged in, as rows of a
+    // column "how": "pause", "disconnect" ("Trennen") and "server" (the
+    // server logs the user out).
+    static void AddWaysTheInputBarGoes() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("pause") << "pause";
+        QTest::newRow("Trennen") << "disconnect";
+        QTest::newRow("logout by the server") << "server";
+    }
+
     // --- what the window shows ---------------------------------------------
 
     QStringList LogLines() const {
@@ -134,21 +154,20 @@ public:
     QString StatusText() const { return Form->PanelStatus->Caption(); }
     QColor StatusColor() const { return Form->PanelStatus->FontColor(); }
 
-    QTreeWidget* Members() const { return Form->ChannelView->ListView; }
+    TMemberListView* Members() const { return Form->ChannelView->ListView; }
 
     QStringList MemberNames() const {
         QStringList names;
-        for (int i = 0; i < Members()->topLevelItemCount(); ++i)
-            names << Members()->topLevelItem(i)->text(0);
+        for (int i = 0; i < Members()->RowCount(); ++i)
+            names << Members()->Caption(i);
         return names;
     }
 
     // Selects a member the way a user does, with a click on its row.
     void SelectMember(const QString& name) {
-        for (int i = 0; i < Members()->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = Members()->topLevelItem(i);
-            if (item->text(0) == name) {
-                const QRect rect = Members()->visualItemRect(item);
+        for (int i = 0; i < Members()->RowCount(); ++i) {
+            if (Members()->Caption(i) == name) {
+                const QRect rect = Members()->RowRect(i);
                 QTest::mouseClick(Members()->viewport(), Qt::LeftButton, {}, rect.center());
                 return;
             }

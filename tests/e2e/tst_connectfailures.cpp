@@ -21,6 +21,7 @@ private slots:
     void serverChangeWhileConnected_data();
     void serverChangeWhileConnected();
     void connectEndsAPause();
+    void refusedAtOnceWhilePaused();
 };
 
 void TestConnectFailures::missingLoginData_data() {
@@ -154,6 +155,25 @@ void TestConnectFailures::connectEndsAPause() {
     QVERIFY(!form.PanelChatPause->isVisible());
     QCOMPARE(session.StatusText(), QStringLiteral("online"));
     QCOMPARE(session.LastLogLine(), QStringLiteral("Welcome"));
+}
+
+// The refusal may come within the click itself, before the click ends the
+// pause: the status word tells of the error all the same.
+void TestConnectFailures::refusedAtOnceWhilePaused() {
+    TSessionHarness session;
+    TFormMain& form = *session.Form;
+    session.Click(form.ButtonChatPause);
+    session.EnterLoginData(QStringLiteral("abc"), QStringLiteral("secret"),
+                           QStringLiteral("Public Chat"), 6112);
+    // The system refuses a connection to the broadcast address at once,
+    // before any packet leaves.
+    TSessionHarness::TypeInto(form.EditServer, QStringLiteral("255.255.255.255"));
+    session.Click(form.ButtonConnect);
+    QVERIFY(!form.Paused);
+    QTRY_COMPARE(session.LastLogLine(), QStringLiteral("*** Beendet auf Grund eines Fehlers"));
+    QCOMPARE(session.StatusText(), QStringLiteral("Fehler"));
+    QCOMPARE(session.StatusColor(), Colors::Red);
+    QVERIFY(form.PanelChatPause->isVisible());
 }
 
 QTEST_MAIN(TestConnectFailures)

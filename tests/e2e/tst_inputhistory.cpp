@@ -22,6 +22,10 @@ void RunStep(TSessionHarness& session, const QString& step) {
         QTest::keyClick(form.MemoInput, Qt::Key_Return, Qt::ShiftModifier);
     else if (step == QLatin1String("ctrl+enter"))
         QTest::keyClick(form.MemoInput, Qt::Key_Return, Qt::ControlModifier);
+    else if (step == QLatin1String("alt+enter"))
+        QTest::keyClick(form.MemoInput, Qt::Key_Return, Qt::AltModifier);
+    else if (step == QLatin1String("shift+alt+enter"))
+        QTest::keyClick(form.MemoInput, Qt::Key_Return, Qt::ShiftModifier | Qt::AltModifier);
     else if (step == QLatin1String("ctrl+shift+enter"))
         QTest::keyClick(form.MemoInput, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
     else if (step == QLatin1String("up"))
@@ -32,6 +36,12 @@ void RunStep(TSessionHarness& session, const QString& step) {
         QTest::keyClick(form.ComboInput, Qt::Key_Down);
     else if (step == QLatin1String("box-enter"))
         QTest::keyClick(form.ComboInput, Qt::Key_Return);
+    else if (step.startsWith(QLatin1String("box-type:")))
+        QTest::keyClicks(form.ComboInput, arg);
+    else if (step.startsWith(QLatin1String("field-type:"))) // straight to the box's text field
+        QTest::keyClicks(form.ComboInput->lineEdit(), arg);
+    else if (step == QLatin1String("field-enter"))
+        QTest::keyClick(form.ComboInput->lineEdit(), Qt::Key_Return);
     else if (step == QLatin1String("send"))
         session.Click(form.ButtonSend);
     else if (step == QLatin1String("whisper"))
@@ -107,21 +117,39 @@ void TestInputHistory::history_data() {
     QTest::newRow("shift+enter sends like enter") << "type:A|shift+enter" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"", "A"} << 0 << none;
     QTest::newRow("ctrl+enter sends and leaves no line break") << "type:A|ctrl+enter" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"", "A"} << 0 << none;
     QTest::newRow("ctrl+shift+enter does not send") << "type:A|ctrl+shift+enter" << QStringList{} << QStringList{} << QStringList{"A"} << 0 << "A";
+    QTest::newRow("alt+enter does nothing") << "type:A|alt+enter" << QStringList{} << QStringList{} << QStringList{"A"} << 0 << "A";
+    QTest::newRow("shift+alt+enter does nothing") << "type:A|shift+alt+enter" << QStringList{} << QStringList{} << QStringList{"A"} << 0 << "A";
     QTest::newRow("a command is sent and not echoed") << "type:/who x|enter" << QStringList{"/who x"} << QStringList{} << QStringList{"", "/who x"} << 0 << none;
     QTest::newRow("a leading blank makes it chat") << "type: /who x|enter" << QStringList{" /who x"} << QStringList{Echo(" /who x")} << QStringList{"", " /who x"} << 0 << none;
     // Pasted text arrives without key events; the send button leaves the
     // sent text in entry 0 until the next key release.
-    QTest::newRow("control characters leave the wire, not the history") << "paste:a\tb\nc|send" << QStringList{"abc"} << QStringList{Echo("abc")} << QStringList{"a\tb\nc", ""} << 0 << none;
-    QTest::newRow("only control characters send an empty line") << "paste:\n|send" << QStringList{""} << QStringList{Echo("")} << QStringList{"\n", ""} << 0 << none;
+    QTest::newRow("control characters leave the wire, not the history") << "paste:a\tb\x01" "c|send" << QStringList{"abc"} << QStringList{Echo("abc")} << QStringList{"a\tb\x01" "c", ""} << 0 << none;
+    QTest::newRow("only control characters send an empty line") << "paste:\t|send" << QStringList{""} << QStringList{Echo("")} << QStringList{"\t", ""} << 0 << none;
+    // A line break that enters the line keeps the words apart as one blank.
+    QTest::newRow("pasted LF becomes a blank") << "paste:first line\nsecond line|send" << QStringList{"first line second line"} << QStringList{Echo("first line second line")} << QStringList{"first line second line", ""} << 0 << none;
+    QTest::newRow("pasted CR LF and CR become one blank each") << "paste:a\r\nb\rc\n\nd|send" << QStringList{"a b c  d"} << QStringList{Echo("a b c  d")} << QStringList{"a b c  d", ""} << 0 << none;
+    QTest::newRow("a pasted line break alone is a blank") << "paste:\n|send" << QStringList{" "} << QStringList{Echo(" ")} << QStringList{" ", ""} << 0 << none;
+    QTest::newRow("typing goes on after a pasted line break") << "paste:a\n|type:b|enter" << QStringList{"a b"} << QStringList{Echo("a b")} << QStringList{"", "a b"} << 0 << none;
+    QTest::newRow("a no-break space goes out as it is") << "type:a|type:\u00a0|type:b|enter" << QStringList{"a\u00a0b"} << QStringList{Echo("a\u00a0b")} << QStringList{"", "a\u00a0b"} << 0 << none;
     QTest::newRow("send button keeps the sent text in entry 0") << "type:A|send" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"A", "A"} << 0 << none;
     QTest::newRow("picking from the history box recalls it") << "type:A|enter|type:B|enter|box-down" << QStringList{"A", "B"} << QStringList{Echo("A"), Echo("B")} << QStringList{"", "B", "A"} << 1 << "B";
     QTest::newRow("enter in the history box sends the input line") << "type:A|enter|type:B|box-enter" << QStringList{"A", "B"} << QStringList{Echo("A"), Echo("B")} << QStringList{"B", "B", "A"} << 0 << none;
+    // Every key stroke in the box is one delivery of its own, however Qt
+    // allocates its events.
+    QTest::newRow("enter in the history box sends every time") << "box-type:A|box-enter|box-type:B|box-enter" << QStringList{"A", "AB"} << QStringList{Echo("A"), Echo("AB")} << QStringList{"AB", "A", ""} << 0 << none;
+    QTest::newRow("enter in the box's text field sends once every time") << "field-type:A|field-enter|field-type:B|field-enter" << QStringList{"A", "AB"} << QStringList{Echo("A"), Echo("AB")} << QStringList{"AB", "A", ""} << 0 << none;
     QTest::newRow("whisper to the selected member") << "select:friend|type:hi|whisper" << QStringList{"/w friend hi"} << QStringList{} << QStringList{"/w friend hi", "hi"} << 0 << none;
     QTest::newRow("whisper with an empty input ends in a blank") << "select:friend|whisper" << QStringList{"/w friend "} << QStringList{} << QStringList{"/w friend ", ""} << 0 << none;
     QTest::newRow("whisper keeps the input's blanks") << "select:friend|type: hi |whisper" << QStringList{"/w friend  hi "} << QStringList{} << QStringList{"/w friend  hi ", " hi "} << 0 << none;
     QTest::newRow("whisper with no member selected") << "type:hi|whisper-unselected" << QStringList{"/w  hi"} << QStringList{} << QStringList{"/w  hi", "hi"} << 0 << none;
     QTest::newRow("info on the selected member clears the input") << "select:friend|type:x|info" << QStringList{"/whois friend"} << QStringList{} << QStringList{"/whois friend", "x"} << 0 << none;
     QTest::newRow("info with no member selected") << "info-unselected" << QStringList{"/whois "} << QStringList{} << QStringList{"/whois ", ""} << 0 << none;
+    // clang-format on
+
+    // No length limit of Qt's own on the way through the history box.
+    const QString longInput = QString(40000, QLatin1Char('x')) + QLatin1Char('y');
+    // clang-format off
+    QTest::newRow("a long input comes back whole") << "paste:" + longInput.chopped(1) + "|type:y|enter|down" << QStringList{longInput} << QStringList{Echo(longInput)} << QStringList{"", longInput} << 1 << longInput;
     // clang-format on
 
     // Twelve inputs: the working entry and the last nine, newest first.

@@ -7,6 +7,8 @@
 
 #include "TextCodec.h"
 
+#include <QClipboard>
+
 class TestSession : public QObject {
     Q_OBJECT
 private slots:
@@ -24,6 +26,10 @@ private slots:
     void pauseHoldsServerLinesUntilResumed();
     void disconnectEndsInPause();
     void serverClosesMidSession();
+    void typingAfterTheInputBarHides_data();
+    void lineBreaksPastedIntoTheConnectionFields_data();
+    void lineBreaksPastedIntoTheConnectionFields();
+    void typingAfterTheInputBarHides();
 
 private:
     // One logged-in session shared by the data-driven tests.
@@ -94,7 +100,7 @@ void TestSession::loginCourse() {
     QCOMPARE(session.LastLogLine(), QStringLiteral("abc betritt den Channel Public Chat"));
     QCOMPARE(session.LastLineColor(), Colors::Grey);
     QCOMPARE(session.MemberNames(), QStringList{});
-    QCOMPARE(session.Members()->headerItem()->text(0), QStringLiteral("Public Chat"));
+    QCOMPARE(session.Members()->HeaderCaption(), QStringLiteral("Public Chat"));
 
     session.Gateway.SendSegment("1001 USER someone 0010 [CHAT]\r\n"
                                 "1001 USER other 0010 [SEXP]\r\n"
@@ -103,8 +109,8 @@ void TestSession::loginCourse() {
     QCOMPARE(int(session.LogLines().size()), linesBefore + 1);
     const QList<int> icons{2, 12, 0};
     for (int i = 0; i < icons.size(); ++i) {
-        QCOMPARE(session.Members()->topLevelItem(i)->data(0, Qt::UserRole).toInt(), icons[i]);
-        QVERIFY(!session.Members()->topLevelItem(i)->icon(0).isNull());
+        QCOMPARE(form.ChannelView->ImageIndex(i), icons[i]);
+        QVERIFY(!session.Members()->RowIcon(i).isNull());
     }
 }
 
@@ -195,7 +201,7 @@ void TestSession::shortLinesDoNotStopTheDispatch() {
                  " verlässt den Channel", "*** x  ***", "", "abc betritt den Channel ", "after"}));
     // The channel line without its name emptied the list all the same.
     QCOMPARE(session.MemberNames(), QStringList{});
-    QCOMPARE(session.Members()->headerItem()->text(0), QString());
+    QCOMPARE(session.Members()->HeaderCaption(), QString());
     session.Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n"
                                 "1001 USER someone 0010 [CHAT]\r\n"
                                 "1001 USER friend 0010 [STAR]\r\n");
@@ -236,7 +242,7 @@ void TestSession::typedLines() {
 void TestSession::memberButtonsFollowTheSelection() {
     TSessionHarness& session = *Shared;
     TFormMain& form = *session.Form;
-    session.Members()->clearSelection();
+    session.Members()->ClearSelection();
     QVERIFY(!form.PanelChannelButtons->isEnabled());
     QVERIFY(!form.ButtonWhisper->isEnabled());
     QVERIFY(!form.ButtonInfo->isEnabled());
@@ -276,9 +282,7 @@ void TestSession::activityRestoresTheIcon() {
                                 "1001 USER emoter 0010 [CHAT]\r\n");
     now = QTime(10, 5, 0);
     session.Form->ChannelView->DoIdleTimer();
-    const auto icon = [&session](int row) {
-        return session.Members()->topLevelItem(row)->data(0, Qt::UserRole).toInt();
-    };
+    const auto icon = [&session](int row) { return session.Form->ChannelView->ImageIndex(row); };
     for (int row = 0; row < 4; ++row)
         QCOMPARE(icon(row), 3); // "[CHAT]_timeout"
 
@@ -366,6 +370,107 @@ void TestSession::serverClosesMidSession() {
     QVERIFY(form.PanelChatPause->isVisible());
     QVERIFY(!form.PanelChatInput->isVisible());
     QVERIFY(session.ErrorBoxes.isEmpty());
+}
+
+void TestSession::typingAfterTheInputBarHides_data() {
+    TSessionHarness::AddWaysTheInputBarGoes();
+}
+
+// The input bar goes while the input line has the focus: the window is then
+// left without a focused control (Qt would hand the focus on to the member
+// list, where a typed letter selects a member), and the next line of the log
+// gives the focus to the title bar.
+void TestSession::typingAfterTheInputBarHides() {
+    QFETCH(QString, how);
+    TSessionHarness session;
+    TFormMain& form = *session.Form;
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(session.LoginWithMembers({"xavier", "someone"}));
+    QTest::mouseClick(form.MemoInput, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), form.MemoInput);
+
+    if (how == "pause") {
+        session.Click(form.ButtonChatPause);
+    } else if (how == "disconnect") {
+        session.Click(form.ButtonDisconnect);
+    } else {
+        session.Gateway.CloseClient();
+        QTRY_COMPARE(session.LastLogLine(), QStringLiteral("*** Ausgeloggt"));
+    }
+    QVERIFY(!form.PanelChatInput->isVisible());
+    QCOMPARE(QApplication::focusWidget(), nullptr);
+
+    // Typing goes to the window as a keyboard's keys do.
+    const auto typeX = [&form] { QTest::keyClick(form.windowHandle(), Qt::Key_X); };
+    typeX();
+    form.AddInfoLine(QStringLiteral("a notice"));
+    QCOMPARE(QApplication::focusWidget(), form.PanelControl);
+    typeX();
+    QCOMPARE(session.Members()->SelectedRow(), -1);
+    QVERIFY(!form.ButtonWhisper->isEnabled());
+    QVERIFY(!form.ButtonInfo->isEnabled());
+}
+
+void TestSession::lineBreaksPastedIntoTheConnectionFields_data() {
+    QTest::addColumn<QString>("pasted"); // into the field that holds "x"
+    QTest::addColumn<QString>("kept");
+    // clang-format off
+    QTest::newRow("CR LF at the end") << "tester\r\n" << "tester";
+    QTest::newRow("LF inside") << "tes\nter" << "tester";
+    QTest::newRow("CR alone") << "tester\r" << "tester";
+    QTest::newRow("a second line") << "Public Chat\r\n/w victim hi" << "Public Chat/w victim hi";
+    // clang-format on
+}
+
+// What a paste puts into the four connection fields stays on one line, and
+// so does what goes out: the login preamble and the join.
+void TestSession::lineBreaksPastedIntoTheConnectionFields() {
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
+    TSessionHarness session;
+    TFormMain& form = *session.Form;
+    QVERIFY(session.Gateway.Listen());
+    QLineEdit* const fields[] = {form.EditAccount, form.EditPasswort, form.EditServer,
+                                 form.EditChannel};
+    const QString plain[] = {QStringLiteral("acc"), QStringLiteral("pw"), TGatewayFixture::Host(),
+                             QStringLiteral("chan")};
+    for (QLineEdit* field : fields) {
+        // The other three hold their plain text; this one the pasted text
+        // around an "x" already typed: the caret stays after the paste.
+        for (int i = 0; i < 4; ++i)
+            fields[i]->setText(plain[i]);
+        if (field == form.EditServer)
+            continue; // a pasted host name is checked by its look-up, not here
+        field->setText(QStringLiteral("x"));
+        field->setCursorPosition(0);
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(field->text(), kept + QStringLiteral("x"));
+        QCOMPARE(field->cursorPosition(), int(kept.size()));
+        QTest::keyClick(field, Qt::Key_Y);
+        QCOMPARE(field->text(), kept + QStringLiteral("yx"));
+    }
+    // All four at once: the server from a paste too.
+    for (int i = 0; i < 4; ++i) {
+        fields[i]->clear();
+        QGuiApplication::clipboard()->setText(i == 2 ? plain[i] + QStringLiteral("\r\n") : pasted);
+        QTest::keyClick(fields[i], Qt::Key_V, Qt::ControlModifier);
+    }
+    QCOMPARE(form.EditServer->text(), TGatewayFixture::Host());
+    form.ServerPort = session.Gateway.Port();
+    session.Click(form.ButtonConnect);
+    const QByteArray k = kept.toLatin1();
+    const QByteArray preamble = "\x03\x04" + k + "\r\n" + k + "\r\n";
+    QVERIFY(session.Gateway.WaitForClient());
+    QVERIFY(session.Gateway.WaitForReceived(preamble.size()));
+    QVERIFY2(session.Gateway.Received().startsWith(preamble),
+             session.Gateway.Received().constData());
+    session.Gateway.SendSegment("2010 NAME " + k + "\r\n");
+    session.Gateway.SendSegment("1018 INFO \"Welcome\"\r\n");
+    QTRY_VERIFY(session.Gateway.Received().contains("/join " + k + "\r\n"));
+    // Every line that went out: the two of the preamble, then the join.
+    QCOMPARE(session.Gateway.Received().count("\r\n"), 3);
 }
 
 QTEST_MAIN(TestSession)

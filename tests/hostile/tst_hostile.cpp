@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QTreeWidget>
 #include <QUrl>
 #include <memory>
 
@@ -295,7 +294,7 @@ private slots:
         QCOMPARE(lines.mid(lines.size() - 3), (QStringList{"abc betritt den Channel Public Chat",
                                                            "<friend> hello \"you\"", "bye"}));
         QVERIFY(session.Gateway.Received().endsWith(kJoin));
-        QCOMPARE(session.Form->ChannelView->ListView->topLevelItemCount(), 2);
+        QCOMPARE(session.Form->ChannelView->ListView->RowCount(), 2);
         QVERIFY(session.ShowsProbe(QStringLiteral("after single bytes")));
     }
 
@@ -437,14 +436,14 @@ private slots:
             leaves += "1003 LEAVE " + name + " 0010\r\n";
         }
         const int before = session.LineCount();
-        QTreeWidget* list = session.Form->ChannelView->ListView;
+        TMemberListView* list = session.Form->ChannelView->ListView;
         session.Gateway.SendSegment(joins, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(list->topLevelItemCount(), 5000, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(list->RowCount(), 5000, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(session.LastLine(),
                                   QStringLiteral("member4999 betritt den Channel"), 30000);
-        QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("member0"));
+        QCOMPARE(list->Caption(0), QStringLiteral("member0"));
         session.Gateway.SendSegment(leaves, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(list->topLevelItemCount(), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(list->RowCount(), 0, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(session.LastLine(),
                                   QStringLiteral("member4999 verlässt den Channel"), 30000);
         QCOMPARE(session.LineCount() - before, 10000);

@@ -82,12 +82,12 @@ void TestRealServer::chatBothWays() {
 
     // The join of the chosen channel reaches the server.
     QVERIFY(bob.WaitForLineStarting("1002 JOIN alice "));
-    QTRY_COMPARE_WITH_TIMEOUT(session.Members()->headerItem()->text(0), kChannel, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(session.Members()->HeaderCaption(), kChannel, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(session.MemberNames().contains(QStringLiteral("alice")) &&
                                  session.MemberNames().contains(QStringLiteral("bob")),
                              kWaitMs);
-    for (int i = 0; i < session.Members()->topLevelItemCount(); ++i)
-        QVERIFY(!session.Members()->topLevelItem(i)->icon(0).isNull());
+    for (int i = 0; i < session.Members()->RowCount(); ++i)
+        QVERIFY(!session.Members()->RowIcon(i).isNull());
     QCOMPARE(session.StatusText(), QStringLiteral("online"));
     QVERIFY(form.PanelChatInput->isVisible());
 

@@ -5,6 +5,7 @@
 #include "Main.h"
 
 #include "ApplicationError.h"
+#include "Options.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -29,6 +30,8 @@ private slots:
     void enterDoesNothingInTheConnectionEdits();
 
     void loadThenSaveThenLoad();
+    void storedLineBreaksStayOut();
+    void longValuesKeepTheirLength();
     void aStoreFailureShowsTheErrorBoxAndGoesOn();
 
 private:
@@ -180,6 +183,49 @@ void TestOptionsPanel::loadThenSaveThenLoad() {
     QVERIFY(!Form->CheckJoinLeave->isChecked());
     QVERIFY(Errors.isEmpty());
     QVERIFY(Messages.isEmpty());
+}
+
+// A settings file edited by hand (or by another program) may hold line
+// breaks in a value: the fields show the value without them.
+void TestOptionsPanel::storedLineBreaksStayOut() {
+    {
+        auto store = Settings::CreateUserSettingsStore();
+        store->OpenKey(Settings::kKeyPath);
+        store->WriteString(Settings::kAccount, "tes\r\nter");
+        store->WriteString(Settings::kPassword, Settings::ScramblePassword("se\ncret\r"));
+        store->WriteString(Settings::kServer, "\r\nuswest.example");
+        store->WriteString(Settings::kChannel, "Public Chat\r\n/w victim hi");
+        store->CloseKey();
+    }
+    QTest::mouseClick(Form->ButtonOptionsLoad, Qt::LeftButton);
+    QVERIFY(Errors.isEmpty());
+    QCOMPARE(Form->EditAccount->text(), QStringLiteral("tester"));
+    QCOMPARE(Form->EditPasswort->text(), QStringLiteral("secret"));
+    QCOMPARE(Form->EditServer->text(), QStringLiteral("uswest.example"));
+    QCOMPARE(Form->EditChannel->text(), QStringLiteral("Public Chat/w victim hi"));
+}
+
+// No length limit of Qt's own: a long stored channel comes back whole after
+// "laden" and "speichern".
+void TestOptionsPanel::longValuesKeepTheirLength() {
+    const std::string channel(40000, 'c');
+    const std::string account(33000, 'a');
+    {
+        auto store = Settings::CreateUserSettingsStore();
+        store->OpenKey(Settings::kKeyPath);
+        store->WriteString(Settings::kAccount, account);
+        store->WriteString(Settings::kChannel, channel);
+        store->CloseKey();
+    }
+    QTest::mouseClick(Form->ButtonOptionsLoad, Qt::LeftButton);
+    QCOMPARE(Form->EditChannel->text().size(), qsizetype(channel.size()));
+    QTest::mouseClick(Form->ButtonOptionsSave, Qt::LeftButton);
+    QVERIFY(Errors.isEmpty());
+    auto store = Settings::CreateUserSettingsStore();
+    store->OpenKey(Settings::kKeyPath);
+    QCOMPARE(store->ReadString(Settings::kChannel), channel);
+    QCOMPARE(store->ReadString(Settings::kAccount), account);
+    store->CloseKey();
 }
 
 void TestOptionsPanel::aStoreFailureShowsTheErrorBoxAndGoesOn() {

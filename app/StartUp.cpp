@@ -1,0 +1,53 @@
+#include "StartUp.h"
+
+#include "Main.h"
+#include "PelboVersion.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace StartUp {
+
+QString PlatformFor(const QByteArray& chosen, const QByteArray& display) {
+    if (!chosen.isEmpty() || display.isEmpty())
+        return {};
+    // Wayland where X11 cannot start after all (a display that is gone).
+    return QStringLiteral("xcb;wayland");
+}
+
+void ChoosePlatform() {
+    const QString platform = PlatformFor(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"));
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform.toUtf8());
+}
+
+bool LoadGermanQtTexts(QApplication& application) {
+    auto translator = new QTranslator(&application);
+    if (!translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                          QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const int size : {16, 32, 48, 256})
+        icon.addFile(QStringLiteral(":/emblem/pelbo-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+void SetUpApplication(QApplication& application) {
+    LoadGermanQtTexts(application);
+    // The text of the task-bar and task-switcher entries.
+    QApplication::setApplicationDisplayName(kApplicationTitle);
+    // Matches the installed desktop entry, so desktops pair window and entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral(PELBO_APP_ID));
+    QApplication::setWindowIcon(ProgramIcon());
+}
+
+} // namespace StartUp

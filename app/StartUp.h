@@ -1,0 +1,38 @@
+#pragma once
+
+// What the program sets up before and around its window: the platform it
+// runs on, Qt's own texts in German, and its icon.
+
+#include <QByteArray>
+#include <QIcon>
+#include <QString>
+
+class QApplication;
+
+namespace StartUp {
+
+// The window platform to ask Qt for, given what the user chose
+// (QT_QPA_PLATFORM) and the X11 display (DISPLAY); empty to leave Qt's
+// choice alone. The borderless window places and moves itself, which X11
+// allows and Wayland does not: where the user has chosen nothing and an
+// X11 display (XWayland included) is there, it is used first.
+QString PlatformFor(const QByteArray& chosen, const QByteArray& display);
+
+// Applies that choice to this process's environment; before the
+// application object exists.
+void ChoosePlatform();
+
+// Qt's own texts (the save dialog, the edits' context menus, the buttons of
+// its message boxes) in German, whatever the system's language: every text
+// of the program is German. False, and Qt's English, where the translation
+// is not installed.
+bool LoadGermanQtTexts(QApplication& application);
+
+// The program's emblem at every size it comes in.
+QIcon ProgramIcon();
+
+// Everything above that needs the application object, and the names the
+// desktop shows for the program.
+void SetUpApplication(QApplication& application);
+
+} // namespace StartUp

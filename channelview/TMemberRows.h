@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <cstddef>
+#include <vector>
+
+// The rows of the member list in the order they were added, with an index by
+// name beside them. Finding a name, removing its rows and turning a row
+// number into a row and back cost the same at 10 rows and at 100,000:
+// removed rows are only marked, a tree of counts over the marks gives the row
+// numbers, and the marked rows are swept out once they outnumber the others.
+class TMemberRows {
+public:
+    struct TRow {
+        QString Name;
+        int Image = -1; // none for a row added without images
+        int Stamp = -1; // likewise
+    };
+
+    // A row's place in the store; it stays the row's until the next sweep,
+    // which only the calls below that take rows away can start.
+    using TSlot = std::size_t;
+
+    int Count() const { return Live; }
+    void Clear();
+    void Append(TRow row);
+    // The slots of the rows with that name, in row order; none for a name
+    // that is not in the list.
+    const std::vector<TSlot>& Find(const QString& name) const;
+    // Takes every row of that name away and returns their row numbers as they
+    // were before the call, in falling order.
+    std::vector<int> Remove(const QString& name);
+
+    TRow& At(TSlot slot) { return Slots[slot].Row; }
+    const TRow& At(TSlot slot) const { return Slots[slot].Row; }
+    TSlot SlotOf(int row) const;
+    int RowOf(TSlot slot) const;
+
+    // Calls f(row) for every row, in row order.
+    template <typename F> void ForEach(F f) {
+        for (TEntry& entry : Slots)
+            if (entry.Live)
+                f(entry.Row);
+    }
+
+private:
+    struct TEntry {
+        TRow Row;
+        bool Live = true;
+    };
+    void Sweep();
+    int CountBefore(std::size_t end) const; // live rows in slots [0, end)
+
+    std::vector<TEntry> Slots;
+    std::vector<int> Tree; // Fenwick tree of the live marks, 1-based
+    QHash<QString, std::vector<TSlot>> Index;
+    int Live = 0;
+};

@@ -1,0 +1,150 @@
+// What the program sets up around its window: the platform, Qt's own texts
+// in German and the icon.
+
+#include "FormFixture.h"
+#include "StartUp.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QStringList ActionTexts(QMenu* menu) {
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        if (!action->isSeparator())
+            texts << action->text().section(QLatin1Char('\t'), 0, 0);
+    delete menu;
+    return texts;
+}
+
+QStringList ButtonTexts(const QWidget* parent) {
+    QStringList texts;
+    for (const QPushButton* button : parent->findChildren<QPushButton*>())
+        if (button->isVisibleTo(parent))
+            texts << button->text();
+    return texts;
+}
+
+bool SameImage(const QIcon& icon, int size) {
+    const QImage expected = QImage(QStringLiteral(":/emblem/pelbo-%1.png").arg(size))
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage shown = icon.pixmap(QSize(size, size))
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return !expected.isNull() && shown == expected;
+}
+
+} // namespace
+
+class TestStartUp : public QObject {
+    Q_OBJECT
+private slots:
+    void platform_data();
+    void platform();
+    void icons();
+    void saveDialogInGerman();
+    void contextMenusInGerman();
+};
+
+void TestStartUp::platform_data() {
+    QTest::addColumn<QByteArray>("chosen");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QString>("platform");
+    QTest::newRow("nothing chosen, X11 there") << QByteArray() << QByteArray(":0") << "xcb;wayland";
+    QTest::newRow("nothing chosen, only Wayland") << QByteArray() << QByteArray() << "";
+    QTest::newRow("Wayland chosen") << QByteArray("wayland") << QByteArray(":0") << "";
+    QTest::newRow("offscreen chosen") << QByteArray("offscreen") << QByteArray() << "";
+    QTest::newRow("xcb chosen") << QByteArray("xcb") << QByteArray(":1") << "";
+}
+
+void TestStartUp::platform() {
+    QFETCH(QByteArray, chosen);
+    QFETCH(QByteArray, display);
+    QFETCH(QString, platform);
+    QCOMPARE(StartUp::PlatformFor(chosen, display), platform);
+}
+
+void TestStartUp::icons() {
+    StartUp::SetUpApplication(*qApp);
+    TFormFixture f;
+    for (const QIcon& icon : {f.Form->windowIcon(), QApplication::windowIcon()}) {
+        QCOMPARE(icon.availableSizes(),
+                 (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(256, 256)}));
+        for (const int size : {16, 32, 48, 256})
+            QVERIFY2(SameImage(icon, size), qPrintable(QString::number(size)));
+    }
+    QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("= Pelbo ="));
+}
+
+// The dialog of "Speichern", opened by the button, and its question before
+// it replaces a file.
+void TestStartUp::saveDialogInGerman() {
+    QVERIFY2(StartUp::LoadGermanQtTexts(*qApp), "Qt's German texts (qt6-translations-l10n)");
+    TFormFixture f;
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("alt.txt"));
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    QString title;
+    QStringList labels, buttons, question, answers;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* dialog = f.Form->DialogSaveChat;
+        QVERIFY(dialog && dialog->isVisible());
+        title = dialog->windowTitle();
+        for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+            if (auto label = dialog->findChild<QLabel*>(QLatin1String(name)))
+                labels << label->text();
+        buttons = ButtonTexts(dialog);
+        QTimer::singleShot(0, [&] {
+            auto box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            question << box->text();
+            answers = ButtonTexts(box);
+            box->button(QMessageBox::No)->click();
+        });
+        dialog->selectFile(existing);
+        // Asks, and stays open after "Nein".
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+        dialog->reject();
+    });
+    f.Form->ButtonChatSaveClick();
+    QCOMPARE(title, QStringLiteral("Speichern unter"));
+    QCOMPARE(labels, (QStringList{"Suchen in:", "Datei&name:", "Dateien des Typs:"}));
+    QVERIFY2(buttons.contains(QStringLiteral("S&peichern")), qPrintable(buttons.join('|')));
+    QVERIFY2(buttons.contains(QStringLiteral("Abbrechen")), qPrintable(buttons.join('|')));
+    QCOMPARE(question, QStringList{QStringLiteral("Die Datei alt.txt existiert bereits.\n"
+                                                  "Soll sie überschrieben werden?")});
+    QCOMPARE(answers, (QStringList{"&Ja", "&Nein"}));
+    QCOMPARE(f.Errors, QStringList());
+}
+
+// The right-click menus of the four edits, the input line and the history box.
+void TestStartUp::contextMenusInGerman() {
+    QVERIFY2(StartUp::LoadGermanQtTexts(*qApp), "Qt's German texts (qt6-translations-l10n)");
+    TFormFixture f;
+    TFormMain& form = *f.Form;
+    const QStringList german{"&Rückgängig", "Wieder&herstellen", "&Ausschneiden",  "&Kopieren",
+                             "Einf&ügen",   "Löschen",           "Alles auswählen"};
+    for (QLineEdit* edit : {form.EditAccount, form.EditPasswort, form.EditServer, form.EditChannel,
+                            form.ComboInput->lineEdit()})
+        QCOMPARE(ActionTexts(edit->createStandardContextMenu()), german);
+    // A plain text edit offers the same, in its own order.
+    const QStringList memo = ActionTexts(form.MemoInput->createStandardContextMenu());
+    for (const QString& text : german)
+        QVERIFY2(memo.contains(text), qPrintable(text));
+}
+
+QTEST_MAIN(TestStartUp)
+#include "tst_startup.moc"
