@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "ApplicationError.h"
+#include "TCaretRest.h"
 #include "TImageList.h"
 #include "TPelboBnetClient.h"
 #include "TPelboChannelView.h"
@@ -131,6 +132,7 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent) {
     CreateControls();
     WireControls();
     FormCreate();
+    TCaretRest::Install();
 }
 
 TFormMain::~TFormMain() {

@@ -28,29 +28,94 @@ QString Text(const std::string& bytes) {
     return TextCodec::FromBytes(bytes);
 }
 
+// The texts built for every message are kept from one message to the next
+// (GUI thread only), so that the common lines cost no fresh buffers.
+struct TScratch {
+    QString Name;
+    QString Line;
+    QString Category;
+};
+TScratch& Scratch() {
+    static TScratch scratch;
+    return scratch;
+}
+
+// The bytes as text in the given buffer, which keeps its capacity.
+const QString& AsText(QString& buffer, std::string_view bytes) {
+    buffer.resize(0);
+    TextCodec::AppendFromBytes(buffer, bytes);
+    return buffer;
+}
+
+// The buffer for the line a handler writes, emptied.
+QString& StartLine() {
+    QString& line = Scratch().Line;
+    line.resize(0);
+    return line;
+}
+
+void Append(QString& line, std::string_view bytes) {
+    TextCodec::AppendFromBytes(line, bytes);
+}
+
+// The chat log's category for a keyword: the keywords servers send, as
+// constants, anything else as its own text.
+const QString& Category(std::string_view keyword) {
+    struct TKnown {
+        std::string_view Bytes;
+        QString Text;
+    };
+    static const TKnown known[] = {
+        {"TALK", QStringLiteral("TALK")},   {"WHISPER", QStringLiteral("WHISPER")},
+        {"JOIN", QStringLiteral("JOIN")},   {"LEAVE", QStringLiteral("LEAVE")},
+        {"INFO", QStringLiteral("INFO")},   {"ERROR", QStringLiteral("ERROR")},
+        {"EMOTE", QStringLiteral("EMOTE")}, {"CHANNEL", QStringLiteral("CHANNEL")},
+        {"USER", QStringLiteral("USER")},   {"BROADCAST", QStringLiteral("BROADCAST")},
+    };
+    for (const TKnown& category : known) {
+        if (category.Bytes == keyword)
+            return category.Text;
+    }
+    return AsText(Scratch().Category, keyword);
+}
+
 // The quoted text of a talk or whisper line, cut by lengths alone: the data
 // without the prefix "<keyword> <name> 0010 \"" and without its last
 // character. Inner double quotes stay; the cut relies on the server's
 // four-character flags field, and a field of another length shifts it.
-QString CutText(const std::string& data, std::string_view keyword, const std::string& name) {
+std::string_view CutText(std::string_view data, std::string_view keyword, std::string_view name) {
     const auto prefix = static_cast<std::ptrdiff_t>(keyword.size() + 1 + name.size() + 7);
     const auto count = static_cast<std::ptrdiff_t>(data.size()) - prefix - 1;
     if (count <= 0)
         return {};
-    return Text(data.substr(static_cast<std::size_t>(prefix), static_cast<std::size_t>(count)));
+    return data.substr(static_cast<std::size_t>(prefix), static_cast<std::size_t>(count));
+}
+
+// A talk or whisper line: before + name + after + the cut text.
+const QString& CutLine(std::string_view data, std::string_view keyword, std::string_view name,
+                       QStringView before, QStringView after) {
+    QString& line = StartLine();
+    line += before;
+    Append(line, name);
+    line += after;
+    Append(line, CutText(data, keyword, name));
+    return line;
 }
 
 // Lines shown as the server sent them: keyword, fields, blanks and quotes.
 void WriteWholeData(TFormMain& form, const std::string& data, std::unique_ptr<TData> lineData) {
     form.SplitData(data);
-    form.AddChatLine(Text(data), Text(Field(*form.Tokens, 0)), std::move(lineData));
+    QString& line = StartLine();
+    Append(line, data);
+    form.AddChatLine(line, Category(Field(*form.Tokens, 0)), std::move(lineData));
 }
 
 // Lines that carry one quoted text after their keyword.
 void WriteQuotedText(TFormMain& form, const std::string& data, std::unique_ptr<TData> lineData) {
     form.SplitData(data);
-    form.AddChatLine(Text(Field(*form.Tokens, 1)), Text(Field(*form.Tokens, 0)),
-                     std::move(lineData));
+    QString& line = StartLine();
+    Append(line, Field(*form.Tokens, 1));
+    form.AddChatLine(line, Category(Field(*form.Tokens, 0)), std::move(lineData));
 }
 
 } // namespace
@@ -115,7 +180,12 @@ void TFormMain::HandleData(QObject*) {
     // While paused the lines wait in the client's queue; the status stays.
     if (Paused)
         return;
+    const bool active = Client->Active();
     DispatchQueue();
+    // A connection that closed during the round (memory ran out) keeps the
+    // status its close and its error report gave.
+    if (active && !Client->Active())
+        return;
     Status(QStringLiteral("online"), kLime);
 }
 
@@ -150,51 +220,53 @@ void TFormMain::HandleChannel_UserChange() {
 void TFormMain::HandleData_User_Show(TPelboBnetClient*, const std::string& data,
                                      std::unique_ptr<TData>) {
     SplitData(data);
-    ChannelView->AddUser(Text(Field(*Tokens, 1)), Text(Field(*Tokens, 3)));
+    ChannelView->AddUser(AsText(Scratch().Name, Field(*Tokens, 1)), Text(Field(*Tokens, 3)));
 }
 
 // 1002 JOIN <name> <flags> <client tag>
 void TFormMain::HandleData_User_Join(TPelboBnetClient*, const std::string& data,
                                      std::unique_ptr<TData> lineData) {
     SplitData(data);
-    const QString name = Text(Field(*Tokens, 1));
-    ChannelView->AddUser(name, Text(Field(*Tokens, 3)));
-    if (CheckJoinLeave->isChecked())
-        AddChatLine(name + QStringLiteral(" betritt den Channel"), Text(Field(*Tokens, 0)),
-                    std::move(lineData));
+    ChannelView->AddUser(AsText(Scratch().Name, Field(*Tokens, 1)), Text(Field(*Tokens, 3)));
+    if (CheckJoinLeave->isChecked()) {
+        QString& line = StartLine();
+        Append(line, Field(*Tokens, 1));
+        line += QLatin1StringView(" betritt den Channel");
+        AddChatLine(line, Category(Field(*Tokens, 0)), std::move(lineData));
+    }
 }
 
 // 1003 LEAVE <name> <flags...>
 void TFormMain::HandleData_User_Leave(TPelboBnetClient*, const std::string& data,
                                       std::unique_ptr<TData> lineData) {
     SplitData(data);
-    const QString name = Text(Field(*Tokens, 1));
-    ChannelView->RemoveUser(name);
-    if (CheckJoinLeave->isChecked())
-        AddChatLine(name + QStringLiteral(" verlässt den Channel"), Text(Field(*Tokens, 0)),
-                    std::move(lineData));
+    ChannelView->RemoveUser(AsText(Scratch().Name, Field(*Tokens, 1)));
+    if (CheckJoinLeave->isChecked()) {
+        QString& line = StartLine();
+        Append(line, Field(*Tokens, 1));
+        line += QStringView(u" verlässt den Channel");
+        AddChatLine(line, Category(Field(*Tokens, 0)), std::move(lineData));
+    }
 }
 
 // 1004 WHISPER <sender> <flags> "<text>"
 void TFormMain::HandleData_Whisper(TPelboBnetClient*, const std::string& data,
                                    std::unique_ptr<TData> lineData) {
     SplitData(data);
-    const QString name = Text(Field(*Tokens, 1));
-    AddChatLine(QStringLiteral("==> ") + name + QStringLiteral(" flüstert: ") +
-                    CutText(data, "WHISPER", Field(*Tokens, 1)),
-                Text(Field(*Tokens, 0)), std::move(lineData));
-    ChannelView->TouchUser(name);
+    const std::string& name = Field(*Tokens, 1);
+    AddChatLine(CutLine(data, "WHISPER", name, u"==> ", u" flüstert: "),
+                Category(Field(*Tokens, 0)), std::move(lineData));
+    ChannelView->TouchUser(AsText(Scratch().Name, name));
 }
 
 // 1005 TALK <name> <flags> "<text>"
 void TFormMain::HandleData_Talk(TPelboBnetClient*, const std::string& data,
                                 std::unique_ptr<TData> lineData) {
     SplitData(data);
-    const QString name = Text(Field(*Tokens, 1));
-    ChannelView->TouchUser(name);
-    AddChatLine(QStringLiteral("<") + name + QStringLiteral("> ") +
-                    CutText(data, "TALK", Field(*Tokens, 1)),
-                Text(Field(*Tokens, 0)), std::move(lineData));
+    const std::string& name = Field(*Tokens, 1);
+    ChannelView->TouchUser(AsText(Scratch().Name, name));
+    AddChatLine(CutLine(data, "TALK", name, u"<", u"> "), Category(Field(*Tokens, 0)),
+                std::move(lineData));
 }
 
 // 1006 <keyword> <broadcast...>
@@ -211,7 +283,7 @@ void TFormMain::HandleData_Channel_Join(TPelboBnetClient*, const std::string& da
     ChannelView->NewChannel(channel);
     // Announced with our own account: the message names only the channel.
     AddChatLine(Text(Client->Account) + QStringLiteral(" betritt den Channel ") + channel,
-                Text(Field(*Tokens, 0)), std::move(lineData));
+                Category(Field(*Tokens, 0)), std::move(lineData));
 }
 
 // 1009 <keyword> <name> <flags...>
@@ -224,9 +296,8 @@ void TFormMain::HandleData_User_Flags(TPelboBnetClient*, const std::string& data
 void TFormMain::HandleData_WhisperSent(TPelboBnetClient*, const std::string& data,
                                        std::unique_ptr<TData> lineData) {
     SplitData(data);
-    AddChatLine(QStringLiteral("==> Du hast zu ") + Text(Field(*Tokens, 1)) +
-                    QStringLiteral(" geflüstert: ") + CutText(data, "WHISPER", Field(*Tokens, 1)),
-                Text(Field(*Tokens, 0)), std::move(lineData));
+    AddChatLine(CutLine(data, "WHISPER", Field(*Tokens, 1), u"==> Du hast zu ", u" geflüstert: "),
+                Category(Field(*Tokens, 0)), std::move(lineData));
 }
 
 // 1013 <keyword> <fields...>
@@ -263,9 +334,13 @@ void TFormMain::HandleData_Error(TPelboBnetClient*, const std::string& data,
 void TFormMain::HandleData_Emote(TPelboBnetClient*, const std::string& data,
                                  std::unique_ptr<TData> lineData) {
     SplitData(data);
-    AddChatLine(QStringLiteral("*** ") + Text(Field(*Tokens, 1)) + QStringLiteral(" ") +
-                    Text(Field(*Tokens, 3)) + QStringLiteral(" ***"),
-                Text(Field(*Tokens, 0)), std::move(lineData));
+    QString& line = StartLine();
+    line += QLatin1StringView("*** ");
+    Append(line, Field(*Tokens, 1));
+    line += QLatin1Char(' ');
+    Append(line, Field(*Tokens, 3));
+    line += QLatin1StringView(" ***");
+    AddChatLine(line, Category(Field(*Tokens, 0)), std::move(lineData));
 }
 
 // 2010 <not read>

@@ -22,4 +22,9 @@ void Show(const QString& text) {
         qWarning().noquote() << text;
 }
 
+const QString& OutOfMemoryText() {
+    static const QString text = QStringLiteral("Zu wenig Arbeitsspeicher");
+    return text;
+}
+
 } // namespace ApplicationError

@@ -15,4 +15,8 @@ using THandler = std::function<void(const QString& text)>;
 void SetHandler(THandler handler);
 void Show(const QString& text);
 
+// The text for a failed allocation; static, so showing it needs no memory
+// of its own.
+const QString& OutOfMemoryText();
+
 } // namespace ApplicationError

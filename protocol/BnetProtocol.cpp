@@ -22,26 +22,56 @@ std::string_view MessageData(std::string_view line) {
 }
 
 void SplitFields(std::string_view data, std::vector<std::string>& fields) {
-    // Reuse the caller's strings: clear() keeps their buffers.
+    // The caller's strings are reused, and so are those of fields that a
+    // shorter message leaves over: messages of every length alternate, and
+    // none of them should cost a fresh buffer.
+    thread_local std::vector<std::string> spare;
+    constexpr std::size_t kMaxSpare = 64;
+    constexpr std::size_t kMaxSpareCapacity = 1024;
     std::size_t count = 0;
-    auto current = [&]() -> std::string& {
-        if (count == fields.size())
-            fields.emplace_back();
-        return fields[count];
+    const auto field = [&]() -> std::string& {
+        if (count == fields.size()) {
+            if (spare.empty()) {
+                fields.emplace_back();
+            } else {
+                fields.push_back(std::move(spare.back()));
+                spare.pop_back();
+            }
+        }
+        std::string& current = fields[count];
+        current.clear();
+        return current;
     };
-    current().clear();
+    std::string* current = &field();
     bool quoting = false;
-    for (const char c : data) {
-        if (c == ' ' && !quoting) {
-            ++count;
-            current().clear();
-        } else if (c == '"') {
+    const char* const begin = data.data();
+    const std::size_t size = data.size();
+    std::size_t pos = 0;
+    while (pos < size) {
+        // The run up to the next character that matters, in one append.
+        std::size_t end = pos;
+        if (quoting)
+            while (end < size && begin[end] != '"')
+                ++end;
+        else
+            while (end < size && begin[end] != ' ' && begin[end] != '"')
+                ++end;
+        current->append(begin + pos, end - pos);
+        if (end == size)
+            break;
+        if (begin[end] == '"') {
             quoting = !quoting;
         } else {
-            current().push_back(c);
+            ++count;
+            current = &field();
         }
+        pos = end + 1;
     }
-    fields.resize(count + 1);
+    while (fields.size() > count + 1) {
+        if (spare.size() < kMaxSpare && fields.back().capacity() <= kMaxSpareCapacity)
+            spare.push_back(std::move(fields.back()));
+        fields.pop_back();
+    }
 }
 
 std::vector<std::string> SplitFields(std::string_view data) {
@@ -50,13 +80,28 @@ std::vector<std::string> SplitFields(std::string_view data) {
     return fields;
 }
 
+namespace {
+
+// A CR or LF inside a field would end it early on the wire, and what
+// follows would reach the server as a line of its own: both are dropped.
+void AppendWithoutLineBreaks(std::string& out, std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t cut = text.find_first_of("\r\n", pos);
+        const std::size_t end = cut == std::string_view::npos ? text.size() : cut;
+        out.append(text, pos, end - pos);
+        pos = end + 1;
+    }
+}
+
+} // namespace
+
 std::string LoginPreamble(std::string_view account, std::string_view password) {
     std::string preamble;
     preamble.reserve(account.size() + password.size() + 6);
     preamble += "\x03\x04";
-    preamble += account;
+    AppendWithoutLineBreaks(preamble, account);
     preamble += "\r\n";
-    preamble += password;
+    AppendWithoutLineBreaks(preamble, password);
     preamble += "\r\n";
     return preamble;
 }
@@ -64,7 +109,7 @@ std::string LoginPreamble(std::string_view account, std::string_view password) {
 std::string OutgoingLine(std::string_view text) {
     std::string line;
     line.reserve(text.size() + kLineEnd.size());
-    line += text;
+    AppendWithoutLineBreaks(line, text);
     line += kLineEnd;
     return line;
 }

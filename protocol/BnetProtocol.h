@@ -45,13 +45,15 @@ void SplitFields(std::string_view data, std::vector<std::string>& fields);
 std::vector<std::string> SplitFields(std::string_view data);
 
 // 0x03 0x04, account, CR LF, password, CR LF: the one write sent as soon as
-// the connection stands.
+// the connection stands. CR and LF inside account or password are dropped.
 std::string LoginPreamble(std::string_view account, std::string_view password);
 
 // Every line sent ends in CR LF. No NUL after it: the servers in use today
 // read a NUL as the end of the next line's text, so every line after the
 // first would arrive empty.
 inline constexpr std::string_view kLineEnd{"\r\n"};
+// The text with its line end; CR and LF inside the text are dropped, so
+// that one line sent is one line on the wire.
 std::string OutgoingLine(std::string_view text);
 
 // The join line for a channel, before its line end.

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <exception>
+#include <new>
 
 inline void ShowFailure(const std::exception_ptr& failure);
 
@@ -39,10 +40,17 @@ template <class F> void RunGuarded(F&& notify) {
 
 inline void ShowFailure(const std::exception_ptr& failure) {
     try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        ApplicationError::Show(QString::fromUtf8(e.what()));
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::bad_alloc&) {
+            ApplicationError::Show(ApplicationError::OutOfMemoryText());
+        } catch (const std::exception& e) {
+            ApplicationError::Show(QString::fromUtf8(e.what()));
+        } catch (...) {
+            ApplicationError::Show(QStringLiteral("Unbekannter Fehler"));
+        }
     } catch (...) {
-        ApplicationError::Show(QStringLiteral("Unbekannter Fehler"));
+        // Not even the box could be shown (memory is short): the program
+        // goes on all the same.
     }
 }

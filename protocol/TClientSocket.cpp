@@ -121,20 +121,59 @@ void TClientSocket::SetActive(bool active) {
 }
 
 std::string TClientSocket::ReceiveText() {
+    std::string text;
+    if (!ReceiveText(text))
+        text.clear();
+    return text;
+}
+
+bool TClientSocket::ReceiveText(std::string& text) {
+    text.clear();
     if (!FSocket)
-        return {};
+        return true;
+    if (FFailNextReceive) {
+        FFailNextReceive = false;
+        FailEstablished(TErrorEvent::Receive, QAbstractSocket::NetworkError, "recv");
+        return false;
+    }
     const qint64 available = FSocket->bytesAvailable();
     if (available <= 0)
-        return {};
-    std::string text(static_cast<std::size_t>(available), '\0');
+        return true;
+    // resize() writes every byte once; the read overwrites them. Cheap next
+    // to the split that follows, and the buffer keeps its capacity.
+    text.resize(static_cast<std::size_t>(available));
     const qint64 got = FSocket->read(text.data(), available);
     if (got < 0) {
         text.clear();
         FailEstablished(TErrorEvent::Receive, FSocket->error(), "recv");
-        return text;
+        return false;
     }
     text.resize(static_cast<std::size_t>(got));
-    return text;
+    return true;
+}
+
+void TClientSocket::HoldReading(bool hold) {
+    if (FHoldReading == hold)
+        return;
+    FHoldReading = hold;
+    if (hold || FReadPosted || !FSocket || FSocket->bytesAvailable() <= 0)
+        return;
+    // The socket does not tell again of data it already holds.
+    FReadPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FReadPosted = false;
+            if (FSocket && FSocket->bytesAvailable() > 0)
+                HandleReadyRead();
+        },
+        Qt::QueuedConnection);
+}
+
+void TClientSocket::SetReadPiece(qint64 bytes) {
+    FReadPiece = bytes;
+    if (FSocket)
+        FSocket->setReadBufferSize(bytes);
 }
 
 void TClientSocket::SendText(std::string_view text) {
@@ -152,8 +191,7 @@ void TClientSocket::StartAttempt() {
     // A flood arrives as receive events of at most this size, so the event
     // loop runs between them and the window keeps answering; what is not
     // read yet waits in the system's buffer, not in ours.
-    constexpr qint64 kReadChunk = 1024 * 1024;
-    FSocket->setReadBufferSize(kReadChunk);
+    FSocket->setReadBufferSize(FReadPiece);
     connect(FSocket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
         if (state == QAbstractSocket::ConnectingState)
             RunGuarded([this] { Raise(OnSocketConnecting); });
@@ -170,6 +208,8 @@ void TClientSocket::StartAttempt() {
 }
 
 void TClientSocket::RetireSocket() {
+    // Nothing is held back for a connection that is gone.
+    FHoldReading = false;
     if (!FSocket)
         return;
     QTcpSocket* socket = FSocket;
@@ -194,7 +234,7 @@ void TClientSocket::HandleDisconnected() {
 }
 
 void TClientSocket::HandleReadyRead() {
-    if (!FSocket || !FConnected)
+    if (!FSocket || !FConnected || FHoldReading)
         return;
     RunGuarded([this] { Raise(OnSocketRead); });
 }

@@ -38,8 +38,21 @@ public:
 
     // All bytes that can be read at this moment, possibly none.
     std::string ReceiveText();
+    // The same into the caller's buffer, whose memory is kept for the next
+    // read. False when the read failed: the failure has been reported and,
+    // unless the owner marked it handled, the connection is closed.
+    bool ReceiveText(std::string& text);
     // Writes all bytes when connected; otherwise sends nothing, no error.
     void SendText(std::string_view text);
+
+    // While held, data that arrives is left where it is: TCP keeps it, and
+    // the sender is slowed down. Released, the data read notification
+    // follows from the event loop if anything is waiting.
+    void HoldReading(bool hold);
+    bool ReadingHeld() const { return FHoldReading; }
+    // The most bytes one data read notification brings.
+    void SetReadPiece(qint64 bytes);
+    qint64 ReadPiece() const { return FReadPiece; }
 
 protected:
     // The socket's notifications, taken by the derived client.
@@ -67,7 +80,14 @@ private:
     void FailEstablished(TErrorEvent kind, QAbstractSocket::SocketError error, const char* api);
     static void ShowApiError(int code, const char* text, const char* api);
 
+    // Tests make the next receive fail as a broken connection would.
+    friend struct TPelboBnetClientTestAccess;
+    bool FFailNextReceive = false;
+
     QTcpSocket* FSocket = nullptr;
+    bool FHoldReading = false;
+    bool FReadPosted = false;
+    qint64 FReadPiece = 64 * 1024;
     QString FHost;
     int FPort = 0;
     bool FConnected = false;

@@ -10,7 +10,7 @@ struct TSpareBlocks {
         TNode* Next;
     };
     static_assert(sizeof(TNode) <= sizeof(TData));
-    static constexpr std::size_t kMax = 4096;
+    static constexpr std::size_t kMax = 16384;
 
     TNode* Head = nullptr;
     std::size_t Count = 0;

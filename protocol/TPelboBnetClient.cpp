@@ -7,8 +7,14 @@
 #include <QDateTime>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <limits>
+#include <new>
 #include <optional>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -86,9 +92,17 @@ TEventMember EventFor(int code) {
     return code == static_cast<int>(TCode::SignUp) ? kDispatchIndex.SignUp : nullptr;
 }
 
-// Line buffers worth keeping for reuse: not too many, none too large.
-constexpr std::size_t kMaxSpareLines = 256;
+// Line buffers worth keeping for reuse: enough for the lines of one read
+// piece, none too large.
+constexpr std::size_t kMaxSpareLines = 8192;
 constexpr std::size_t kMaxSpareCapacity = 1024;
+
+// The read pieces: from a few lines to what a paused queue takes at once.
+constexpr qint64 kMinReadPiece = 4 * 1024;
+constexpr qint64 kMaxReadPiece = 1024 * 1024;
+
+// A queue that held more than this gives its memory back once it is empty.
+constexpr std::size_t kReleaseAfterBytes = 4 * 1024 * 1024;
 
 template <class TEvent, class... TArgs> void Raise(const TEvent& event, TArgs&&... args) {
     if (event)
@@ -175,6 +189,7 @@ void TPelboBnetClient::ProcessLine() {
     // leave its line behind to fail again.
     TLine entry = std::move(LineQueue.front());
     LineQueue.pop_front();
+    HeldBytes -= std::min(HeldBytes, EntryBytes(entry.first));
     HasData = !LineQueue.empty();
 
     std::string& text = entry.first;
@@ -182,10 +197,66 @@ void TPelboBnetClient::ProcessLine() {
     // Unknown code or no handler: the TData goes with the entry.
     if (event != nullptr && this->*event) {
         text.erase(0, std::min<std::size_t>(5, text.size()));
-        (this->*event)(this, text, std::move(entry.second));
+        try {
+            (this->*event)(this, text, std::move(entry.second));
+        } catch (const std::bad_alloc&) {
+            FailAllocation();
+            return;
+        }
     }
     if (SpareLines.size() < kMaxSpareLines && text.capacity() <= kMaxSpareCapacity)
         SpareLines.push_back(std::move(text));
+    if (!HasData)
+        QueueDrained();
+}
+
+std::size_t TPelboBnetClient::EntryBytes(const std::string& text) {
+    return text.capacity() + sizeof(TLine) + sizeof(TData);
+}
+
+void TPelboBnetClient::QueueDrained() {
+    HeldBytes = 0;
+    if (ReadingHeld())
+        HoldReading(false);
+    if (HeldPeak > kReleaseAfterBytes)
+        ReleaseMemory();
+    HeldPeak = 0;
+}
+
+void TPelboBnetClient::ReleaseMemory() {
+    // The deque keeps its map and the allocator its free blocks: both go
+    // back to the system, the latter once the current event is done.
+    LineQueue.shrink_to_fit();
+    if (TrimPosted)
+        return;
+    TrimPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            TrimPosted = false;
+#if defined(__GLIBC__)
+            malloc_trim(0);
+#endif
+        },
+        Qt::QueuedConnection);
+}
+
+void TPelboBnetClient::FailAllocation() {
+    // First make room: whatever the queue and its buffers hold goes.
+    TLineQueue().swap(LineQueue);
+    std::vector<std::string>().swap(SpareLines);
+    std::string().swap(ReadBuffer);
+    std::string().swap(PendingTail);
+    HasData = false;
+    HeldBytes = 0;
+    HeldPeak = kReleaseAfterBytes + 1;
+    std::exception_ptr failure;
+    CollectFailure(failure, [this] { Disconnect(); });
+    CollectFailure(failure, [this] { Raise(OnError, this); });
+    ReleaseMemory();
+    if (failure)
+        ShowFailure(failure);
+    ShowFailure(std::make_exception_ptr(std::bad_alloc()));
 }
 
 void TPelboBnetClient::DoLookup() {
@@ -202,11 +273,51 @@ void TPelboBnetClient::DoConnect() {
 }
 
 void TPelboBnetClient::DoRead() {
-    HandleReceived(ReceiveText());
+    // A failed read ends the receive event: it is not counted, and the
+    // connection it belonged to is closed.
+    if (!ReceiveText(ReadBuffer))
+        return;
+    using TClock = std::chrono::steady_clock;
+    const TClock::time_point start = TClock::now();
+    // What the loop did since the last receive event; a wait for data
+    // counts at most as the whole budget.
+    const std::int64_t between = std::min<std::int64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(start - LastReadEnd).count(),
+        LoopBudgetNanos);
+    BetweenReadsNanos = (3 * BetweenReadsNanos + std::max<std::int64_t>(between, 0)) / 4;
+    HandleReceived(ReadBuffer);
+    LastReadEnd = TClock::now();
+    AdaptReadPiece(
+        ReadBuffer.size(),
+        std::chrono::duration_cast<std::chrono::nanoseconds>(LastReadEnd - start).count());
+    // A flood once read leaves no large buffer behind.
+    if (ReadBuffer.capacity() > std::size_t(ReadPiece()) * 2)
+        std::string().swap(ReadBuffer);
+}
+
+void TPelboBnetClient::AdaptReadPiece(std::size_t bytes, std::int64_t nanos) {
+    // Only a piece read to its limit tells what a full one costs.
+    if (bytes < std::size_t(ReadPiece()) / 2 || bytes == 0 || nanos <= 0)
+        return;
+    // The receive event gets what the rest of the loop leaves of the
+    // budget: larger pieces mean fewer paints for the same lines.
+    const double target = std::clamp(double(LoopBudgetNanos - BetweenReadsNanos),
+                                     double(LoopBudgetNanos) / 6, double(LoopBudgetNanos) * 2 / 3);
+    const double perByte = double(nanos) / double(bytes);
+    // Down at once when a piece cost too much; up halfway, so that one
+    // cheap event does not swing the size.
+    const double wanted = target / perByte;
+    const double next = std::min(wanted, (double(ReadPiece()) + wanted) / 2);
+    SetReadPiece(std::clamp(qint64(next), kMinReadPiece, kMaxReadPiece));
 }
 
 void TPelboBnetClient::HandleReceived(std::string_view text) {
-    SplitLines(text);
+    try {
+        SplitLines(text);
+    } catch (const std::bad_alloc&) {
+        FailAllocation();
+        return;
+    }
     std::exception_ptr failure;
     if (!LoginDone && (ReadCount == 2 || SawSignUp)) {
         LoginDone = true;
@@ -215,6 +326,10 @@ void TPelboBnetClient::HandleReceived(std::string_view text) {
         CollectFailure(failure, [this] { JoinChannel(Channel); });
     }
     CollectFailure(failure, [this] { Raise(OnData, this); });
+    // What the owner left in the queue is held back; past the bound, the
+    // rest stays with TCP until the queue has been dispatched.
+    if (HeldBytes > MaxHeldBytes && Active())
+        HoldReading(true);
     RethrowFailure(failure);
 }
 
@@ -225,6 +340,12 @@ void TPelboBnetClient::DoDisconnect() {
     SawSignUp = false;
     LineQueue.clear();
     PendingTail.clear();
+    DroppingRest = false;
+    DropSawCr = false;
+    HeldBytes = 0;
+    if (HeldPeak > kReleaseAfterBytes)
+        ReleaseMemory();
+    HeldPeak = 0;
     Raise(OnLogout, this);
 }
 
@@ -241,17 +362,31 @@ void TPelboBnetClient::DoTimeout() {
     RethrowFailure(failure);
 }
 
-void TPelboBnetClient::QueueLine(std::string_view line, double arrivalTime) {
+std::string TPelboBnetClient::TakeSpareLine() {
     std::string text;
     if (!SpareLines.empty()) {
         text = std::move(SpareLines.back());
         SpareLines.pop_back();
     }
+    return text;
+}
+
+void TPelboBnetClient::QueueLine(std::string_view line, double arrivalTime) {
+    std::string text = TakeSpareLine();
     text.assign(line);
+    AppendEntry(std::move(text), arrivalTime);
+}
+
+void TPelboBnetClient::AppendEntry(std::string&& text, double arrivalTime) {
+    if (FailAllocationAfter >= 0 && FailAllocationAfter-- == 0)
+        throw std::bad_alloc();
     NoteQueuedLine(text);
     auto data = std::make_unique<TData>();
     data->ArrivalTime = arrivalTime;
+    const std::size_t bytes = EntryBytes(text);
     LineQueue.emplace_back(std::move(text), std::move(data));
+    HeldBytes += bytes;
+    HeldPeak = std::max(HeldPeak, HeldBytes);
     HasData = true;
 }
 
@@ -261,12 +396,11 @@ void TPelboBnetClient::NoteQueuedLine(std::string_view line) {
 }
 
 void TPelboBnetClient::QueuePendingTail(double arrivalTime) {
-    NoteQueuedLine(PendingTail);
-    auto data = std::make_unique<TData>();
-    data->ArrivalTime = arrivalTime;
-    LineQueue.emplace_back(std::move(PendingTail), std::move(data));
+    // The tail's bytes go to the queue; the tail keeps a spare buffer.
+    std::string text = TakeSpareLine();
+    text.swap(PendingTail);
     PendingTail.clear();
-    HasData = true;
+    AppendEntry(std::move(text), arrivalTime);
 }
 
 void TPelboBnetClient::SplitLines(std::string_view text) {
@@ -280,6 +414,18 @@ void TPelboBnetClient::SplitLines(std::string_view text) {
     constexpr std::string_view kCrLf{"\r\n"};
 
     std::size_t pos = 0;
+    if (DroppingRest && !text.empty()) {
+        if (DropSawCr && text.front() == '\n') {
+            pos = 1;
+            DroppingRest = false;
+        } else if (const std::size_t end = text.find(kCrLf); end != std::string_view::npos) {
+            pos = end + 2;
+            DroppingRest = false;
+        } else {
+            pos = text.size();
+        }
+        DropSawCr = DroppingRest && text.back() == '\r';
+    }
     if (!PendingTail.empty()) {
         // TCP may cut anywhere, also between CR and LF.
         if (PendingTail.back() == '\r' && !text.empty() && text.front() == '\n') {
@@ -305,14 +451,14 @@ void TPelboBnetClient::SplitLines(std::string_view text) {
         pos = end + 2;
     }
     if (PendingTail.size() > kMaxPendingTail) {
-        // No line end in sight: keep memory bounded and drop nothing. A
-        // final CR stays behind, it may be the first half of a line end.
-        const bool keepCr = PendingTail.back() == '\r';
-        if (keepCr)
+        // No line end in sight: the head is shown as a line, the rest of the
+        // line is dropped up to its line end. A final CR may be the first
+        // half of that line end.
+        DropSawCr = PendingTail.back() == '\r';
+        if (DropSawCr)
             PendingTail.pop_back();
         QueuePendingTail(arrival());
-        if (keepCr)
-            PendingTail.push_back('\r');
+        DroppingRest = true;
     }
     ++ReadCount;
 }

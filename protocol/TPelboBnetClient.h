@@ -2,8 +2,10 @@
 
 #include "TClientSocket.h"
 #include "TData.h"
+#include "TRecyclingAllocator.h"
 
 #include <QTime>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -25,11 +27,12 @@ public:
     using TDataEvent = std::function<void(TPelboBnetClient* sender, const std::string& data,
                                           std::unique_ptr<TData> lineData)>;
     using TLine = std::pair<std::string, std::unique_ptr<TData>>;
+    using TLineQueue = std::deque<TLine, TRecyclingAllocator<TLine>>;
 
     explicit TPelboBnetClient(QObject* owner = nullptr);
     ~TPelboBnetClient() override;
 
-    std::deque<TLine> LineQueue;
+    TLineQueue LineQueue;
     std::string Account;
     std::string Password;
     std::string Channel;
@@ -37,6 +40,16 @@ public:
     std::int32_t ReadCount = 0;
     std::int32_t TimeoutSeconds = 5;
     QTimer* TimeoutTimer = nullptr;
+    // While the owner holds lines back (a paused chat), the queue stops
+    // taking more past this many bytes: reading waits until the queue has
+    // been dispatched, and TCP keeps the rest. Lines and their bookkeeping
+    // count; tests set a smaller bound.
+    std::size_t MaxHeldBytes = std::size_t(32) * 1024 * 1024;
+    // The longest the event loop should be kept from answering during a
+    // flood: one receive event with the owner's dispatch of its lines, plus
+    // what the loop does until the next one (painting, mostly). The size of
+    // the read pieces follows from it.
+    std::int64_t LoopBudgetNanos = 8'000'000;
 
     // Connection events, raised only when assigned. A handler that throws
     // does not keep the client from finishing its step: the failure is
@@ -97,6 +110,23 @@ private:
     void HandleReceived(std::string_view text);
     void QueueLine(std::string_view line, double arrivalTime);
     void QueuePendingTail(double arrivalTime);
+    void AppendEntry(std::string&& text, double arrivalTime);
+    // A dispatched line's buffer, or a new one.
+    std::string TakeSpareLine();
+    // What one queued line costs in memory, as HeldBytes counts it.
+    static std::size_t EntryBytes(const std::string& text);
+    // The queue is empty: reading goes on, and a queue that grew large gives
+    // its memory back to the system.
+    void QueueDrained();
+    void ReleaseMemory();
+    // Memory ran out while taking or dispatching lines: what the queue holds
+    // is freed, the connection closed, and the user told.
+    void FailAllocation();
+    // Sizes the next read pieces by what the last full one cost and by what
+    // the loop spent between receive events.
+    void AdaptReadPiece(std::size_t bytes, std::int64_t nanos);
+    std::chrono::steady_clock::time_point LastReadEnd;
+    std::int64_t BetweenReadsNanos = 0;
     // Notes a queued line that tells the login is done (code 2010).
     void NoteQueuedLine(std::string_view line);
 
@@ -112,6 +142,19 @@ private:
     // of its own.
     std::string PendingTail;
     static constexpr std::size_t kMaxPendingTail = 64 * 1024;
+    // After such a head, the rest of its line up to the line end is dropped:
+    // it is no line of the server's, whatever it looks like. A CR at the end
+    // of a receive event may be the first half of that line end.
+    bool DroppingRest = false;
+    bool DropSawCr = false;
     // Buffers of dispatched lines, reused for the next ones.
     std::vector<std::string> SpareLines;
+    // The bytes of the last receive event, its buffer kept.
+    std::string ReadBuffer;
+    // What the queue holds now, and the most it held since it was last empty.
+    std::size_t HeldBytes = 0;
+    std::size_t HeldPeak = 0;
+    bool TrimPosted = false;
+    // Tests: the queue fails to take a line after this many more (-1: never).
+    int FailAllocationAfter = -1;
 };

@@ -28,14 +28,24 @@ int ByteOf(char32_t c) {
     return -1;
 }
 
-QString FromBytes(std::string_view bytes) {
-    QString text(qsizetype(bytes.size()), Qt::Uninitialized);
-    QChar* out = text.data();
+static void Decode(QChar* out, std::string_view bytes) {
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         *out++ = QChar(b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char16_t(b));
     }
+}
+
+QString FromBytes(std::string_view bytes) {
+    // Exactly as long as needed: callers may keep it.
+    QString text(qsizetype(bytes.size()), Qt::Uninitialized);
+    Decode(text.data(), bytes);
     return text;
+}
+
+void AppendFromBytes(QString& text, std::string_view bytes) {
+    const qsizetype start = text.size();
+    text.resize(start + qsizetype(bytes.size()));
+    Decode(text.data() + start, bytes);
 }
 
 std::string ToBytes(const QString& text) {

@@ -11,6 +11,9 @@
 namespace TextCodec {
 
 QString FromBytes(std::string_view bytes);
+// The same, appended to text: a caller that reuses its string allocates
+// nothing once its capacity suffices.
+void AppendFromBytes(QString& text, std::string_view bytes);
 std::string ToBytes(const QString& text);
 // The byte of one character, or -1 for a character outside the code page.
 int ByteOf(char32_t c);

@@ -6,6 +6,9 @@
 // - the largest gap between two event-loop iterations during the flood,
 //   that is, how long the window stops answering;
 // - the same flood received while paused, then the resume;
+// - a paused flood past the bound of held lines: where reading stops;
+// - the flood with 1, 100, 1,000 and 10,000 members in the channel;
+// - the window idle, connected to a silent server: CPU and wake-ups;
 // - beside it, the limit: a plain reader that only drains the socket and
 //   splits at CR LF.
 //
@@ -14,9 +17,14 @@
 // that its CPU time and peak memory are its own and every run starts clean.
 // Both sides read the same monotonic clock.
 //
-// Targets, checked in the summary at the end: 100,000 lines shown within
-// 25x the plain reader's time; 1,000,000 lines no more than 11x the time of
-// 100,000; peak memory at 1,000,000 lines under 600 MB.
+// Targets, each reported in the summary at the end with its figure: CPU
+// per line at 1,000,000 lines <= 0.6 us and <= 5x the plain reader's;
+// 1,000,000 lines within 10.5x the time of 100,000; <= 100 bytes kept per
+// line; the largest event-loop gap <= 16 ms; the resume of 1,000,000 held
+// lines <= 0.5 s; idle <= 30 ms CPU and <= 80 wake-ups a minute; the cost
+// per line with 100 to 10,000 members within 1.2x of that with 1; and from
+// before: 100,000 lines within 25x the plain reader's time, peak memory at
+// 1,000,000 lines under 600 MB.
 
 #include "ApplicationError.h"
 #include "Main.h"
@@ -26,7 +34,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTcpSocket>
@@ -36,6 +47,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -50,6 +62,10 @@
 #include <thread>
 #include <vector>
 
+// Every heap allocation of the process is counted: the client reports how
+// many a line costs in the steady state of the flood.
+#include "../CountedAllocations.h"
+
 namespace {
 
 double Now() {
@@ -63,7 +79,8 @@ double Now() {
 
 constexpr int kMembersAtStart = 100;
 
-std::string FloodLine(long i, long) {
+// size: the number of members in the channel.
+std::string FloodLine(long i, long members) {
     const long cycle = i / 10;
     switch (i % 10) {
     case 6:
@@ -76,9 +93,15 @@ std::string FloodLine(long i, long) {
     case 9:
         return "1018 INFO \"Server notice " + std::to_string(i) + ": all is well\"\r\n";
     default:
-        return "1005 TALK member" + std::to_string(i % kMembersAtStart) + " 0010 \"message " +
+        return "1005 TALK member" + std::to_string(i % members) + " 0010 \"message " +
                std::to_string(i) + " with the ordinary length of a line of chat\"\r\n";
     }
+}
+
+// Talk lines only, from the channel's members: the common line.
+std::string TalkLine(long i, long members) {
+    return "1005 TALK member" + std::to_string(i % members) + " 0010 \"message " +
+           std::to_string(i) + " with the ordinary length of a line of chat\"\r\n";
 }
 
 // One talk line whose text of the given size has no blank to break it at,
@@ -89,9 +112,9 @@ std::string LongLine(long i, long size) {
     return "1018 INFO \"after the long line\"\r\n";
 }
 
-std::string LoginReply() {
+std::string LoginReply(long members) {
     std::string reply = "1007 CHANNEL \"Flood\"\r\n";
-    for (int m = 0; m < kMembersAtStart; ++m)
+    for (long m = 0; m < members; ++m)
         reply += "1001 USER member" + std::to_string(m) + " 0010 [CHAT]\r\n";
     return reply;
 }
@@ -127,8 +150,8 @@ bool ReadUntil(int fd, std::string& received, const std::string& suffix) {
 class TFloodServer {
 public:
     using TLineMaker = std::string (*)(long index, long size);
-    TFloodServer(long lines, long size, TLineMaker makeLine, bool login)
-        : FLines(lines), FSize(size), FMakeLine(makeLine), FLogin(login) {
+    TFloodServer(long lines, long size, TLineMaker makeLine, bool login, long members)
+        : FLines(lines), FSize(size), FMakeLine(makeLine), FLogin(login), FMembers(members) {
         FListen = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -168,7 +191,7 @@ private:
             ok = ReadUntil(fd, received, std::string("secret\r\n")) &&
                  SendAll(fd, "2010 NAME bench\r\n");
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            ok = ok && SendAll(fd, LoginReply());
+            ok = ok && SendAll(fd, LoginReply(FMembers));
         }
         ok = ok && ReadUntil(fd, received, std::string("/go\r\n", 5));
         if (ok) {
@@ -195,6 +218,7 @@ private:
     long FSize;
     TLineMaker FMakeLine;
     bool FLogin;
+    long FMembers;
     int FListen = -1;
     int FPort = 0;
     std::thread FThread;
@@ -221,6 +245,22 @@ double ResidentMB() {
         std::fclose(statm);
     }
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Wake-ups so far: the voluntary context switches of every thread.
+double WakeUps() {
+    double total = 0;
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task) + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                total += line.mid(24).trimmed().toDouble();
+        }
+    }
+    return total;
 }
 
 TUsage Usage() {
@@ -295,6 +335,7 @@ int RunPlainReader(long lines, int port) {
     });
     QObject::connect(&socket, &QTcpSocket::connected,
                      [&] { socket.write(QByteArray("/go\r\n", 5)); });
+    const TUsage before = Usage();
     socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
     gaps.Start();
     loop.exec();
@@ -303,6 +344,7 @@ int RunPlainReader(long lines, int port) {
     PrintResult({{"end", end},
                  {"lines", double(count)},
                  {"cpu", usage.CpuSeconds},
+                 {"cpu_flood", usage.CpuSeconds - before.CpuSeconds},
                  {"peak_mb", usage.PeakMB},
                  {"max_gap", gap}});
     return count == lines ? 0 : 1;
@@ -320,8 +362,36 @@ template <class F> bool WaitFor(F condition, int timeoutMs) {
     return true;
 }
 
+// The window logged in to a server that then stays silent: CPU and
+// wake-ups over a while, as figures per minute.
+int RunIdle(TFormMain& form) {
+    constexpr int kIdleMs = 20000;
+    // As a user leaves it: the window active, the caret in the input line,
+    // and the last key pressed long enough ago for the caret to rest.
+    form.activateWindow();
+    form.MemoInput->setFocus(Qt::OtherFocusReason);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(form.MemoInput, &key);
+    WaitFor([] { return false; }, 6000);
+    const TUsage before = Usage();
+    const double wakeUpsBefore = WakeUps();
+    const double start = Now();
+    QEventLoop loop;
+    QTimer::singleShot(kIdleMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double minutes = (Now() - start) / 60.0;
+    const TUsage after = Usage();
+    PrintResult({{"idle_cpu_ms_per_min", (after.CpuSeconds - before.CpuSeconds) * 1000 / minutes},
+                 {"idle_wakeups_per_min", (WakeUps() - wakeUpsBefore) / minutes},
+                 {"connected", form.Client->Active() ? 1.0 : 0.0}});
+    return form.Client->Active() ? 0 : 1;
+}
+
 // lines: the flood's size, or with longLine the length of the one long line.
-int RunWindow(long lines, int port, bool paused, bool longLine) {
+// held: paused with the product's bound of held lines, which the flood
+// passes; otherwise a paused queue takes the whole flood.
+int RunWindow(long lines, int port, bool paused, bool longLine, bool idle, bool held, bool dropped,
+              long members) {
     ApplicationError::SetHandler(
         [](const QString& text) { std::fprintf(stderr, "error box: %s\n", qPrintable(text)); });
     TFormMain form;
@@ -335,17 +405,23 @@ int RunWindow(long lines, int port, bool paused, bool longLine) {
 
     const TChatLogView* log = form.RichEditChat;
     // Logged in once the channel's members are listed.
-    if (!WaitFor([&] { return form.ChannelView->ListView->RowCount() >= kMembersAtStart; },
-                 10000)) {
+    if (!WaitFor([&] { return form.ChannelView->ListView->RowCount() >= members; }, 30000)) {
         std::fprintf(stderr, "no login\n");
         return 1;
     }
+    if (idle)
+        return RunIdle(form);
     WaitFor([] { return false; }, 100); // let the login's lines settle
-    if (paused)
+    if (paused || held || dropped)
         form.ButtonChatPauseClick();
+    // The resume of the whole flood is measured: here the queue may take it.
+    if (paused || dropped)
+        form.Client->MaxHeldBytes = std::numeric_limits<std::size_t>::max();
     const long linesBefore = long(log->LineCount());
     const long target = linesBefore + (longLine ? 2 : lines);
+    const double rssBefore = ResidentMB();
     const TUsage before = Usage();
+    const long allocationsBefore = gAllocations.load();
 
     QEventLoop loop;
     double end = 0;
@@ -374,12 +450,47 @@ int RunWindow(long lines, int port, bool paused, bool longLine) {
     TGapMeter gaps;
     gaps.Start();
     form.Client->SendLine("/go");
-    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
-    loop.exec();
+    std::map<std::string, double> result;
+    if (dropped) {
+        // The whole flood waits in the queue; the disconnect drops it, and
+        // its memory must go back to the system.
+        WaitFor([&] { return long(form.Client->LineQueue.size()) >= lines; }, 120000);
+        result["queued_mb"] = ResidentMB() - rssBefore;
+        form.Client->Disconnect();
+        WaitFor([] { return false; }, 200);
+        result["after_drop_mb"] = ResidentMB() - rssBefore;
+        PrintResult(result);
+        return 0;
+    }
+    if (held) {
+        // Reading stops at the bound; what was held then is the figure.
+        WaitFor([&] { return form.Client->ReadingHeld(); }, 60000);
+        std::size_t queued = 0;
+        WaitFor(
+            [&] {
+                const bool still = form.Client->LineQueue.size() == queued;
+                queued = form.Client->LineQueue.size();
+                return still && queued > 0;
+            },
+            60000);
+        result["held_lines"] = double(queued);
+        result["held_mb"] = ResidentMB() - rssBefore;
+        form.ButtonChatPauseClick();
+        // The rest comes once the pause is over: every line is shown.
+        WaitFor([&] { return long(log->LineCount()) >= target; }, 120000);
+        end = Now();
+    } else {
+        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     const double gap = gaps.Stop();
 
-    std::map<std::string, double> result{
-        {"end", end}, {"max_gap", gap}, {"lines_before", double(linesBefore)}};
+    result["allocations_per_line"] =
+        double(gAllocations.load() - allocationsBefore) / double(std::max(lines, 1L));
+    result["end"] = end;
+    result["max_gap"] = gap;
+    result["lines_before"] = double(linesBefore);
+    result["rss_before_mb"] = rssBefore;
     result["flood_end_mb"] = ResidentMB();
     if (paused) {
         const double resumeStart = Now();
@@ -405,16 +516,21 @@ int RunWindow(long lines, int port, bool paused, bool longLine) {
 }
 
 int ClientMain(int argc, char** argv) {
-    if (argc != 5)
+    if (argc != 6)
         return 2;
     const std::string mode = argv[2];
     const long lines = std::stol(argv[3]);
     const int port = std::stoi(argv[4]);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const long members = std::stol(argv[5]);
+    // Offscreen unless a platform is asked for (xcb under Xvfb shows what
+    // a real display adds, the caret's blinking among it).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     if (mode == "reader")
         return RunPlainReader(lines, port);
-    return RunWindow(lines, port, mode == "paused", mode == "long");
+    return RunWindow(lines, port, mode == "paused", mode == "long", mode == "idle", mode == "held",
+                     mode == "dropped", members);
 }
 
 // ---------------------------------------------------------------------------
@@ -424,11 +540,15 @@ std::string gSelf;
 std::map<std::string, std::map<std::string, double>> gResults;
 
 std::map<std::string, double> RunClient(const std::string& mode, long lines,
-                                        benchmark::State& state) {
-    TFloodServer server(mode == "long" ? 2 : lines, lines, mode == "long" ? LongLine : FloodLine,
-                        mode != "reader");
+                                        benchmark::State& state, long members = kMembersAtStart) {
+    const bool longLine = mode == "long";
+    const long floodLines = longLine ? 2 : mode == "idle" ? 0 : lines;
+    const TFloodServer::TLineMaker maker = longLine         ? LongLine
+                                           : mode == "talk" ? TalkLine
+                                                            : FloodLine;
+    TFloodServer server(floodLines, longLine ? lines : members, maker, mode != "reader", members);
     const std::string command = "'" + gSelf + "' --client " + mode + " " + std::to_string(lines) +
-                                " " + std::to_string(server.Port());
+                                " " + std::to_string(server.Port()) + " " + std::to_string(members);
     std::map<std::string, double> values;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) {
@@ -448,10 +568,12 @@ std::map<std::string, double> RunClient(const std::string& mode, long lines,
         }
     }
     const int status = ::pclose(pipe);
-    if (status != 0 || !server.Ok() || values.empty()) {
+    // The idle server never floods: it only holds the connection.
+    if (status != 0 || (!server.Ok() && mode != "idle") || values.empty()) {
         state.SkipWithError("the client did not see the whole flood");
         return values;
     }
+    values["members"] = double(members);
     values["first_byte"] = server.FirstByte();
     values["last_byte_sent"] = server.LastByte();
     return values;
@@ -514,6 +636,61 @@ void BM_WindowLongUnbrokenLine(benchmark::State& state) {
     }
 }
 
+// Paused with the product's bound: how much is held when reading stops,
+// and that the whole flood is shown once the pause ends.
+void BM_WindowPausedPastBound(benchmark::State& state) {
+    for (auto _ : state) {
+        auto values = RunClient("held", state.range(0), state);
+        if (values.empty())
+            return;
+        Report(state, "held", values, values["end"] - values["first_byte"]);
+        state.counters["held_lines"] = values["held_lines"];
+        state.counters["held_MB"] = values["held_mb"];
+    }
+}
+
+// A paused queue of the whole flood, dropped by a disconnect: how much of
+// its memory goes back to the system.
+void BM_WindowQueueDropped(benchmark::State& state) {
+    for (auto _ : state) {
+        auto values = RunClient("dropped", state.range(0), state);
+        if (values.empty())
+            return;
+        state.SetIterationTime(1);
+        state.counters["queued_MB"] = values["queued_mb"];
+        state.counters["after_drop_MB"] = values["after_drop_mb"];
+        gResults["dropped"] = values;
+    }
+}
+
+// The same flood with more and more members in the channel.
+void BM_WindowMembers(benchmark::State& state) {
+    constexpr long kLines = 300000;
+    for (auto _ : state) {
+        auto values = RunClient("window", kLines, state, long(state.range(0)));
+        if (values.empty())
+            return;
+        const double seconds = values["end"] - values["first_byte"];
+        state.SetIterationTime(seconds);
+        values["seconds"] = seconds;
+        state.counters["cpu_us_per_line"] = values["cpu_flood"] / double(kLines) * 1e6;
+        gResults["members/" + std::to_string(state.range(0))] = values;
+    }
+}
+
+// Connected to a server that says nothing more after the login.
+void BM_WindowIdle(benchmark::State& state) {
+    for (auto _ : state) {
+        auto values = RunClient("idle", 0, state);
+        if (values.empty())
+            return;
+        state.SetIterationTime(1);
+        state.counters["cpu_ms_per_min"] = values["idle_cpu_ms_per_min"];
+        state.counters["wakeups_per_min"] = values["idle_wakeups_per_min"];
+        gResults["idle"] = values;
+    }
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(10000)->Arg(100000)->Arg(1000000);
     b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -523,7 +700,31 @@ void Sizes(benchmark::internal::Benchmark* b) {
 // threads; its fastest of three runs is the limit.
 BENCHMARK_CAPTURE(BM_Flood, PlainReader, std::string("reader"))->Apply(Sizes)->Repetitions(3);
 BENCHMARK_CAPTURE(BM_Flood, Window, std::string("window"))->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Flood, WindowTalkOnly, std::string("talk"))
+    ->Arg(300000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowPausedThenResumed)->Apply(Sizes);
+BENCHMARK(BM_WindowPausedPastBound)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowQueueDropped)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowMembers)
+    ->Arg(1)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowIdle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowLongUnbrokenLine)
     ->Arg(64 * 1024)
     ->Arg(256 * 1024)
@@ -532,32 +733,95 @@ BENCHMARK(BM_WindowLongUnbrokenLine)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// One line of the summary: what is measured, its figure, the bound, and
+// whether the figure keeps it.
+void Target(const char* what, double figure, const char* unit, double bound, bool met) {
+    std::printf("  %-58s %10.3f %-6s (bound %g): %s\n", what, figure, unit, bound,
+                met ? "met" : "NOT MET");
+}
+
 void PrintSummary() {
-    auto seconds = [](const std::string& key) {
+    auto value = [](const std::string& key, const std::string& field) {
         const auto it = gResults.find(key);
-        return it == gResults.end() ? 0.0 : it->second.at("seconds");
+        if (it == gResults.end())
+            return 0.0;
+        const auto found = it->second.find(field);
+        return found == it->second.end() ? 0.0 : found->second;
     };
-    auto peak = [](const std::string& key) {
-        const auto it = gResults.find(key);
-        return it == gResults.end() ? 0.0 : it->second.at("peak_mb");
-    };
-    const double reader = seconds("reader/100000");
-    const double window = seconds("window/100000");
-    const double windowMillion = seconds("window/1000000");
-    std::printf("\nTargets (%u cores):\n", std::thread::hardware_concurrency());
-    if (reader > 0 && window > 0)
-        std::printf("  100,000 lines shown in %.3f s = %.1fx the plain reader's %.3f s "
-                    "(bound 25x): %s\n",
-                    window, window / reader, reader, window / reader <= 25 ? "met" : "MISSED");
+    constexpr double kMillion = 1000000;
+    const double reader = value("reader/100000", "seconds");
+    const double window = value("window/100000", "seconds");
+    const double windowMillion = value("window/1000000", "seconds");
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                          ? CPU_COUNT(&allowed)
+                          : int(std::thread::hardware_concurrency());
+    std::printf("\nTargets (%d cores):\n", cores);
+    if (windowMillion > 0 && value("reader/1000000", "seconds") > 0) {
+        const double perLine = value("window/1000000", "cpu_flood") / kMillion * 1e6;
+        const double readerPerLine = value("reader/1000000", "cpu_flood") / kMillion * 1e6;
+        Target("CPU per line at 1,000,000 lines, us", perLine, "us", 0.6, perLine <= 0.6);
+        Target("  the same, as a multiple of the plain reader's", perLine / readerPerLine, "x", 5,
+               perLine / readerPerLine <= 5);
+    }
     if (window > 0 && windowMillion > 0)
-        std::printf("  1,000,000 lines shown in %.3f s = %.1fx the time of 100,000 (bound 11x): "
-                    "%s\n",
-                    windowMillion, windowMillion / window,
-                    windowMillion / window <= 11 ? "met" : "MISSED");
+        Target("time of 1,000,000 lines / time of 100,000", windowMillion / window, "x", 10.5,
+               windowMillion / window <= 10.5);
+    if (windowMillion > 0) {
+        const double kept =
+            (value("window/1000000", "peak_mb") - value("window/1000000", "rss_before_mb")) * 1024 *
+            1024 / kMillion;
+        Target("bytes kept per line at 1,000,000 lines", kept, "B", 100, kept <= 100);
+        std::printf("  %-58s %10.3f (joins and leaves add member rows)\n",
+                    "heap allocations per line of the mix at 1,000,000 lines",
+                    value("window/1000000", "allocations_per_line"));
+        const double gap = value("window/1000000", "max_gap") * 1000;
+        Target("largest event-loop gap during the 1,000,000 flood", gap, "ms", 16, gap <= 16);
+    }
+    if (gResults.count("talk/300000")) {
+        const double allocations = value("talk/300000", "allocations_per_line");
+        Target("heap allocations per talk line (300,000 talk lines)", allocations, "", 0.05,
+               allocations <= 0.05);
+    }
+    if (value("paused/1000000", "seconds") > 0) {
+        const double resume = value("paused/1000000", "resume");
+        Target("resume of a pause holding 1,000,000 lines", resume, "s", 0.5, resume <= 0.5);
+    }
+    if (gResults.count("idle")) {
+        const double cpu = value("idle", "idle_cpu_ms_per_min");
+        const double wakeUps = value("idle", "idle_wakeups_per_min");
+        Target("idle CPU per minute", cpu, "ms", 30, cpu <= 30);
+        Target("idle wake-ups per minute", wakeUps, "", 80, wakeUps <= 80);
+    }
+    const double one = value("members/1", "cpu_flood");
+    for (const char* members : {"100", "1000", "10000"}) {
+        const double cost = value(std::string("members/") + members, "cpu_flood");
+        if (one > 0 && cost > 0) {
+            const std::string what =
+                std::string("CPU per line with ") + members + " members / with 1";
+            Target(what.c_str(), cost / one, "x", 1.2, cost / one <= 1.2);
+        }
+    }
+    if (gResults.count("held/1000000"))
+        std::printf("  paused past the bound: reading held at %.0f lines, %.1f MB more; "
+                    "all %.0f lines shown after the pause\n",
+                    value("held/1000000", "held_lines"), value("held/1000000", "held_mb"),
+                    value("held/1000000", "shown"));
+    if (gResults.count("dropped"))
+        std::printf("  a paused queue of 1,000,000 lines: %.1f MB more; after the disconnect "
+                    "%.1f MB more than before the flood\n",
+                    value("dropped", "queued_mb"), value("dropped", "after_drop_mb"));
+    std::printf("Kept from before:\n");
+    if (reader > 0 && window > 0)
+        Target("time of 100,000 lines / the plain reader's", window / reader, "x", 25,
+               window / reader <= 25);
     for (const char* key : {"window/1000000", "paused/1000000"}) {
-        if (peak(key) > 0)
-            std::printf("  peak memory, %s: %.0f MB (bound 600 MB): %s\n", key, peak(key),
-                        peak(key) < 600 ? "met" : "MISSED");
+        const double peak = value(key, "peak_mb");
+        if (peak > 0) {
+            const std::string what = std::string("peak memory, ") + key;
+            Target(what.c_str(), peak, "MB", 600, peak < 600);
+        }
     }
 }
 

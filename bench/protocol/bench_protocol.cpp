@@ -6,6 +6,7 @@
 // alone. Both report lines per second; the target is the full path within
 // 6x of the baseline.
 
+#include "../CountedAllocations.h"
 #include "BnetProtocol.h"
 #include "TPelboBnetClient.h"
 #include "TPelboBnetClientTestAccess.h"
@@ -123,13 +124,19 @@ void BM_ReceivePath(benchmark::State& state) {
         while (client.HasData)
             client.ProcessLine();
     };
+    long allocations = 0;
     for (auto _ : state) {
+        const long before = gAllocations.load();
         for (const std::string_view event : stream.Events)
             TPelboBnetClientTestAccess::Receive(client, event);
+        allocations += gAllocations.load() - before;
         client.ReadCount = 3; // stay logged in across iterations
     }
     benchmark::DoNotOptimize(handled);
     state.SetItemsProcessed(state.iterations() * stream.Lines);
+    // The steady state: no allocation per line once the buffers are warm.
+    state.counters["allocations_per_line"] =
+        double(allocations) / double(state.iterations() * stream.Lines);
 }
 BENCHMARK(BM_ReceivePath)->Unit(benchmark::kMillisecond);
 

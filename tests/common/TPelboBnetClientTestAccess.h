@@ -13,4 +13,10 @@ struct TPelboBnetClientTestAccess {
     static const std::string& PendingTail(const TPelboBnetClient& client) {
         return client.PendingTail;
     }
+    // The next receive fails as on a broken connection.
+    static void FailNextReceive(TPelboBnetClient& client) { client.FFailNextReceive = true; }
+    // The queue runs out of memory after taking this many more lines.
+    static void FailAllocationAfter(TPelboBnetClient& client, int lines) {
+        client.FailAllocationAfter = lines;
+    }
 };

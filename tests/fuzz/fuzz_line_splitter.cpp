@@ -84,22 +84,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& line : client.LineQueue)
         PELBO_FUZZ_CHECK(line.second != nullptr);
 
+    // A line longer than the carried tail may grow shows its head (at least
+    // the bound's length), and the rest of it up to its line end is dropped,
+    // never queued as lines of its own. Every other line is queued whole.
     const TCut expected = CutAtOnce(stream);
-    bool longLine = expected.Tail.size() > Access::kMaxTail;
-    for (const auto& line : expected.Lines)
-        longLine = longLine || line.size() > Access::kMaxTail;
-    if (!longLine) {
-        PELBO_FUZZ_CHECK(client.LineQueue.size() == expected.Lines.size());
-        for (std::size_t i = 0; i < expected.Lines.size(); ++i)
-            PELBO_FUZZ_CHECK(client.LineQueue[i].first == expected.Lines[i]);
+    const auto isHead = [](const std::string& queued, const std::string& line) {
+        return queued.size() >= Access::kMaxTail && line.compare(0, queued.size(), queued) == 0;
+    };
+    std::size_t next = 0;
+    for (const auto& line : expected.Lines) {
+        PELBO_FUZZ_CHECK(next < client.LineQueue.size());
+        const std::string& queued = client.LineQueue[next++].first;
+        if (line.size() <= Access::kMaxTail)
+            PELBO_FUZZ_CHECK(queued == line);
+        else
+            PELBO_FUZZ_CHECK(isHead(queued, line));
+    }
+    if (expected.Tail.size() <= Access::kMaxTail) {
         PELBO_FUZZ_CHECK(Access::Tail(client) == expected.Tail);
     } else {
-        // A line longer than the carried tail may grow is queued in pieces:
-        // nothing is lost, but the line breaks differ.
-        std::size_t bytes = Access::Tail(client).size();
-        for (const auto& line : client.LineQueue)
-            bytes += line.first.size();
-        PELBO_FUZZ_CHECK(bytes + 2 * expected.Lines.size() == stream.size());
+        PELBO_FUZZ_CHECK(next < client.LineQueue.size());
+        PELBO_FUZZ_CHECK(isHead(client.LineQueue[next++].first, expected.Tail));
+        PELBO_FUZZ_CHECK(Access::Tail(client).empty());
     }
+    PELBO_FUZZ_CHECK(next == client.LineQueue.size());
     return 0;
 }

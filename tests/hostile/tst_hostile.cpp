@@ -9,6 +9,7 @@
 #include "TChatLogView.h"
 #include "TGatewayFixture.h"
 #include "TPelboBnetClient.h"
+#include "TPelboBnetClientTestAccess.h"
 #include "TPelboChannelView.h"
 
 #include <QApplication>
@@ -376,6 +377,89 @@ private slots:
         session.Form.reset();
         QVERIFY(session.Gateway.WaitForClientClosed(kWaitMs));
         QCOMPARE(session.Gateway.Received(), sent);
+    }
+
+    // A server that sends faster than a paused window shows: past the bound
+    // of held lines the window stops reading and TCP keeps the rest; the
+    // end of the pause writes what was held, reading goes on, and every
+    // line arrives, in order.
+    void pausedFloodHeldAtBound() {
+        TSession session;
+        QVERIFY(session.Listen());
+        QVERIFY(session.Login());
+        TPelboBnetClient& client = *session.Form->Client;
+        client.MaxHeldBytes = 256 * 1024;
+        session.Form->ButtonChatPause->click();
+        QVERIFY(session.Form->Paused);
+        const int before = session.LineCount();
+        constexpr int kLines = 50000;
+        QByteArray flood;
+        for (int i = 0; i < kLines; ++i)
+            flood += "1005 TALK x 0010 \"n" + QByteArray::number(i) + "\"\r\n";
+        session.Gateway.SendSegment(flood, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(client.ReadingHeld(), kWaitMs);
+        const std::size_t held = client.LineQueue.size();
+        QTest::qWait(200);
+        QCOMPARE(client.LineQueue.size(), held);
+        QVERIFY(held < std::size_t(kLines) / 2);
+        QCOMPARE(session.LineCount(), before);
+
+        session.Form->ButtonChatPause->click();
+        QCOMPARE(session.LineCount(), before + int(held));
+        QTRY_COMPARE_WITH_TIMEOUT(session.LineCount(), before + kLines, kWaitMs);
+        const QStringList shown = session.Tail(kLines);
+        for (int i = 0; i < kLines; ++i)
+            QCOMPARE(shown[i], QStringLiteral("<x> n%1").arg(i));
+        QVERIFY(session.Errors.isEmpty());
+        QVERIFY(session.ShowsProbe(QStringLiteral("after the flood")));
+    }
+
+    // Memory that runs out while lines come in or while a pause ends is
+    // reported in the error box, the connection is closed, and the window
+    // goes on: it connects again.
+    void allocationFailureReported_data() {
+        QTest::addColumn<bool>("atResume");
+        QTest::newRow("while receiving") << false;
+        QTest::newRow("while a pause ends") << true;
+    }
+    void allocationFailureReported() {
+        QFETCH(bool, atResume);
+        TSession session;
+        QVERIFY(session.Listen());
+        QVERIFY(session.Login());
+        TPelboBnetClient& client = *session.Form->Client;
+        const TPelboBnetClient::TDataEvent talk = client.OnDataTalk;
+        const QByteArray lines = "1005 TALK x 0010 \"one\"\r\n1005 TALK x 0010 \"boom\"\r\n"
+                                 "1005 TALK x 0010 \"three\"\r\n";
+        if (atResume) {
+            client.OnDataTalk = [talk](TPelboBnetClient* sender, const std::string& data,
+                                       std::unique_ptr<TData> lineData) {
+                if (data.find("boom") != std::string::npos)
+                    throw std::bad_alloc();
+                talk(sender, data, std::move(lineData));
+            };
+            session.Form->ButtonChatPause->click();
+            session.Gateway.SendSegment(lines);
+            QTRY_COMPARE_WITH_TIMEOUT(client.LineQueue.size(), std::size_t(3), kWaitMs);
+            session.Form->ButtonChatPause->click();
+        } else {
+            TPelboBnetClientTestAccess::FailAllocationAfter(client, 1);
+            session.Gateway.SendSegment(lines);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(session.Errors, QStringList{"Zu wenig Arbeitsspeicher"}, kWaitMs);
+        QVERIFY(session.Gateway.WaitForClientClosed(kWaitMs));
+        QVERIFY(!client.Active());
+        QVERIFY(client.LineQueue.empty());
+        QCOMPARE(session.StatusWord(), QStringLiteral("Fehler"));
+        QStringList expected{"*** Ausgeloggt", "*** Beendet auf Grund eines Fehlers"};
+        if (atResume)
+            expected.prepend("<x> one");
+        QCOMPARE(session.Tail(int(expected.size())), expected);
+
+        client.OnDataTalk = talk;
+        TPelboBnetClientTestAccess::FailAllocationAfter(client, -1);
+        QVERIFY(session.Login());
+        QVERIFY(session.ShowsProbe(QStringLiteral("after the failure")));
     }
 
     // Attempts that never get as far as a login: the log's lines and what

@@ -8,6 +8,18 @@ using namespace std::string_literals;
 
 class TestBnetClient : public QObject, private TClientTestBase {
     Q_OBJECT
+private:
+    // After a closed connection the next one is a fresh one: its login
+    // comes at its second receive event.
+    void ReconnectLogsInAtSecondEvent() {
+        Recorded->Events.clear();
+        Recorded->Client.Connect();
+        QVERIFY(Gateway->WaitForConnections(2));
+        QTRY_VERIFY(Recorded->Client.Active());
+        Gateway->SendSegments({"a\r\n", "b\r\n"});
+        QTRY_COMPARE(Recorded->Events, (QStringList{"data1", "login", "data2"}));
+    }
+
 private slots:
     void init() { InitClient(); }
     void cleanup() { CleanupClient(); }
@@ -234,23 +246,130 @@ private slots:
         QVERIFY(client.LineQueue.empty());
     }
 
-    // Text without a line end cannot grow without bound: past 64 KiB it is
-    // queued as a line of its own, and nothing is lost.
+    // Text without a line end cannot grow without bound: past 64 KiB its
+    // head is queued as a line, and the rest of that line up to its line end
+    // is dropped: chat text there is no line of the server's.
+    void BoundsUnterminatedText_data() {
+        QTest::addColumn<QList<QByteArray>>("segments");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        using L = QList<QByteArray>;
+        const QByteArray chunk(40 * 1024, 'x');
+        const QByteArray ghost = "1002 JOIN ghost 0010 [CHAT]";
+        // clang-format off
+        QTest::newRow("rest after the head") << L{chunk, chunk, "yy" + ghost + "\r\nnext\r\n"} << L{chunk + chunk, "next"};
+        QTest::newRow("rest over several events") << L{chunk, chunk, "y", "", ghost, "\r\nnext\r\n"} << L{chunk + chunk, "next"};
+        QTest::newRow("line end cut after the head's CR") << L{chunk, chunk + "\r", "\nnext\r\n"} << L{chunk + chunk, "next"};
+        QTest::newRow("line end cut in the rest") << L{chunk, chunk, ghost + "\r", "\nnext\r\n"} << L{chunk + chunk, "next"};
+        QTest::newRow("a lone CR in the rest is no line end") << L{chunk, chunk, "\r", ghost + "\r\nnext\r\n"} << L{chunk + chunk, "next"};
+        QTest::newRow("long line complete in one event") << L{chunk + chunk + "\r\nnext\r\n"} << L{chunk + chunk, "next"};
+        // clang-format on
+    }
     void BoundsUnterminatedText() {
+        QFETCH(QList<QByteArray>, segments);
+        QFETCH(QList<QByteArray>, lines);
         auto& client = Recorded->Client;
-        const std::string chunk(40 * 1024, 'x');
-        TPelboBnetClientTestAccess::Receive(client, chunk);
-        QVERIFY(client.LineQueue.empty());
-        TPelboBnetClientTestAccess::Receive(client, chunk + "\r");
-        QCOMPARE(client.LineQueue.size(), std::size_t(1));
-        QCOMPARE(client.LineQueue[0].first, chunk + chunk);
-        // The CR held back may still meet its LF.
-        TPelboBnetClientTestAccess::Receive(client, "\nnext\r\n");
-        QCOMPARE(client.LineQueue.size(), std::size_t(3));
-        QCOMPARE(client.LineQueue[1].first, ""s);
-        QCOMPARE(client.LineQueue[2].first, "next"s);
-        QCOMPARE(client.ReadCount, 3);
+        for (const QByteArray& segment : segments)
+            TPelboBnetClientTestAccess::Receive(
+                client, std::string_view(segment.constData(), std::size_t(segment.size())));
+        QCOMPARE(Recorded->QueuedLines(), lines);
+        QCOMPARE(client.ReadCount, int(segments.size()));
         QVERIFY(TPelboBnetClientTestAccess::PendingTail(client).empty());
+    }
+
+    // A failed read ends its receive event: it is not counted and raises no
+    // data event, so the next connection still logs in at its second one.
+    void FailedReadEndsReceiveEvent() {
+        auto& client = Recorded->Client;
+        ConnectToGateway();
+        TPelboBnetClientTestAccess::FailNextReceive(client);
+        Gateway->SendSegment("1018 INFO \"a\"\r\n");
+        QTRY_COMPARE(Recorded->Events, (QStringList{"error", "logout"}));
+        QCOMPARE(client.ReadCount, 0);
+        QVERIFY(!client.Active());
+        QVERIFY(client.LineQueue.empty());
+        QCOMPARE(Errors.size(), 1);
+        QVERIFY2(Errors[0].startsWith("Windows-Socket-Fehler: ") &&
+                     Errors[0].endsWith("auf API 'recv'"),
+                 qPrintable(Errors[0]));
+        QVERIFY(Gateway->WaitForClientClosed());
+
+        ReconnectLogsInAtSecondEvent();
+    }
+
+    // Memory that runs out while lines are queued or dispatched ends the
+    // connection, not the program: the queue is freed first, then the
+    // error is raised and the user told. The client stays usable.
+    void AllocationFailureClosesConnection_data() {
+        QTest::addColumn<bool>("inHandler");
+        QTest::newRow("while queueing") << false;
+        QTest::newRow("in a message handler") << true;
+    }
+    void AllocationFailureClosesConnection() {
+        QFETCH(bool, inHandler);
+        auto& client = Recorded->Client;
+        QStringList handled;
+        client.OnDataInfo = [&](TPelboBnetClient*, const std::string& data,
+                                std::unique_ptr<TData>) {
+            handled << QString::fromStdString(data);
+            if (inHandler && data == "INFO \"2\"")
+                throw std::bad_alloc();
+        };
+        client.OnData = [&](QObject*) {
+            Recorded->Events << QStringLiteral("data%1").arg(client.ReadCount);
+            while (client.HasData)
+                client.ProcessLine();
+        };
+        ConnectToGateway();
+        if (!inHandler)
+            TPelboBnetClientTestAccess::FailAllocationAfter(client, 1);
+        Gateway->SendSegment("1018 INFO \"1\"\r\n1018 INFO \"2\"\r\n1018 INFO \"3\"\r\n");
+        QTRY_COMPARE(Errors, QStringList{"Zu wenig Arbeitsspeicher"});
+        const QStringList events =
+            inHandler ? QStringList{"data1", "logout", "error"} : QStringList{"logout", "error"};
+        QCOMPARE(Recorded->Events, events);
+        QCOMPARE(handled, inHandler ? (QStringList{"INFO \"1\"", "INFO \"2\""}) : QStringList{});
+        QVERIFY(!client.Active());
+        QVERIFY(!client.HasData);
+        QVERIFY(client.LineQueue.empty());
+        QCOMPARE(client.ReadCount, 0);
+        QVERIFY(Gateway->WaitForClientClosed());
+
+        TPelboBnetClientTestAccess::FailAllocationAfter(client, -1);
+        ReconnectLogsInAtSecondEvent();
+        QCOMPARE(Errors.size(), 1);
+    }
+
+    // Past the bound of held lines the client stops reading; TCP keeps the
+    // rest. Once the queue has been dispatched it reads on, and nothing is
+    // lost or out of order.
+    void HoldsReadingPastBound() {
+        auto& client = Recorded->Client;
+        client.MaxHeldBytes = 64 * 1024;
+        ConnectToGateway();
+        constexpr int kLines = 40000;
+        QByteArray flood;
+        for (int i = 0; i < kLines; ++i)
+            flood += "1018 INFO \"line " + QByteArray::number(i) + "\"\r\n";
+        Gateway->SendSegment(flood, 200);
+        QTRY_VERIFY(client.ReadingHeld());
+        const std::size_t held = client.LineQueue.size();
+        QTest::qWait(100);
+        QCOMPARE(client.LineQueue.size(), held); // nothing more was taken
+        QVERIFY(held < std::size_t(kLines) / 2);
+
+        QList<QByteArray> lines;
+        client.OnDataInfo = [&](TPelboBnetClient*, const std::string& data,
+                                std::unique_ptr<TData>) { lines << Bytes(data); };
+        client.OnData = [&](QObject*) {
+            while (client.HasData)
+                client.ProcessLine();
+        };
+        Recorded->DispatchAll();
+        QVERIFY(!client.ReadingHeld());
+        QTRY_COMPARE(lines.size(), kLines);
+        for (int i = 0; i < kLines; ++i)
+            QCOMPARE(lines[i], "INFO \"line " + QByteArray::number(i) + "\"");
+        QVERIFY(Errors.isEmpty());
     }
 
     // What a closed connection left half sent does not reach the next one.

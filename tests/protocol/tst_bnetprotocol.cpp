@@ -102,6 +102,10 @@ private slots:
         QTest::newRow("three and three: 13 bytes") << "abc"s << "xyz"s << QByteArray("\x03\x04" "abc\r\nxyz\r\n", 12);
         QTest::newRow("bytes pass unchanged") << "\xE4 b"s << "p\0\xFF"s << QByteArray("\x03\x04\xE4 b\r\np\0\xFF\r\n", 12);
         QTest::newRow("empty") << ""s << ""s << QByteArray("\x03\x04\r\n\r\n", 6);
+        // A line break that reached the fields adds no line to the login.
+        QTest::newRow("CR LF in the account") << "tester\r\n"s << "xyz"s << QByteArray("\x03\x04tester\r\nxyz\r\n", 15);
+        QTest::newRow("CR and LF anywhere") << "\ra\nb\r"s << "\n\r\nx\ry\n"s << QByteArray("\x03\x04" "ab\r\nxy\r\n", 10);
+        QTest::newRow("only line breaks") << "\r\n"s << "\n"s << QByteArray("\x03\x04\r\n\r\n", 6);
         // clang-format on
     }
     void LoginPreamble() {
@@ -120,6 +124,12 @@ private slots:
         QTest::newRow("join of no channel keeps its blank") << Bnet::JoinCommand("") << QByteArray("/join \r\n", 8);
         QTest::newRow("empty line") << ""s << QByteArray("\r\n", 2);
         QTest::newRow("high bytes") << "\x80\xFF"s << QByteArray("\x80\xFF\r\n", 4);
+        // One line sent is one line on the wire: a channel pasted with a
+        // line break and a command after it joins, and whispers to no one.
+        QTest::newRow("join with a line break and a command") << Bnet::JoinCommand("Public Chat\r\n/w victim hi") << QByteArray("/join Public Chat/w victim hi\r\n", 31);
+        QTest::newRow("lone CR and LF") << "a\rb\nc"s << QByteArray("abc\r\n", 5);
+        QTest::newRow("line breaks only") << "\r\n\r\n"s << QByteArray("\r\n", 2);
+        QTest::newRow("other control characters stay") << "a\tb\x01\0c"s << QByteArray("a\tb\x01\0c\r\n", 8);
         // clang-format on
     }
     void OutgoingLine() {
