@@ -1,4 +1,5 @@
 #include "Main.h"
+#include "PelboVersion.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -86,7 +87,8 @@ QStringList TFormMain::HelpTexts() {
     return {
         QStringLiteral("Hallo User .. Willkommen im Pelbo!"),
         QStringLiteral("Fragen? Schreib uns: pelbo@example.org"),
-        QStringLiteral("Pelbo v0.30 .. ein Chat-Client, mit Qt gebaut"),
+        QStringLiteral("Pelbo v" PELBO_VERSION
+                       " .. ein freier Chat-Client unter der MIT-Lizenz, mit Qt gebaut"),
     };
 }
 

@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "PelboVersion.h"
 #include "StartUp.h"
 #include "TChatLogView.h"
 
@@ -329,7 +330,7 @@ void TFormMain::CreateControls() {
     PanelChannelButtons->setEnabled(false);
 
     PanelControl = NewPanel(PanelFullMain, "PanelControl", kBlack, TAlign::Top, 686, 20);
-    PanelControl->SetCaption(QStringLiteral("Pelbo v0.30"));
+    PanelControl->SetCaption(QStringLiteral("Pelbo v" PELBO_VERSION));
     PanelControl->setFont(LayoutFont(13, true));
     PanelControl->SetFontColor(kWhite);
     PanelControl->setFocusPolicy(Qt::TabFocus);

@@ -1,6 +1,7 @@
 #include "StartUp.h"
 
 #include "Main.h"
+#include "PelboVersion.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -45,7 +46,7 @@ void SetUpApplication(QApplication& application) {
     // The text of the task-bar and task-switcher entries.
     QApplication::setApplicationDisplayName(kApplicationTitle);
     // Matches the installed desktop entry, so desktops pair window and entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Pelbo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(PELBO_APP_ID));
     QApplication::setWindowIcon(ProgramIcon());
 }
 

@@ -39,8 +39,33 @@ pelbo_ensure_packages() {
     pelbo_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Configures and builds the project in $PELBO_BUILD (extra cmake arguments may follow).
-pelbo_build() {
-    cmake -S "$PELBO_ROOT" -B "$PELBO_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" &&
-        cmake --build "$PELBO_BUILD" --parallel "$PELBO_JOBS"
+# Configures the project in $PELBO_BUILD (extra cmake arguments may follow).
+pelbo_configure() {
+    cmake -S "$PELBO_ROOT" -B "$PELBO_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 }
+
+# Configures and builds the whole project in $PELBO_BUILD (extra cmake
+# arguments may follow).
+pelbo_build() {
+    pelbo_configure "$@" && cmake --build "$PELBO_BUILD" --parallel "$PELBO_JOBS"
+}
+
+# The C++ sources of the tree, one path a line: in a git checkout the .cpp
+# and .h files git tracks or would track (so no build folder), elsewhere
+# every .cpp and .h below the root outside the build folders.
+pelbo_cxx_sources() {
+    if git -C "$PELBO_ROOT" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        # sort -u: a file with a merge conflict is listed once per side.
+        git -C "$PELBO_ROOT" ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' |
+            LC_ALL=C sort -u | while read -r file; do
+                # A file deleted but not yet committed is still in the index.
+                [ -f "$PELBO_ROOT/$file" ] && echo "$PELBO_ROOT/$file"
+            done
+    else
+        find "$PELBO_ROOT" \( -path "$PELBO_ROOT/build*" -o -path "$PELBO_ROOT/.*" \) -prune -o \
+            -type f \( -name '*.cpp' -o -name '*.h' \) -print | LC_ALL=C sort
+    fi
+}
+
+# clang-format of Debian 12; other versions format some constructs otherwise.
+PELBO_CLANG_FORMAT=clang-format-14

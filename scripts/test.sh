@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Pelbo and runs every test. Exits non-zero
 # on the first failing step. The steps are the files in scripts/test.d/, in
-# the order of their names; each installs what it needs itself.
+# the order of their names; each installs what it needs itself. The builds
+# treat compiler warnings as errors; CTest runs the Qt tests on the offscreen
+# platform.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
-export QT_QPA_PLATFORM=offscreen
 pelbo_ensure_packages $PELBO_BASE_PACKAGES
 
 passed=0

@@ -1,6 +1,6 @@
 # The normal build and every test registered with CTest.
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
-pelbo_build
+pelbo_build -DPELBO_FATAL_WARNINGS=ON
 cd "$PELBO_BUILD"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$PELBO_JOBS" --timeout 300
+ctest --output-on-failure --parallel "$PELBO_JOBS" --timeout 300

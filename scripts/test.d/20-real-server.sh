@@ -55,5 +55,5 @@ echo "real server: pid $pid on $address:6112, ready after $(($(date +%s) - start
 
 cmake --build "$PELBO_BUILD" --parallel "$PELBO_JOBS" --target tst_realserver
 cd "$PELBO_BUILD"
-PELBO_REAL_SERVER=$address QT_QPA_PLATFORM=offscreen \
+PELBO_REAL_SERVER=$address \
     ctest --output-on-failure --label-regex realserver --timeout 300

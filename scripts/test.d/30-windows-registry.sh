@@ -8,7 +8,7 @@ pelbo_ensure_packages g++-mingw-w64-x86-64 wine64
 build=$PELBO_ROOT/build-windows
 cmake -S "$PELBO_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$PELBO_ROOT/cmake/mingw-w64-x86_64.cmake" \
-    -DPELBO_QT_FREE_ONLY=ON -DPELBO_BENCH=OFF >/dev/null
+    -DPELBO_QT_FREE_ONLY=ON -DPELBO_BENCH=OFF -DPELBO_FATAL_WARNINGS=ON >/dev/null
 cmake --build "$build" --parallel "$PELBO_JOBS" --target tst_settings_contract
 
 # Debian keeps the launcher outside PATH.

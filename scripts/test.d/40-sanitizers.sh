@@ -8,7 +8,7 @@ PELBO_BUILD=$PELBO_ROOT/build-asan
 
 # -O1 with line tables keeps the build quick on two cores and the stack
 # traces readable; the benchmarks are not run here, so they are not built.
-pelbo_build -DPELBO_SANITIZE=ON -DPELBO_BENCH=OFF \
+pelbo_build -DPELBO_SANITIZE=ON -DPELBO_BENCH=OFF -DPELBO_FATAL_WARNINGS=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 
 # Leaks that are not ours, each in a library we link but do not build.
@@ -23,7 +23,6 @@ leak:__res_context_send
 EOF
 
 cd "$PELBO_BUILD"
-export QT_QPA_PLATFORM=offscreen
 # halt_on_error with exitcode makes the first report end the test program
 # with a failure that ctest sees; detect_leaks runs LeakSanitizer at exit.
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:exitcode=23:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1:print_summary=1"

@@ -13,7 +13,7 @@ fuzz_build=$PELBO_ROOT/build-fuzz
 seconds=${PELBO_FUZZ_SECONDS:-40}
 
 cmake -S "$fuzz_src" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+    -DCMAKE_CXX_COMPILER=clang++-14 -DPELBO_FATAL_WARNINGS=ON >/dev/null
 cmake --build "$fuzz_build" --parallel "$PELBO_JOBS"
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:symbolize=1"

@@ -1,37 +1,42 @@
 # The desktop installation and the Debian package: the desktop entry and the
-# AppStream metainfo validate, an install into a temporary prefix holds
-# exactly the program's files, and the .deb built by CPack holds the same
-# files under /usr and depends on the Qt 6 run-time libraries.
+# AppStream metainfo validate, the copyright file carries the licence of
+# LICENSE, an install into a temporary prefix holds exactly the program's
+# files, and the .deb built by CPack holds the same files under /usr and
+# depends on the Qt 6 run-time libraries.
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 pelbo_ensure_packages desktop-file-utils appstream dpkg-dev file
-
-app_id=org.example.Pelbo
-packaging=$PELBO_ROOT/packaging
 
 fail() {
     echo "60-package: $*" >&2
     exit 1
 }
 
+# The normal build of the earlier step is reused; building it again is a
+# no-op then, and makes this step work on its own too. (CPack would build all
+# targets anyway before it installs.)
+if [ ! -f "$PELBO_BUILD/CMakeCache.txt" ]; then
+    cmake -S "$PELBO_ROOT" -B "$PELBO_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DPELBO_FATAL_WARNINGS=ON >/dev/null
+fi
+cmake --build "$PELBO_BUILD" --parallel "$PELBO_JOBS" >/dev/null
+# The version and the id as the top-level CMakeLists.txt sets them.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$PELBO_BUILD/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in $PELBO_BUILD/CMakeCache.txt"
+app_id=$(sed -n 's/^PELBO_APP_ID:[A-Z]*=//p' "$PELBO_BUILD/CMakeCache.txt")
+[ -n "$app_id" ] || fail "no application id in $PELBO_BUILD/CMakeCache.txt"
+# The desktop entry and the metainfo as CMake filled them in.
+packaging=$PELBO_BUILD/packaging
+
 # Every file the install may put under its prefix, and nothing else.
 expected_files="bin/pelbo
 share/applications/$app_id.desktop
+share/doc/pelbo/copyright
 share/icons/hicolor/16x16/apps/$app_id.png
 share/icons/hicolor/256x256/apps/$app_id.png
 share/icons/hicolor/32x32/apps/$app_id.png
 share/icons/hicolor/48x48/apps/$app_id.png
 share/metainfo/$app_id.metainfo.xml"
-
-# The normal build of the earlier step is reused; building it again is a
-# no-op then, and makes this step work on its own too. (CPack would build all
-# targets anyway before it installs.)
-if [ ! -f "$PELBO_BUILD/CMakeCache.txt" ]; then
-    cmake -S "$PELBO_ROOT" -B "$PELBO_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$PELBO_BUILD" --parallel "$PELBO_JOBS" >/dev/null
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$PELBO_BUILD/CMakeCache.txt")
-[ -n "$version" ] || fail "no project version in $PELBO_BUILD/CMakeCache.txt"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -45,6 +50,21 @@ appstreamcli validate --no-net --strict "$packaging/$app_id.metainfo.xml" ||
 newest_release=$(grep -o '<release version="[^"]*"' "$packaging/$app_id.metainfo.xml" | head -n 1)
 [ "$newest_release" = "<release version=\"$version\"" ] ||
     fail "the metainfo's newest release ($newest_release) is not the project version $version"
+grep -qx '  <project_license>MIT</project_license>' "$packaging/$app_id.metainfo.xml" ||
+    fail "the metainfo does not name the MIT licence"
+
+echo "--- copyright file"
+copyright=$PELBO_ROOT/packaging/copyright
+head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+grep -qx 'Copyright: 2026 The Pelbo developers' "$copyright" || fail "the copyright file names other holders"
+# The licence text of the copyright file's stand-alone paragraph, unfolded,
+# is the text of LICENSE from its permission notice on.
+licence_text=$(awk 'prev == "" && /^License: Expat$/ { on = 1; next }
+    on && /^ / { print } on && !/^ / { exit } { prev = $0 }' "$copyright" | sed 's/^ //; s/^\.$//')
+[ -n "$licence_text" ] || fail "the copyright file has no Expat licence paragraph"
+[ "$licence_text" = "$(sed -n '/^Permission is hereby granted/,$p' "$PELBO_ROOT/LICENSE")" ] ||
+    fail "the licence text of the copyright file differs from LICENSE"
 
 echo "--- install into a temporary prefix"
 root=$work/root

@@ -186,10 +186,11 @@ void TestChatLog::bytesRouteWritesTheSame() {
 void TestChatLog::stampInTheLocalesFormat_data() {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("prefix");
+    // clang-format off
     QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "[13:04:05]  ";
     QTest::newRow("C") << QLocale::c() << "[13:04:05]  ";
-    QTest::newRow("US English") << QLocale(QLocale::English, QLocale::UnitedStates)
-                                << "[1:04:05 PM]  ";
+    QTest::newRow("US English") << QLocale(QLocale::English, QLocale::UnitedStates) << "[1:04:05 PM]  ";
+    // clang-format on
 }
 
 void TestChatLog::stampInTheLocalesFormat() {
@@ -234,14 +235,12 @@ void TestChatLog::counterAndClear() {
 void TestChatLog::focusComesBack_data() {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
-    QTest::newRow("input line keeps it") << "MemoInput"
-                                         << "MemoInput";
-    QTest::newRow("an edit keeps it") << "EditChannel"
-                                      << "EditChannel";
-    QTest::newRow("the log keeps it") << "RichEditChat"
-                                      << "RichEditChat";
-    QTest::newRow("none goes to the title bar") << ""
-                                                << "PanelControl";
+    // clang-format off
+    QTest::newRow("input line keeps it") << "MemoInput" << "MemoInput";
+    QTest::newRow("an edit keeps it") << "EditChannel" << "EditChannel";
+    QTest::newRow("the log keeps it") << "RichEditChat" << "RichEditChat";
+    QTest::newRow("none goes to the title bar") << "" << "PanelControl";
+    // clang-format on
 }
 
 void TestChatLog::focusComesBack() {
@@ -399,16 +398,18 @@ void TestChatLog::pauseEndsWhileOffline() {
 void TestChatLog::saveWritesTheLines_data() {
     QTest::addColumn<QList<QByteArray>>("messages");
     QTest::addColumn<QByteArray>("saved");
+    // clang-format off
     QTest::newRow("empty log") << QList<QByteArray>{} << QByteArray();
-    QTest::newRow("three lines") << QList<QByteArray>{"eins", "", "drei"}
-                                 << QByteArray("eins\r\n\r\ndrei\r\n");
+    QTest::newRow("three lines") << QList<QByteArray>{"eins", "", "drei"} << QByteArray("eins\r\n\r\ndrei\r\n");
+    // clang-format on
     QByteArray every;
     for (int b = 0; b < 256; ++b)
         if (b != '\r' && b != '\n')
             every += char(b);
+    // clang-format off
     QTest::newRow("every byte but CR and LF") << QList<QByteArray>{every} << every + "\r\n";
-    QTest::newRow("CR and LF become blanks")
-        << QList<QByteArray>{"a\r\nb", "c\nd"} << QByteArray("a  b\r\nc d\r\n");
+    QTest::newRow("CR and LF become blanks") << QList<QByteArray>{"a\r\nb", "c\nd"} << QByteArray("a  b\r\nc d\r\n");
+    // clang-format on
     // The log wraps such a run at hidden break points; the save has none.
     const QByteArray run(100000, 'x');
     QTest::newRow("a long run without a blank") << QList<QByteArray>{run, "z"} << run + "\r\nz\r\n";
@@ -453,13 +454,13 @@ void TestChatLog::failedSaveKeepsTheOldFile_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("readOnlyFolder");
     QTest::addColumn<QString>("error");
+    // clang-format off
     QTest::newRow("folder missing") << "missing/chat.txt" << false << "Ungültiger Dateiname";
     QTest::newRow("a file in the path") << "old.txt/chat.txt" << false << "Ungültiger Dateiname";
     // (A writable file in a read-only folder is written in place: tst_chatsave.)
-    QTest::newRow("read-only file in a read-only folder")
-        << "old.txt" << true << "Dateizugriff verweigert";
-    QTest::newRow("a folder in place of the file")
-        << "folder" << false << "Dateizugriff verweigert";
+    QTest::newRow("read-only file in a read-only folder") << "old.txt" << true << "Dateizugriff verweigert";
+    QTest::newRow("a folder in place of the file") << "folder" << false << "Dateizugriff verweigert";
+    // clang-format on
 }
 
 void TestChatLog::failedSaveKeepsTheOldFile() {

@@ -160,29 +160,22 @@ private slots:
         const int p = QAccessible::ParagraphBoundary;
         const QString first = QStringLiteral("Hallo Welt. Wie geht's?\n");
         const QString second = QStringLiteral("zweite Zeile");
-        QTest::newRow("char at start") << c << 0 << "H" << 0 << ""
-                                       << "a";
-        QTest::newRow("char on the break") << c << 23 << "\n"
-                                           << 23 << "?"
-                                           << "z";
-        QTest::newRow("char at the end") << c << 36 << "" << 36 << "e"
-                                         << "";
-        QTest::newRow("word inside") << w << 7 << "Welt" << 6 << " "
-                                     << ". ";
-        QTest::newRow("word on a blank") << w << 5 << " " << 5 << "Hallo"
-                                         << "Welt";
-        QTest::newRow("word with apostrophe") << w << 18 << "geht's" << 16 << " "
-                                              << "?\n";
-        QTest::newRow("word across the break") << w << 24 << "zweite" << 24 << "?\n"
-                                               << " ";
-        QTest::newRow("word at the end") << w << 36 << "" << 36 << "Zeile"
-                                         << "";
+        // clang-format off
+        QTest::newRow("char at start") << c << 0 << "H" << 0 << "" << "a";
+        QTest::newRow("char on the break") << c << 23 << "\n" << 23 << "?" << "z";
+        QTest::newRow("char at the end") << c << 36 << "" << 36 << "e" << "";
+        QTest::newRow("word inside") << w << 7 << "Welt" << 6 << " " << ". ";
+        QTest::newRow("word on a blank") << w << 5 << " " << 5 << "Hallo" << "Welt";
+        QTest::newRow("word with apostrophe") << w << 18 << "geht's" << 16 << " " << "?\n";
+        QTest::newRow("word across the break") << w << 24 << "zweite" << 24 << "?\n" << " ";
+        QTest::newRow("word at the end") << w << 36 << "" << 36 << "Zeile" << "";
         QTest::newRow("sentence") << s << 13 << "Wie geht's?\n" << 12 << "Hallo Welt. " << second;
         QTest::newRow("line, first") << l << 3 << first << 0 << "" << second;
         QTest::newRow("line, on the break") << l << 23 << first << 0 << "" << second;
         QTest::newRow("line, last") << l << 30 << second << 24 << first << "";
         QTest::newRow("line at the caret") << l << 36 << second << 24 << first << "";
         QTest::newRow("paragraph") << p << 24 << second << 24 << first << "";
+        // clang-format on
     }
     void boundaries() {
         QFETCH(int, type);

@@ -114,6 +114,7 @@ void TestMainWindow::designLayout_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("caption");
+    // clang-format off
     QTest::newRow("status bar") << "PanelStatusBar" << QRect(1, 484, 686, 20) << "";
     QTest::newRow("grip") << "PanelResize" << QRect(666, 0, 20, 20) << "p";
     QTest::newRow("long status") << "PanelStatus2" << QRect(54, 1, 610, 17) << QString();
@@ -130,29 +131,24 @@ void TestMainWindow::designLayout_data() {
     QTest::newRow("pause bar") << "PanelChatPause" << QRect(2, 429, 542, 28) << "";
     QTest::newRow("middle border") << "PanelMiddleBorder" << QRect(2, 2, 542, 427) << "";
     QTest::newRow("options") << "PanelOptions" << QRect(3, 3, 536, 154) << "";
-    QTest::newRow("options title")
-        << "PanelOptionsTitle" << QRect(2, 2, 532, 22) << "  ---== Optionen ==---";
+    QTest::newRow("options title") << "PanelOptionsTitle" << QRect(2, 2, 532, 22) << "  ---== Optionen ==---";
     QTest::newRow("options close") << "ButtonOptionsClose" << QRect(512, 3, 16, 16) << "t";
     QTest::newRow("options load") << "ButtonOptionsLoad" << QRect(384, 3, 60, 16) << "laden";
     QTest::newRow("options save") << "ButtonOptionsSave" << QRect(448, 3, 60, 16) << "speichern";
     QTest::newRow("options inner") << "PanelOptionsInner" << QRect(2, 24, 532, 128) << "";
-    QTest::newRow("connection group")
-        << "GroupOptionsConnection" << QRect(6, 6, 520, 66) << " Verbindungsdaten  ";
-    QTest::newRow("general group")
-        << "GroupOptionsGeneral" << QRect(6, 80, 520, 42) << " Optionen ";
+    QTest::newRow("connection group") << "GroupOptionsConnection" << QRect(6, 6, 520, 66) << " Verbindungsdaten  ";
+    QTest::newRow("general group") << "GroupOptionsGeneral" << QRect(6, 80, 520, 42) << " Optionen ";
     QTest::newRow("account label") << "StaticText1" << QRect(8, 18, 49, 17) << "Account:";
     QTest::newRow("server edit") << "EditServer" << QRect(264, 16, 113, 17) << "";
     QTest::newRow("time check") << "CheckTime" << QRect(16, 18, 169, 17) << " Zeitanzeige ";
-    QTest::newRow("join check") << "CheckJoinLeave" << QRect(208, 18, 169, 17)
-                                << " Betreten/Verlassen anzeigen";
+    QTest::newRow("join check") << "CheckJoinLeave" << QRect(208, 18, 169, 17) << " Betreten/Verlassen anzeigen";
     QTest::newRow("chat") << "PanelChat" << QRect(3, 157, 536, 267) << "";
     QTest::newRow("chat title") << "PanelChatTitle" << QRect(2, 2, 532, 22) << "---== Chat ==---";
     QTest::newRow("pause button") << "ButtonChatPause" << QRect(512, 3, 16, 16) << ";";
     QTest::newRow("log") << "RichEditChat" << QRect(2, 24, 532, 241) << "";
     QTest::newRow("clear") << "ButtonChatClear" << QRect(320, 4, 109, 20) << "Löschen";
     QTest::newRow("save") << "ButtonChatSave" << QRect(432, 4, 109, 20) << "Speichern";
-    QTest::newRow("counter") << "LabelPause" << QRect(6, 8, 307, 13)
-                             << "Es sind 0 Zeilen im Chatpuffer.";
+    QTest::newRow("counter") << "LabelPause" << QRect(6, 8, 307, 13) << "Es sind 0 Zeilen im Chatpuffer.";
     QTest::newRow("side top") << "PanelSideTop" << QRect(0, 0, 136, 50) << "";
     QTest::newRow("connect") << "ButtonConnect" << QRect(2, 4, 131, 22) << "Verbinden";
     QTest::newRow("disconnect") << "ButtonDisconnect" << QRect(2, 4, 131, 22) << "Trennen";
@@ -162,6 +158,7 @@ void TestMainWindow::designLayout_data() {
     QTest::newRow("side bottom") << "PanelSideBottom" << QRect(0, 431, 136, 28) << "";
     QTest::newRow("whisper") << "ButtonWhisper" << QRect(0, 2, 65, 20) << "Flüster";
     QTest::newRow("info") << "ButtonInfo" << QRect(68, 2, 65, 20) << "Info";
+    // clang-format on
 }
 
 void TestMainWindow::designLayout() {

@@ -538,15 +538,14 @@ private slots:
     void ControlCharactersShowAsPictures_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("SOH inside")
-            << QStringLiteral("ali") + QChar(1) + "ce" << QStringLiteral("ali\u2401ce");
+        // clang-format off
+        QTest::newRow("SOH inside") << QStringLiteral("ali") + QChar(1) + "ce" << QStringLiteral("ali\u2401ce");
         QTest::newRow("NUL") << QString(QChar(0)) + "x" << QStringLiteral("\u2400x");
-        QTest::newRow("tab, LF, CR")
-            << QStringLiteral("a\tb\nc\rd") << QStringLiteral("a\u2409b\u240Ac\u240Dd");
+        QTest::newRow("tab, LF, CR") << QStringLiteral("a\tb\nc\rd") << QStringLiteral("a\u2409b\u240Ac\u240Dd");
         QTest::newRow("ESC, US") << QStringLiteral("\x1B\x1F") << QStringLiteral("\u241B\u241F");
         QTest::newRow("DEL") << QStringLiteral("del\x7F") << QStringLiteral("del\u2421");
-        QTest::newRow("blank, NBSP and C1 stay")
-            << QStringLiteral("a b\u00A0c\u0085") << QStringLiteral("a b\u00A0c\u0085");
+        QTest::newRow("blank, NBSP and C1 stay") << QStringLiteral("a b\u00A0c\u0085") << QStringLiteral("a b\u00A0c\u0085");
+        // clang-format on
     }
     void ControlCharactersShowAsPictures() {
         QFETCH(QString, name);

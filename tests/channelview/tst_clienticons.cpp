@@ -46,9 +46,10 @@ private slots:
         int index = 0;
         for (const Row& row : rows) {
             const QString plain = QString::fromLatin1(row.Name);
+            // clang-format off
             QTest::newRow(row.Name) << index++ << plain << row.Plain;
-            QTest::newRow(qPrintable(plain + "_timeout"))
-                << index++ << plain + QStringLiteral("_timeout") << row.Idle;
+            QTest::newRow(qPrintable(plain + "_timeout")) << index++ << plain + QStringLiteral("_timeout") << row.Idle;
+            // clang-format on
         }
     }
     void IconIsAFramedLabelInOneColour() {

@@ -27,12 +27,11 @@ private slots:
 void TestConnectFailures::missingLoginData_data() {
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("password");
-    QTest::newRow("no password") << "abc"
-                                 << "";
-    QTest::newRow("no account") << ""
-                                << "secret";
-    QTest::newRow("neither") << ""
-                             << "";
+    // clang-format off
+    QTest::newRow("no password") << "abc" << "";
+    QTest::newRow("no account") << "" << "secret";
+    QTest::newRow("neither") << "" << "";
+    // clang-format on
 }
 
 void TestConnectFailures::missingLoginData() {

@@ -102,126 +102,55 @@ void TestInputHistory::history_data() {
     QTest::addColumn<QString>("input");
 
     const QString none;
-    QTest::newRow("typing fills the working entry")
-        << "type:A" << QStringList{} << QStringList{} << QStringList{"A"} << 0 << "A";
-    QTest::newRow("enter sends, its release empties entry 0")
-        << "type:A|enter" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"", "A"} << 0
-        << none;
-    QTest::newRow("browse down and up")
-        << "type:A|enter|type:B|enter|down" << QStringList{"A", "B"}
-        << QStringList{Echo("A"), Echo("B")} << QStringList{"", "B", "A"} << 1 << "B";
-    QTest::newRow("down to the oldest")
-        << "type:A|enter|type:B|enter|down|down" << QStringList{"A", "B"}
-        << QStringList{Echo("A"), Echo("B")} << QStringList{"", "B", "A"} << 2 << "A";
-    QTest::newRow("up from the oldest")
-        << "type:A|enter|type:B|enter|down|down|up" << QStringList{"A", "B"}
-        << QStringList{Echo("A"), Echo("B")} << QStringList{"", "B", "A"} << 1 << "B";
-    QTest::newRow("up at entry 0 does nothing")
-        << "type:A|enter|up" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"", "A"}
-        << 0 << none;
-    QTest::newRow("up with nothing selected does nothing")
-        << "up" << QStringList{} << QStringList{} << QStringList{""} << -1 << none;
-    QTest::newRow("down past the oldest selects nothing")
-        << "type:A|enter|down|down" << QStringList{"A"} << QStringList{Echo("A")}
-        << QStringList{"", "A"} << -1 << none;
-    QTest::newRow("one more down selects entry 0 again")
-        << "type:A|enter|down|down|down" << QStringList{"A"} << QStringList{Echo("A")}
-        << QStringList{"", "A"} << 0 << none;
-    QTest::newRow("typing over a recalled entry keeps that entry")
-        << "type:A|enter|down|type:x" << QStringList{"A"} << QStringList{Echo("A")}
-        << QStringList{"Ax", "A"} << 0 << "Ax";
-    QTest::newRow("enter on an empty line sends nothing")
-        << "enter" << QStringList{} << QStringList{} << QStringList{""} << 0 << none;
-    QTest::newRow("shift+enter sends like enter")
-        << "type:A|shift+enter" << QStringList{"A"} << QStringList{Echo("A")}
-        << QStringList{"", "A"} << 0 << none;
-    QTest::newRow("ctrl+enter sends and leaves no line break")
-        << "type:A|ctrl+enter" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"", "A"}
-        << 0 << none;
-    QTest::newRow("ctrl+shift+enter does not send")
-        << "type:A|ctrl+shift+enter" << QStringList{} << QStringList{} << QStringList{"A"} << 0
-        << "A";
-    QTest::newRow("alt+enter does nothing")
-        << "type:A|alt+enter" << QStringList{} << QStringList{} << QStringList{"A"} << 0 << "A";
-    QTest::newRow("shift+alt+enter does nothing") << "type:A|shift+alt+enter" << QStringList{}
-                                                  << QStringList{} << QStringList{"A"} << 0 << "A";
-    QTest::newRow("a command is sent and not echoed")
-        << "type:/who x|enter" << QStringList{"/who x"} << QStringList{}
-        << QStringList{"", "/who x"} << 0 << none;
-    QTest::newRow("a leading blank makes it chat")
-        << "type: /who x|enter" << QStringList{" /who x"} << QStringList{Echo(" /who x")}
-        << QStringList{"", " /who x"} << 0 << none;
+    // clang-format off
+    QTest::newRow("typing fills the working entry") << "type:A" << QStringList{} << QStringList{} << QStringList{"A"} << 0 << "A";
+    QTest::newRow("enter sends, its release empties entry 0") << "type:A|enter" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"", "A"} << 0 << none;
+    QTest::newRow("browse down and up") << "type:A|enter|type:B|enter|down" << QStringList{"A", "B"} << QStringList{Echo("A"), Echo("B")} << QStringList{"", "B", "A"} << 1 << "B";
+    QTest::newRow("down to the oldest") << "type:A|enter|type:B|enter|down|down" << QStringList{"A", "B"} << QStringList{Echo("A"), Echo("B")} << QStringList{"", "B", "A"} << 2 << "A";
+    QTest::newRow("up from the oldest") << "type:A|enter|type:B|enter|down|down|up" << QStringList{"A", "B"} << QStringList{Echo("A"), Echo("B")} << QStringList{"", "B", "A"} << 1 << "B";
+    QTest::newRow("up at entry 0 does nothing") << "type:A|enter|up" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"", "A"} << 0 << none;
+    QTest::newRow("up with nothing selected does nothing") << "up" << QStringList{} << QStringList{} << QStringList{""} << -1 << none;
+    QTest::newRow("down past the oldest selects nothing") << "type:A|enter|down|down" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"", "A"} << -1 << none;
+    QTest::newRow("one more down selects entry 0 again") << "type:A|enter|down|down|down" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"", "A"} << 0 << none;
+    QTest::newRow("typing over a recalled entry keeps that entry") << "type:A|enter|down|type:x" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"Ax", "A"} << 0 << "Ax";
+    QTest::newRow("enter on an empty line sends nothing") << "enter" << QStringList{} << QStringList{} << QStringList{""} << 0 << none;
+    QTest::newRow("shift+enter sends like enter") << "type:A|shift+enter" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"", "A"} << 0 << none;
+    QTest::newRow("ctrl+enter sends and leaves no line break") << "type:A|ctrl+enter" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"", "A"} << 0 << none;
+    QTest::newRow("ctrl+shift+enter does not send") << "type:A|ctrl+shift+enter" << QStringList{} << QStringList{} << QStringList{"A"} << 0 << "A";
+    QTest::newRow("alt+enter does nothing") << "type:A|alt+enter" << QStringList{} << QStringList{} << QStringList{"A"} << 0 << "A";
+    QTest::newRow("shift+alt+enter does nothing") << "type:A|shift+alt+enter" << QStringList{} << QStringList{} << QStringList{"A"} << 0 << "A";
+    QTest::newRow("a command is sent and not echoed") << "type:/who x|enter" << QStringList{"/who x"} << QStringList{} << QStringList{"", "/who x"} << 0 << none;
+    QTest::newRow("a leading blank makes it chat") << "type: /who x|enter" << QStringList{" /who x"} << QStringList{Echo(" /who x")} << QStringList{"", " /who x"} << 0 << none;
     // Pasted text arrives without key events; the send button leaves the
     // sent text in entry 0 until the next key release.
-    QTest::newRow("control characters leave the wire, not the history")
-        << "paste:a\tb\x01"
-           "c|send"
-        << QStringList{"abc"} << QStringList{Echo("abc")}
-        << QStringList{"a\tb\x01"
-                       "c",
-                       ""}
-        << 0 << none;
-    QTest::newRow("only control characters send an empty line")
-        << "paste:\t|send" << QStringList{""} << QStringList{Echo("")} << QStringList{"\t", ""} << 0
-        << none;
+    QTest::newRow("control characters leave the wire, not the history") << "paste:a\tb\x01" "c|send" << QStringList{"abc"} << QStringList{Echo("abc")} << QStringList{"a\tb\x01" "c", ""} << 0 << none;
+    QTest::newRow("only control characters send an empty line") << "paste:\t|send" << QStringList{""} << QStringList{Echo("")} << QStringList{"\t", ""} << 0 << none;
     // A line break that enters the line keeps the words apart as one blank.
-    QTest::newRow("pasted LF becomes a blank")
-        << "paste:first line\nsecond line|send" << QStringList{"first line second line"}
-        << QStringList{Echo("first line second line")} << QStringList{"first line second line", ""}
-        << 0 << none;
-    QTest::newRow("pasted CR LF and CR become one blank each")
-        << "paste:a\r\nb\rc\n\nd|send" << QStringList{"a b c  d"} << QStringList{Echo("a b c  d")}
-        << QStringList{"a b c  d", ""} << 0 << none;
-    QTest::newRow("a pasted line break alone is a blank")
-        << "paste:\n|send" << QStringList{" "} << QStringList{Echo(" ")} << QStringList{" ", ""}
-        << 0 << none;
-    QTest::newRow("typing goes on after a pasted line break")
-        << "paste:a\n|type:b|enter" << QStringList{"a b"} << QStringList{Echo("a b")}
-        << QStringList{"", "a b"} << 0 << none;
-    QTest::newRow("a no-break space goes out as it is")
-        << "type:a|type:\u00a0|type:b|enter" << QStringList{"a\u00a0b"}
-        << QStringList{Echo("a\u00a0b")} << QStringList{"", "a\u00a0b"} << 0 << none;
-    QTest::newRow("send button keeps the sent text in entry 0")
-        << "type:A|send" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"A", "A"} << 0
-        << none;
-    QTest::newRow("picking from the history box recalls it")
-        << "type:A|enter|type:B|enter|box-down" << QStringList{"A", "B"}
-        << QStringList{Echo("A"), Echo("B")} << QStringList{"", "B", "A"} << 1 << "B";
-    QTest::newRow("enter in the history box sends the input line")
-        << "type:A|enter|type:B|box-enter" << QStringList{"A", "B"}
-        << QStringList{Echo("A"), Echo("B")} << QStringList{"B", "B", "A"} << 0 << none;
+    QTest::newRow("pasted LF becomes a blank") << "paste:first line\nsecond line|send" << QStringList{"first line second line"} << QStringList{Echo("first line second line")} << QStringList{"first line second line", ""} << 0 << none;
+    QTest::newRow("pasted CR LF and CR become one blank each") << "paste:a\r\nb\rc\n\nd|send" << QStringList{"a b c  d"} << QStringList{Echo("a b c  d")} << QStringList{"a b c  d", ""} << 0 << none;
+    QTest::newRow("a pasted line break alone is a blank") << "paste:\n|send" << QStringList{" "} << QStringList{Echo(" ")} << QStringList{" ", ""} << 0 << none;
+    QTest::newRow("typing goes on after a pasted line break") << "paste:a\n|type:b|enter" << QStringList{"a b"} << QStringList{Echo("a b")} << QStringList{"", "a b"} << 0 << none;
+    QTest::newRow("a no-break space goes out as it is") << "type:a|type:\u00a0|type:b|enter" << QStringList{"a\u00a0b"} << QStringList{Echo("a\u00a0b")} << QStringList{"", "a\u00a0b"} << 0 << none;
+    QTest::newRow("send button keeps the sent text in entry 0") << "type:A|send" << QStringList{"A"} << QStringList{Echo("A")} << QStringList{"A", "A"} << 0 << none;
+    QTest::newRow("picking from the history box recalls it") << "type:A|enter|type:B|enter|box-down" << QStringList{"A", "B"} << QStringList{Echo("A"), Echo("B")} << QStringList{"", "B", "A"} << 1 << "B";
+    QTest::newRow("enter in the history box sends the input line") << "type:A|enter|type:B|box-enter" << QStringList{"A", "B"} << QStringList{Echo("A"), Echo("B")} << QStringList{"B", "B", "A"} << 0 << none;
     // Every key stroke in the box is one delivery of its own, however Qt
     // allocates its events.
-    QTest::newRow("enter in the history box sends every time")
-        << "box-type:A|box-enter|box-type:B|box-enter" << QStringList{"A", "AB"}
-        << QStringList{Echo("A"), Echo("AB")} << QStringList{"AB", "A", ""} << 0 << none;
-    QTest::newRow("enter in the box's text field sends once every time")
-        << "field-type:A|field-enter|field-type:B|field-enter" << QStringList{"A", "AB"}
-        << QStringList{Echo("A"), Echo("AB")} << QStringList{"AB", "A", ""} << 0 << none;
-    QTest::newRow("whisper to the selected member")
-        << "select:friend|type:hi|whisper" << QStringList{"/w friend hi"} << QStringList{}
-        << QStringList{"/w friend hi", "hi"} << 0 << none;
-    QTest::newRow("whisper with an empty input ends in a blank")
-        << "select:friend|whisper" << QStringList{"/w friend "} << QStringList{}
-        << QStringList{"/w friend ", ""} << 0 << none;
-    QTest::newRow("whisper keeps the input's blanks")
-        << "select:friend|type: hi |whisper" << QStringList{"/w friend  hi "} << QStringList{}
-        << QStringList{"/w friend  hi ", " hi "} << 0 << none;
-    QTest::newRow("whisper with no member selected")
-        << "type:hi|whisper-unselected" << QStringList{"/w  hi"} << QStringList{}
-        << QStringList{"/w  hi", "hi"} << 0 << none;
-    QTest::newRow("info on the selected member clears the input")
-        << "select:friend|type:x|info" << QStringList{"/whois friend"} << QStringList{}
-        << QStringList{"/whois friend", "x"} << 0 << none;
-    QTest::newRow("info with no member selected")
-        << "info-unselected" << QStringList{"/whois "} << QStringList{}
-        << QStringList{"/whois ", ""} << 0 << none;
+    QTest::newRow("enter in the history box sends every time") << "box-type:A|box-enter|box-type:B|box-enter" << QStringList{"A", "AB"} << QStringList{Echo("A"), Echo("AB")} << QStringList{"AB", "A", ""} << 0 << none;
+    QTest::newRow("enter in the box's text field sends once every time") << "field-type:A|field-enter|field-type:B|field-enter" << QStringList{"A", "AB"} << QStringList{Echo("A"), Echo("AB")} << QStringList{"AB", "A", ""} << 0 << none;
+    QTest::newRow("whisper to the selected member") << "select:friend|type:hi|whisper" << QStringList{"/w friend hi"} << QStringList{} << QStringList{"/w friend hi", "hi"} << 0 << none;
+    QTest::newRow("whisper with an empty input ends in a blank") << "select:friend|whisper" << QStringList{"/w friend "} << QStringList{} << QStringList{"/w friend ", ""} << 0 << none;
+    QTest::newRow("whisper keeps the input's blanks") << "select:friend|type: hi |whisper" << QStringList{"/w friend  hi "} << QStringList{} << QStringList{"/w friend  hi ", " hi "} << 0 << none;
+    QTest::newRow("whisper with no member selected") << "type:hi|whisper-unselected" << QStringList{"/w  hi"} << QStringList{} << QStringList{"/w  hi", "hi"} << 0 << none;
+    QTest::newRow("info on the selected member clears the input") << "select:friend|type:x|info" << QStringList{"/whois friend"} << QStringList{} << QStringList{"/whois friend", "x"} << 0 << none;
+    QTest::newRow("info with no member selected") << "info-unselected" << QStringList{"/whois "} << QStringList{} << QStringList{"/whois ", ""} << 0 << none;
+    // clang-format on
 
     // No length limit of Qt's own on the way through the history box.
     const QString longInput = QString(40000, QLatin1Char('x')) + QLatin1Char('y');
-    QTest::newRow("a long input comes back whole")
-        << "paste:" + longInput.chopped(1) + "|type:y|enter|down" << QStringList{longInput}
-        << QStringList{Echo(longInput)} << QStringList{"", longInput} << 1 << longInput;
+    // clang-format off
+    QTest::newRow("a long input comes back whole") << "paste:" + longInput.chopped(1) + "|type:y|enter|down" << QStringList{longInput} << QStringList{Echo(longInput)} << QStringList{"", longInput} << 1 << longInput;
+    // clang-format on
 
     // Twelve inputs: the working entry and the last nine, newest first.
     QStringList twelve, sent, echoes, items{""};
@@ -233,8 +162,9 @@ void TestInputHistory::history_data() {
     }
     for (int i = 12; i >= 4; --i)
         items << QStringLiteral("line%1").arg(i);
-    QTest::newRow("twelve inputs keep the last nine")
-        << twelve.join(QLatin1Char('|')) << sent << echoes << items << 0 << none;
+    // clang-format off
+    QTest::newRow("twelve inputs keep the last nine") << twelve.join(QLatin1Char('|')) << sent << echoes << items << 0 << none;
+    // clang-format on
 }
 
 void TestInputHistory::history() {

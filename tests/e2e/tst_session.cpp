@@ -123,63 +123,32 @@ void TestSession::serverLines_data() {
     QTest::addColumn<bool>("present");
 
     const QString none;
-    QTest::newRow("talk") << QByteArray("1005 TALK someone 0010 \"hi there\"") << true
-                          << "<someone> hi there" << Colors::Black << "someone" << true;
-    QTest::newRow("talk keeps inner quotes")
-        << QByteArray("1005 TALK someone 0010 \"say \"yes\" now\"") << true
-        << "<someone> say \"yes\" now" << Colors::Black << none << false;
-    QTest::newRow("talk with five-character flags shifts the cut")
-        << QByteArray("1005 TALK someone 00100 \"hi\"") << true << "<someone> \"hi" << Colors::Black
-        << none << false;
-    QTest::newRow("talk with other flags") << QByteArray("1005 TALK someone 0002 \"ok\"") << true
-                                           << "<someone> ok" << Colors::Black << none << false;
-    QTest::newRow("talk in Windows-1252")
-        << QByteArray("1005 TALK m\xfcller 0010 \"gr\xfc\xdf \x80\"") << true << "<müller> grüß €"
-        << Colors::Black << none << false;
-    QTest::newRow("talk markup stays text")
-        << QByteArray("1005 TALK x 0010 \"<b>bold</b> &amp;\"") << true << "<x> <b>bold</b> &amp;"
-        << Colors::Black << none << false;
-    QTest::newRow("whisper") << QByteArray("1004 WHISPER friend 0010 \"psst\"") << true
-                             << "==> friend flüstert: psst" << Colors::Green << "friend" << true;
-    QTest::newRow("whisper sent") << QByteArray("1010 WHISPER friend 0010 \"psst\"") << true
-                                  << "==> Du hast zu friend geflüstert: psst" << Colors::Green
-                                  << none << false;
-    QTest::newRow("emote") << QByteArray("1023 EMOTE someone 0010 \"waves\"") << true
-                           << "*** someone waves ***" << Colors::Grey << none << false;
-    QTest::newRow("info") << QByteArray("1018 INFO \"Hello\"") << true << "Hello" << Colors::Navy
-                          << none << false;
-    QTest::newRow("error") << QByteArray("1019 ERROR \"No\"") << true << "No" << Colors::Red << none
-                           << false;
-    QTest::newRow("broadcast as sent")
-        << QByteArray("1006 BROADCAST \"Server  down\"") << true << "BROADCAST \"Server  down\""
-        << Colors::Black << none << false;
-    QTest::newRow("user flags as sent")
-        << QByteArray("1009 USER someone 0012 [CHAT]") << true << "USER someone 0012 [CHAT]"
-        << Colors::Black << none << false;
-    QTest::newRow("channel full as sent") << QByteArray("1013 CHANNELFULL \"x\"") << true
-                                          << "CHANNELFULL \"x\"" << Colors::Black << none << false;
-    QTest::newRow("channel missing as sent") << QByteArray("1014 NOCHANNEL \"x\"") << true
-                                             << "NOCHANNEL \"x\"" << Colors::Black << none << false;
-    QTest::newRow("channel restricted coloured by its keyword")
-        << QByteArray("1015 CHANNEL \"restricted\"") << true << "CHANNEL \"restricted\""
-        << Colors::Grey << none << false;
-    QTest::newRow("a lower-case keyword stays black")
-        << QByteArray("1018 info \"x\"") << true << "x" << Colors::Black << none << false;
-    QTest::newRow("join shown") << QByteArray("1002 JOIN newbie 0010 [W2BN]") << true
-                                << "newbie betritt den Channel" << Colors::Grey << "newbie" << true;
-    QTest::newRow("leave shown") << QByteArray("1003 LEAVE newbie 0010") << true
-                                 << "newbie verlässt den Channel" << Colors::Grey << "newbie"
-                                 << false;
-    QTest::newRow("join hidden") << QByteArray("1002 JOIN quiet 0010 [W2BN]") << false << none
-                                 << QColor() << "quiet" << true;
-    QTest::newRow("leave hidden") << QByteArray("1003 LEAVE quiet 0010") << false << none
-                                  << QColor() << "quiet" << false;
-    QTest::newRow("sign-up writes nothing")
-        << QByteArray("2010 NAME abc") << true << none << QColor() << none << false;
-    QTest::newRow("unknown code writes nothing")
-        << QByteArray("1008 TALK x 0010 \"y\"") << true << none << QColor() << none << false;
-    QTest::newRow("no code writes nothing")
-        << QByteArray("hello") << true << none << QColor() << none << false;
+    // clang-format off
+    QTest::newRow("talk") << QByteArray("1005 TALK someone 0010 \"hi there\"") << true << "<someone> hi there" << Colors::Black << "someone" << true;
+    QTest::newRow("talk keeps inner quotes") << QByteArray("1005 TALK someone 0010 \"say \"yes\" now\"") << true << "<someone> say \"yes\" now" << Colors::Black << none << false;
+    QTest::newRow("talk with five-character flags shifts the cut") << QByteArray("1005 TALK someone 00100 \"hi\"") << true << "<someone> \"hi" << Colors::Black << none << false;
+    QTest::newRow("talk with other flags") << QByteArray("1005 TALK someone 0002 \"ok\"") << true << "<someone> ok" << Colors::Black << none << false;
+    QTest::newRow("talk in Windows-1252") << QByteArray("1005 TALK m\xfcller 0010 \"gr\xfc\xdf \x80\"") << true << "<müller> grüß €" << Colors::Black << none << false;
+    QTest::newRow("talk markup stays text") << QByteArray("1005 TALK x 0010 \"<b>bold</b> &amp;\"") << true << "<x> <b>bold</b> &amp;" << Colors::Black << none << false;
+    QTest::newRow("whisper") << QByteArray("1004 WHISPER friend 0010 \"psst\"") << true << "==> friend flüstert: psst" << Colors::Green << "friend" << true;
+    QTest::newRow("whisper sent") << QByteArray("1010 WHISPER friend 0010 \"psst\"") << true << "==> Du hast zu friend geflüstert: psst" << Colors::Green << none << false;
+    QTest::newRow("emote") << QByteArray("1023 EMOTE someone 0010 \"waves\"") << true << "*** someone waves ***" << Colors::Grey << none << false;
+    QTest::newRow("info") << QByteArray("1018 INFO \"Hello\"") << true << "Hello" << Colors::Navy << none << false;
+    QTest::newRow("error") << QByteArray("1019 ERROR \"No\"") << true << "No" << Colors::Red << none << false;
+    QTest::newRow("broadcast as sent") << QByteArray("1006 BROADCAST \"Server  down\"") << true << "BROADCAST \"Server  down\"" << Colors::Black << none << false;
+    QTest::newRow("user flags as sent") << QByteArray("1009 USER someone 0012 [CHAT]") << true << "USER someone 0012 [CHAT]" << Colors::Black << none << false;
+    QTest::newRow("channel full as sent") << QByteArray("1013 CHANNELFULL \"x\"") << true << "CHANNELFULL \"x\"" << Colors::Black << none << false;
+    QTest::newRow("channel missing as sent") << QByteArray("1014 NOCHANNEL \"x\"") << true << "NOCHANNEL \"x\"" << Colors::Black << none << false;
+    QTest::newRow("channel restricted coloured by its keyword") << QByteArray("1015 CHANNEL \"restricted\"") << true << "CHANNEL \"restricted\"" << Colors::Grey << none << false;
+    QTest::newRow("a lower-case keyword stays black") << QByteArray("1018 info \"x\"") << true << "x" << Colors::Black << none << false;
+    QTest::newRow("join shown") << QByteArray("1002 JOIN newbie 0010 [W2BN]") << true << "newbie betritt den Channel" << Colors::Grey << "newbie" << true;
+    QTest::newRow("leave shown") << QByteArray("1003 LEAVE newbie 0010") << true << "newbie verlässt den Channel" << Colors::Grey << "newbie" << false;
+    QTest::newRow("join hidden") << QByteArray("1002 JOIN quiet 0010 [W2BN]") << false << none << QColor() << "quiet" << true;
+    QTest::newRow("leave hidden") << QByteArray("1003 LEAVE quiet 0010") << false << none << QColor() << "quiet" << false;
+    QTest::newRow("sign-up writes nothing") << QByteArray("2010 NAME abc") << true << none << QColor() << none << false;
+    QTest::newRow("unknown code writes nothing") << QByteArray("1008 TALK x 0010 \"y\"") << true << none << QColor() << none << false;
+    QTest::newRow("no code writes nothing") << QByteArray("hello") << true << none << QColor() << none << false;
+    // clang-format on
 }
 
 void TestSession::serverLines() {
@@ -243,11 +212,12 @@ void TestSession::typedLines_data() {
     QTest::addColumn<QByteArray>("wire");
     QTest::addColumn<QString>("echo"); // null: not echoed
 
+    // clang-format off
     QTest::newRow("chat") << "hi" << QByteArray("hi\r\n", 4) << "<abc> hi";
     QTest::newRow("command") << "/whois friend" << QByteArray("/whois friend\r\n", 15) << QString();
-    QTest::newRow("Windows-1252") << "grüß €" << QByteArray("gr\xfc\xdf \x80\r\n", 8)
-                                  << "<abc> grüß €";
+    QTest::newRow("Windows-1252") << "grüß €" << QByteArray("gr\xfc\xdf \x80\r\n", 8) << "<abc> grüß €";
     QTest::newRow("beyond the code page") << "a\u263A" << QByteArray("a?\r\n", 4) << "<abc> a?";
+    // clang-format on
 }
 
 void TestSession::typedLines() {
@@ -445,14 +415,12 @@ void TestSession::typingAfterTheInputBarHides() {
 void TestSession::lineBreaksPastedIntoTheConnectionFields_data() {
     QTest::addColumn<QString>("pasted"); // into the field that holds "x"
     QTest::addColumn<QString>("kept");
-    QTest::newRow("CR LF at the end") << "tester\r\n"
-                                      << "tester";
-    QTest::newRow("LF inside") << "tes\nter"
-                               << "tester";
-    QTest::newRow("CR alone") << "tester\r"
-                              << "tester";
-    QTest::newRow("a second line") << "Public Chat\r\n/w victim hi"
-                                   << "Public Chat/w victim hi";
+    // clang-format off
+    QTest::newRow("CR LF at the end") << "tester\r\n" << "tester";
+    QTest::newRow("LF inside") << "tes\nter" << "tester";
+    QTest::newRow("CR alone") << "tester\r" << "tester";
+    QTest::newRow("a second line") << "Public Chat\r\n/w victim hi" << "Public Chat/w victim hi";
+    // clang-format on
 }
 
 // What a paste puts into the four connection fields stays on one line, and

@@ -182,73 +182,39 @@ private slots:
         QTest::addColumn<int>("newLines");
 
         const QByteArray mib(1 << 20, 'x');
-        QTest::newRow("1 MiB without a line end, then a line")
-            << QList<QByteArray>{mib, "\r\n1018 INFO \"after the long line\"\r\n"}
-            << QStringList{"after the long line"} << 1;
+        // clang-format off
+        QTest::newRow("1 MiB without a line end, then a line") << QList<QByteArray>{mib, "\r\n1018 INFO \"after the long line\"\r\n"} << QStringList{"after the long line"} << 1;
         // Text without a blank is the hardest case for the log's line wrap.
-        QTest::newRow("a talk line of 1 MiB without a blank")
-            << QList<QByteArray>{"1005 TALK long 0010 \"" + QByteArray(1 << 20, 'z') + "\"\r\n"}
-            << QStringList{} << -1;
+        QTest::newRow("a talk line of 1 MiB without a blank") << QList<QByteArray>{"1005 TALK long 0010 \"" + QByteArray(1 << 20, 'z') + "\"\r\n"} << QStringList{} << -1;
+        // clang-format on
         const QByteArray hugeName(256 * 1024, 'n');
-        QTest::newRow("a member whose name is 256 KiB long")
-            << QList<QByteArray>{"1002 JOIN " + hugeName + " 0010 [CHAT]\r\n"}
-            << QStringList{QString::fromLatin1(hugeName) + " betritt den Channel"} << 1;
+        // clang-format off
+        QTest::newRow("a member whose name is 256 KiB long") << QList<QByteArray>{"1002 JOIN " + hugeName + " 0010 [CHAT]\r\n"} << QStringList{QString::fromLatin1(hugeName) + " betritt den Channel"} << 1;
+        // clang-format on
         QByteArray words;
         while (words.size() < (1 << 20))
             words += "word ";
-        QTest::newRow("1 MiB talk text of words without a line end")
-            << QList<QByteArray>{"1005 TALK big 0010 \"" + words,
-                                 "\"\r\n1018 INFO \"after the long talk\"\r\n"}
-            << QStringList{"after the long talk"} << -1;
-        QTest::newRow("100,000 lines in one segment")
-            << QList<QByteArray>{Repeat("1018 INFO \"one of many\"\r\n", 99999) +
-                                 "1018 INFO \"the last of many\"\r\n"}
-            << QStringList{"one of many", "the last of many"} << 100000;
-        QTest::newRow("binary junk, then a line")
-            << QList<QByteArray>{Junk(64 * 1024, 7), "\r\n1018 INFO \"after the junk\"\r\n"}
-            << QStringList{"after the junk"} << -1;
-        QTest::newRow("NUL bytes inside a line")
-            << QList<QByteArray>{QByteArray("1005 TALK nul 0010 \"a\0b\0\"\r\n", 27)}
-            << QStringList{QStringLiteral("<nul> a") + QChar(0) + "b" + QChar(0)} << 1;
-        QTest::newRow("bytes 0x80 to 0xFF")
-            << QList<QByteArray>{"1018 INFO \"\xE4\xF6\xFC \x80 \x81 \x9F \xA0\xFF\"\r\n"}
-            << QStringList{QStringLiteral("äöü € ") + QChar(0x81) + QStringLiteral(" Ÿ ") +
-                           QChar(0xA0) + QStringLiteral("ÿ")}
-            << 1;
-        QTest::newRow("a CR LF pair split across two segments")
-            << QList<QByteArray>{"1018 INFO \"first\"\r", "\n1018 INFO \"second\"\r\n"}
-            << QStringList{"first", "second"} << 2;
+        // clang-format off
+        QTest::newRow("1 MiB talk text of words without a line end") << QList<QByteArray>{"1005 TALK big 0010 \"" + words, "\"\r\n1018 INFO \"after the long talk\"\r\n"} << QStringList{"after the long talk"} << -1;
+        QTest::newRow("100,000 lines in one segment") << QList<QByteArray>{Repeat("1018 INFO \"one of many\"\r\n", 99999) + "1018 INFO \"the last of many\"\r\n"} << QStringList{"one of many", "the last of many"} << 100000;
+        QTest::newRow("binary junk, then a line") << QList<QByteArray>{Junk(64 * 1024, 7), "\r\n1018 INFO \"after the junk\"\r\n"} << QStringList{"after the junk"} << -1;
+        QTest::newRow("NUL bytes inside a line") << QList<QByteArray>{QByteArray("1005 TALK nul 0010 \"a\0b\0\"\r\n", 27)} << QStringList{QStringLiteral("<nul> a") + QChar(0) + "b" + QChar(0)} << 1;
+        QTest::newRow("bytes 0x80 to 0xFF") << QList<QByteArray>{"1018 INFO \"\xE4\xF6\xFC \x80 \x81 \x9F \xA0\xFF\"\r\n"} << QStringList{QStringLiteral("äöü € ") + QChar(0x81) + QStringLiteral(" Ÿ ") + QChar(0xA0) + QStringLiteral("ÿ")} << 1;
+        QTest::newRow("a CR LF pair split across two segments") << QList<QByteArray>{"1018 INFO \"first\"\r", "\n1018 INFO \"second\"\r\n"} << QStringList{"first", "second"} << 2;
         // A lone CR or LF is part of its line; the log shows it as a blank,
         // so that one line of the server stays one line of the log.
-        QTest::newRow("a CR ends a segment, no LF follows")
-            << QList<QByteArray>{"1018 INFO \"cr\"\r", "x\r\n"} << QStringList{"cr x"} << 1;
-        QTest::newRow("lone CR and lone LF inside a line")
-            << QList<QByteArray>{"1005 TALK crlf 0010 \"a\rb\nc\n\r\"\r\n"}
-            << QStringList{"<crlf> a b c  "} << 1;
-        QTest::newRow("empty lines and lines without a code")
-            << QList<QByteArray>{"\r\n\r\nno code here\r\n12 xy\r\n1008 UNKNOWN x\r\n"}
-            << QStringList{} << 0;
+        QTest::newRow("a CR ends a segment, no LF follows") << QList<QByteArray>{"1018 INFO \"cr\"\r", "x\r\n"} << QStringList{"cr x"} << 1;
+        QTest::newRow("lone CR and lone LF inside a line") << QList<QByteArray>{"1005 TALK crlf 0010 \"a\rb\nc\n\r\"\r\n"} << QStringList{"<crlf> a b c  "} << 1;
+        QTest::newRow("empty lines and lines without a code") << QList<QByteArray>{"\r\n\r\nno code here\r\n12 xy\r\n1008 UNKNOWN x\r\n"} << QStringList{} << 0;
 
         // Markup is text: shown as it came, never interpreted.
-        QTest::newRow("markup in a talk text")
-            << QList<QByteArray>{"1005 TALK mark 0010 \"<b>bold</b> <i>x</i>\"\r\n"}
-            << QStringList{"<mark> <b>bold</b> <i>x</i>"} << 1;
-        QTest::newRow("an image tag in an info text")
-            << QList<QByteArray>{"1018 INFO \"<img src=file:///etc/passwd>\"\r\n"}
-            << QStringList{"<img src=file:///etc/passwd>"} << 1;
-        QTest::newRow("entities in a whisper")
-            << QList<QByteArray>{"1004 WHISPER friend 0010 \"&amp; &lt;b&gt; &#65;\"\r\n"}
-            << QStringList{"==> friend flüstert: &amp; &lt;b&gt; &#65;"} << 1;
-        QTest::newRow("a link in a broadcast")
-            << QList<QByteArray>{"1006 BROADCAST <a href=\"http://x\">click</a>\r\n"}
-            << QStringList{"BROADCAST <a href=\"http://x\">click</a>"} << 1;
-        QTest::newRow("markup in a member's name")
-            << QList<QByteArray>{"1002 JOIN <u>n</u> 0010 [CHAT]\r\n",
-                                 "1003 LEAVE <u>n</u> 0010\r\n"}
-            << QStringList{"<u>n</u> betritt den Channel", "<u>n</u> verlässt den Channel"} << 2;
-        QTest::newRow("an HTML document as an emote")
-            << QList<QByteArray>{"1023 EMOTE e 0010 \"<html><body><h1>big</h1></body></html>\"\r\n"}
-            << QStringList{"*** e <html><body><h1>big</h1></body></html> ***"} << 1;
+        QTest::newRow("markup in a talk text") << QList<QByteArray>{"1005 TALK mark 0010 \"<b>bold</b> <i>x</i>\"\r\n"} << QStringList{"<mark> <b>bold</b> <i>x</i>"} << 1;
+        QTest::newRow("an image tag in an info text") << QList<QByteArray>{"1018 INFO \"<img src=file:///etc/passwd>\"\r\n"} << QStringList{"<img src=file:///etc/passwd>"} << 1;
+        QTest::newRow("entities in a whisper") << QList<QByteArray>{"1004 WHISPER friend 0010 \"&amp; &lt;b&gt; &#65;\"\r\n"} << QStringList{"==> friend flüstert: &amp; &lt;b&gt; &#65;"} << 1;
+        QTest::newRow("a link in a broadcast") << QList<QByteArray>{"1006 BROADCAST <a href=\"http://x\">click</a>\r\n"} << QStringList{"BROADCAST <a href=\"http://x\">click</a>"} << 1;
+        QTest::newRow("markup in a member's name") << QList<QByteArray>{"1002 JOIN <u>n</u> 0010 [CHAT]\r\n", "1003 LEAVE <u>n</u> 0010\r\n"} << QStringList{"<u>n</u> betritt den Channel", "<u>n</u> verlässt den Channel"} << 2;
+        QTest::newRow("an HTML document as an emote") << QList<QByteArray>{"1023 EMOTE e 0010 \"<html><body><h1>big</h1></body></html>\"\r\n"} << QStringList{"*** e <html><body><h1>big</h1></body></html> ***"} << 1;
+        // clang-format on
 
         // Every code of the handler table with what a careless server sends:
         // no fields, one field, an unterminated quote, flags too short and
@@ -265,19 +231,16 @@ private slots:
                 code + " " + keyword + " someone 00100 \"long flags\"\r\n",
                 code + " " + keyword + " some\"one 0010 \"quote in the name\"\r\n",
             };
-            QTest::addRow("code %d, broken", c.Code)
-                << QList<QByteArray>{lines.join()} << QStringList{}
-                << (c.Writes ? int(lines.size()) : 0);
+            // clang-format off
+            QTest::addRow("code %d, broken", c.Code) << QList<QByteArray>{lines.join()} << QStringList{} << (c.Writes ? int(lines.size()) : 0);
+            // clang-format on
         }
         // The cut of a talk text relies on the flags being four characters.
-        QTest::newRow("talk with five characters of flags")
-            << QList<QByteArray>{"1005 TALK someone 00100 \"hi\"\r\n"}
-            << QStringList{"<someone> \"hi"} << 1;
-        QTest::newRow("talk with inner quotes")
-            << QList<QByteArray>{"1005 TALK someone 0010 \"say \"yes\" now\"\r\n"}
-            << QStringList{"<someone> say \"yes\" now"} << 1;
-        QTest::newRow("talk with nothing after the flags")
-            << QList<QByteArray>{"1005 TALK someone 0010\r\n"} << QStringList{"<someone> "} << 1;
+        // clang-format off
+        QTest::newRow("talk with five characters of flags") << QList<QByteArray>{"1005 TALK someone 00100 \"hi\"\r\n"} << QStringList{"<someone> \"hi"} << 1;
+        QTest::newRow("talk with inner quotes") << QList<QByteArray>{"1005 TALK someone 0010 \"say \"yes\" now\"\r\n"} << QStringList{"<someone> say \"yes\" now"} << 1;
+        QTest::newRow("talk with nothing after the flags") << QList<QByteArray>{"1005 TALK someone 0010\r\n"} << QStringList{"<someone> "} << 1;
+        // clang-format on
     }
     void hostileLines() {
         QFETCH(QList<QByteArray>, segments);
@@ -505,16 +468,11 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QStringList>("errors");
-        QTest::newRow("accepts and never sends")
-            << "silent" << QStringList{"*** Ausgeloggt", "*** Timeout "} << QStringList();
-        QTest::newRow("refused") << "refused"
-                                 << QStringList{"*** Beendet auf Grund eines Fehlers",
-                                                "*** Timeout "}
-                                 << QStringList{"Asynchroner Socket-Fehler 10061"};
-        QTest::newRow("host name does not resolve")
-            << "unresolvable" << QStringList{"*** Ausgeloggt", "*** Timeout "}
-            << QStringList{"Windows-Socket-Fehler: Der angegebene Host ist unbekannt. (11001), "
-                           "auf API 'ASync Lookup'"};
+        // clang-format off
+        QTest::newRow("accepts and never sends") << "silent" << QStringList{"*** Ausgeloggt", "*** Timeout "} << QStringList();
+        QTest::newRow("refused") << "refused" << QStringList{"*** Beendet auf Grund eines Fehlers", "*** Timeout "} << QStringList{"Asynchroner Socket-Fehler 10061"};
+        QTest::newRow("host name does not resolve") << "unresolvable" << QStringList{"*** Ausgeloggt", "*** Timeout "} << QStringList{"Windows-Socket-Fehler: Der angegebene Host ist unbekannt. (11001), " "auf API 'ASync Lookup'"};
+        // clang-format on
     }
     void connectFails() {
         QFETCH(QString, kind);

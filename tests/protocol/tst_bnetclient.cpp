@@ -75,27 +75,16 @@ private slots:
         using L = QList<QByteArray>;
         QTest::addColumn<L>("segments");
         QTest::addColumn<QStringList>("events");
-        QTest::newRow("whole login in one receive event")
-            << L{"2010 NAME abc\r\n1007 CHANNEL \"Chat\"\r\n1019 ERROR \"Hello\"\r\n"}
-            << QStringList{"login", "data1"};
-        QTest::newRow("after prompts without a line end")
-            << L{"Username: Password: 2010 NAME abc\r\n"} << QStringList{"login", "data1"};
-        QTest::newRow("2010 first, more after") << L{"2010 NAME abc\r\n", "1018 INFO \"a\"\r\n"}
-                                                << QStringList{"login", "data1", "data2"};
-        QTest::newRow("no 2010: the second receive event")
-            << L{"1019 ERROR \"a\"\r\n", "1018 INFO \"b\"\r\n", "1018 INFO \"c\"\r\n"}
-            << QStringList{"data1", "login", "data2", "data3"};
-        QTest::newRow("2010 in the second receive event: once")
-            << L{"1019 ERROR \"a\"\r\n", "2010 NAME abc\r\n", "2010 NAME abc\r\n"}
-            << QStringList{"data1", "login", "data2", "data3"};
-        QTest::newRow("2010 in the first and the second: once")
-            << L{"2010 NAME abc\r\n", "2010 NAME abc\r\n"}
-            << QStringList{"login", "data1", "data2"};
-        QTest::newRow("2010 inside a text is not the code")
-            << L{"1018 INFO \"2010\"\r\n"} << QStringList{"data1"};
-        QTest::newRow("2010 line still open counts when it ends")
-            << L{"1019 ERROR \"a\"\r\n2010 NA", "ME abc\r\n"}
-            << QStringList{"data1", "login", "data2"};
+        // clang-format off
+        QTest::newRow("whole login in one receive event") << L{"2010 NAME abc\r\n1007 CHANNEL \"Chat\"\r\n1019 ERROR \"Hello\"\r\n"} << QStringList{"login", "data1"};
+        QTest::newRow("after prompts without a line end") << L{"Username: Password: 2010 NAME abc\r\n"} << QStringList{"login", "data1"};
+        QTest::newRow("2010 first, more after") << L{"2010 NAME abc\r\n", "1018 INFO \"a\"\r\n"} << QStringList{"login", "data1", "data2"};
+        QTest::newRow("no 2010: the second receive event") << L{"1019 ERROR \"a\"\r\n", "1018 INFO \"b\"\r\n", "1018 INFO \"c\"\r\n"} << QStringList{"data1", "login", "data2", "data3"};
+        QTest::newRow("2010 in the second receive event: once") << L{"1019 ERROR \"a\"\r\n", "2010 NAME abc\r\n", "2010 NAME abc\r\n"} << QStringList{"data1", "login", "data2", "data3"};
+        QTest::newRow("2010 in the first and the second: once") << L{"2010 NAME abc\r\n", "2010 NAME abc\r\n"} << QStringList{"login", "data1", "data2"};
+        QTest::newRow("2010 inside a text is not the code") << L{"1018 INFO \"2010\"\r\n"} << QStringList{"data1"};
+        QTest::newRow("2010 line still open counts when it ends") << L{"1019 ERROR \"a\"\r\n2010 NA", "ME abc\r\n"} << QStringList{"data1", "login", "data2"};
+        // clang-format on
     }
     void LogsInAtSignUpLine() {
         QFETCH(QList<QByteArray>, segments);
@@ -224,20 +213,17 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("segments");
         QTest::addColumn<QList<QByteArray>>("lines");
         using L = QList<QByteArray>;
+        // clang-format off
         QTest::newRow("three lines in one") << L{"a\r\nb\r\nc\r\n"} << L{"a", "b", "c"};
         QTest::newRow("empty line between") << L{"a\r\n\r\nb\r\n"} << L{"a", "", "b"};
-        QTest::newRow("line cut in the middle")
-            << L{"1005 TA", "LK a 0010 \"x\"\r\n"} << L{"1005 TALK a 0010 \"x\""};
-        QTest::newRow("cut between CR and LF") << L{"1018 INFO \"a\"\r", "\n1019 ERROR \"b\"\r\n"}
-                                               << L{"1018 INFO \"a\"", "1019 ERROR \"b\""};
+        QTest::newRow("line cut in the middle") << L{"1005 TA", "LK a 0010 \"x\"\r\n"} << L{"1005 TALK a 0010 \"x\""};
+        QTest::newRow("cut between CR and LF") << L{"1018 INFO \"a\"\r", "\n1019 ERROR \"b\"\r\n"} << L{"1018 INFO \"a\"", "1019 ERROR \"b\""};
         QTest::newRow("cut before CR LF") << L{"abc", "\r\nd\r\n"} << L{"abc", "d"};
         QTest::newRow("over three events") << L{"ab", "cd", "ef\r\n"} << L{"abcdef"};
-        QTest::newRow("lone CR and LF are characters")
-            << L{"a\rb\nc\r\n", "d\r", "x\r\n"} << L{"a\rb\nc", "d\rx"};
-        QTest::newRow("every byte kept")
-            << L{QByteArray("1005 \0\x80\xFF", 8), QByteArray("\x9D\r\n", 3)}
-            << L{QByteArray("1005 \0\x80\xFF\x9D", 9)};
+        QTest::newRow("lone CR and LF are characters") << L{"a\rb\nc\r\n", "d\r", "x\r\n"} << L{"a\rb\nc", "d\rx"};
+        QTest::newRow("every byte kept") << L{QByteArray("1005 \0\x80\xFF", 8), QByteArray("\x9D\r\n", 3)} << L{QByteArray("1005 \0\x80\xFF\x9D", 9)};
         QTest::newRow("tail waits") << L{"a\r\nb"} << L{"a"};
+        // clang-format on
     }
     void JoinsSplitLines() {
         QFETCH(QList<QByteArray>, segments);
@@ -269,18 +255,14 @@ private slots:
         using L = QList<QByteArray>;
         const QByteArray chunk(40 * 1024, 'x');
         const QByteArray ghost = "1002 JOIN ghost 0010 [CHAT]";
-        QTest::newRow("rest after the head")
-            << L{chunk, chunk, "yy" + ghost + "\r\nnext\r\n"} << L{chunk + chunk, "next"};
-        QTest::newRow("rest over several events")
-            << L{chunk, chunk, "y", "", ghost, "\r\nnext\r\n"} << L{chunk + chunk, "next"};
-        QTest::newRow("line end cut after the head's CR")
-            << L{chunk, chunk + "\r", "\nnext\r\n"} << L{chunk + chunk, "next"};
-        QTest::newRow("line end cut in the rest")
-            << L{chunk, chunk, ghost + "\r", "\nnext\r\n"} << L{chunk + chunk, "next"};
-        QTest::newRow("a lone CR in the rest is no line end")
-            << L{chunk, chunk, "\r", ghost + "\r\nnext\r\n"} << L{chunk + chunk, "next"};
-        QTest::newRow("long line complete in one event")
-            << L{chunk + chunk + "\r\nnext\r\n"} << L{chunk + chunk, "next"};
+        // clang-format off
+        QTest::newRow("rest after the head") << L{chunk, chunk, "yy" + ghost + "\r\nnext\r\n"} << L{chunk + chunk, "next"};
+        QTest::newRow("rest over several events") << L{chunk, chunk, "y", "", ghost, "\r\nnext\r\n"} << L{chunk + chunk, "next"};
+        QTest::newRow("line end cut after the head's CR") << L{chunk, chunk + "\r", "\nnext\r\n"} << L{chunk + chunk, "next"};
+        QTest::newRow("line end cut in the rest") << L{chunk, chunk, ghost + "\r", "\nnext\r\n"} << L{chunk + chunk, "next"};
+        QTest::newRow("a lone CR in the rest is no line end") << L{chunk, chunk, "\r", ghost + "\r\nnext\r\n"} << L{chunk + chunk, "next"};
+        QTest::newRow("long line complete in one event") << L{chunk + chunk + "\r\nnext\r\n"} << L{chunk + chunk, "next"};
+        // clang-format on
     }
     void BoundsUnterminatedText() {
         QFETCH(QList<QByteArray>, segments);

@@ -19,8 +19,8 @@ private slots:
     void MessageCode_data() {
         QTest::addColumn<std::string>("line");
         QTest::addColumn<int>("code");
-        QTest::newRow("talk: digits of the flags come later")
-            << "1005 TALK someone 0010 \"hi\""s << 1005;
+        // clang-format off
+        QTest::newRow("talk: digits of the flags come later") << "1005 TALK someone 0010 \"hi\""s << 1005;
         QTest::newRow("leading zero drops out") << "0123 X"s << 123;
         QTest::newRow("two digits only") << "12 xy"s << 12;
         QTest::newRow("no digits") << "TALK x"s << 0;
@@ -29,12 +29,9 @@ private slots:
         QTest::newRow("digits scattered through the text") << "a1b0c0d2e9"s << 1002;
         QTest::newRow("more than four digits") << "123456789"s << 1234;
         QTest::newRow("largest") << "99999"s << 9999;
-        QTest::newRow("bytes above 0x7F are no digits") << "\xB2\xB3"
-                                                           "1019"s
-                                                        << 1019;
-        QTest::newRow("NUL inside") << "10\0"
-                                       "18 INFO"s
-                                    << 1018;
+        QTest::newRow("bytes above 0x7F are no digits") << "\xB2\xB3" "1019"s << 1019;
+        QTest::newRow("NUL inside") << "10\0" "18 INFO"s << 1018;
+        // clang-format on
     }
     void MessageCode() {
         QFETCH(std::string, line);
@@ -45,20 +42,15 @@ private slots:
     void MessageData_data() {
         QTest::addColumn<std::string>("line");
         QTest::addColumn<std::string>("data");
-        QTest::newRow("talk") << "1005 TALK someone 0010 \"hello world\""s
-                              << "TALK someone 0010 \"hello world\""s;
-        QTest::newRow("whatever the first five are") << "x1005 TALK y"s
-                                                     << " TALK y"s;
-        QTest::newRow("five characters") << "1005 "s
-                                         << ""s;
-        QTest::newRow("shorter") << "10"s
-                                 << ""s;
-        QTest::newRow("empty") << ""s
-                               << ""s;
-        QTest::newRow("six characters") << "1018 X"s
-                                        << "X"s;
-        QTest::newRow("bytes kept") << "1005 \0\xFF\r"s
-                                    << "\0\xFF\r"s;
+        // clang-format off
+        QTest::newRow("talk") << "1005 TALK someone 0010 \"hello world\""s << "TALK someone 0010 \"hello world\""s;
+        QTest::newRow("whatever the first five are") << "x1005 TALK y"s << " TALK y"s;
+        QTest::newRow("five characters") << "1005 "s << ""s;
+        QTest::newRow("shorter") << "10"s << ""s;
+        QTest::newRow("empty") << ""s << ""s;
+        QTest::newRow("six characters") << "1018 X"s << "X"s;
+        QTest::newRow("bytes kept") << "1005 \0\xFF\r"s << "\0\xFF\r"s;
+        // clang-format on
     }
     void MessageData() {
         QFETCH(std::string, line);
@@ -70,8 +62,8 @@ private slots:
         QTest::addColumn<std::string>("data");
         QTest::addColumn<std::vector<std::string>>("fields");
         using V = std::vector<std::string>;
-        QTest::newRow("talk") << "TALK someone 0010 \"hello world\""s
-                              << V{"TALK", "someone", "0010", "hello world"};
+        // clang-format off
+        QTest::newRow("talk") << "TALK someone 0010 \"hello world\""s << V{"TALK", "someone", "0010", "hello world"};
         QTest::newRow("info") << "INFO \"Welcome\""s << V{"INFO", "Welcome"};
         QTest::newRow("two blanks") << "a  b"s << V{"a", "", "b"};
         QTest::newRow("leading blank") << " TALK y"s << V{"", "TALK", "y"};
@@ -83,6 +75,7 @@ private slots:
         QTest::newRow("unclosed quote runs to the end") << "x \"a b"s << V{"x", "a b"};
         QTest::newRow("only the blank separates") << "a\tb\r\nc"s << V{"a\tb\r\nc"};
         QTest::newRow("high bytes and NUL") << "\xE4\0 \xFF"s << V{"\xE4\0"s, "\xFF"};
+        // clang-format on
     }
     void SplitFields() {
         QFETCH(std::string, data);
@@ -105,27 +98,15 @@ private slots:
         QTest::addColumn<std::string>("account");
         QTest::addColumn<std::string>("password");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("three and three: 13 bytes") << "abc"s
-                                                   << "xyz"s
-                                                   << QByteArray("\x03\x04"
-                                                                 "abc\r\nxyz\r\n",
-                                                                 12);
-        QTest::newRow("bytes pass unchanged")
-            << "\xE4 b"s
-            << "p\0\xFF"s << QByteArray("\x03\x04\xE4 b\r\np\0\xFF\r\n", 12);
-        QTest::newRow("empty") << ""s
-                               << ""s << QByteArray("\x03\x04\r\n\r\n", 6);
+        // clang-format off
+        QTest::newRow("three and three: 13 bytes") << "abc"s << "xyz"s << QByteArray("\x03\x04" "abc\r\nxyz\r\n", 12);
+        QTest::newRow("bytes pass unchanged") << "\xE4 b"s << "p\0\xFF"s << QByteArray("\x03\x04\xE4 b\r\np\0\xFF\r\n", 12);
+        QTest::newRow("empty") << ""s << ""s << QByteArray("\x03\x04\r\n\r\n", 6);
         // A line break that reached the fields adds no line to the login.
-        QTest::newRow("CR LF in the account")
-            << "tester\r\n"s
-            << "xyz"s << QByteArray("\x03\x04tester\r\nxyz\r\n", 15);
-        QTest::newRow("CR and LF anywhere") << "\ra\nb\r"s
-                                            << "\n\r\nx\ry\n"s
-                                            << QByteArray("\x03\x04"
-                                                          "ab\r\nxy\r\n",
-                                                          10);
-        QTest::newRow("only line breaks") << "\r\n"s
-                                          << "\n"s << QByteArray("\x03\x04\r\n\r\n", 6);
+        QTest::newRow("CR LF in the account") << "tester\r\n"s << "xyz"s << QByteArray("\x03\x04tester\r\nxyz\r\n", 15);
+        QTest::newRow("CR and LF anywhere") << "\ra\nb\r"s << "\n\r\nx\ry\n"s << QByteArray("\x03\x04" "ab\r\nxy\r\n", 10);
+        QTest::newRow("only line breaks") << "\r\n"s << "\n"s << QByteArray("\x03\x04\r\n\r\n", 6);
+        // clang-format on
     }
     void LoginPreamble() {
         QFETCH(std::string, account);
@@ -137,22 +118,19 @@ private slots:
     void OutgoingLine_data() {
         QTest::addColumn<std::string>("text");
         QTest::addColumn<QByteArray>("bytes");
+        // clang-format off
         QTest::newRow("chat line") << "hi"s << QByteArray("hi\r\n", 4);
-        QTest::newRow("join") << Bnet::JoinCommand("Public Chat")
-                              << QByteArray("/join Public Chat\r\n", 19);
-        QTest::newRow("join of no channel keeps its blank")
-            << Bnet::JoinCommand("") << QByteArray("/join \r\n", 8);
+        QTest::newRow("join") << Bnet::JoinCommand("Public Chat") << QByteArray("/join Public Chat\r\n", 19);
+        QTest::newRow("join of no channel keeps its blank") << Bnet::JoinCommand("") << QByteArray("/join \r\n", 8);
         QTest::newRow("empty line") << ""s << QByteArray("\r\n", 2);
         QTest::newRow("high bytes") << "\x80\xFF"s << QByteArray("\x80\xFF\r\n", 4);
         // One line sent is one line on the wire: a channel pasted with a
         // line break and a command after it joins, and whispers to no one.
-        QTest::newRow("join with a line break and a command")
-            << Bnet::JoinCommand("Public Chat\r\n/w victim hi")
-            << QByteArray("/join Public Chat/w victim hi\r\n", 31);
+        QTest::newRow("join with a line break and a command") << Bnet::JoinCommand("Public Chat\r\n/w victim hi") << QByteArray("/join Public Chat/w victim hi\r\n", 31);
         QTest::newRow("lone CR and LF") << "a\rb\nc"s << QByteArray("abc\r\n", 5);
         QTest::newRow("line breaks only") << "\r\n\r\n"s << QByteArray("\r\n", 2);
-        QTest::newRow("other control characters stay")
-            << "a\tb\x01\0c"s << QByteArray("a\tb\x01\0c\r\n", 8);
+        QTest::newRow("other control characters stay") << "a\tb\x01\0c"s << QByteArray("a\tb\x01\0c\r\n", 8);
+        // clang-format on
     }
     void OutgoingLine() {
         QFETCH(std::string, text);

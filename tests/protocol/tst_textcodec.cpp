@@ -22,17 +22,15 @@ private slots:
     void FromBytes_data() {
         QTest::addColumn<std::string>("bytes");
         QTest::addColumn<QString>("text");
+        // clang-format off
         QTest::newRow("ascii") << "abc"s << QStringLiteral("abc");
         QTest::newRow("euro") << "\x80"s << QString(QChar(0x20AC));
-        QTest::newRow("quotes and dashes") << "\x84\x93\x94\x96\x97"s
-                                           << (QString(QChar(0x201E)) + QChar(0x201C) +
-                                               QChar(0x201D) + QChar(0x2013) + QChar(0x2014));
-        QTest::newRow("undefined bytes keep their value")
-            << "\x81\x8D\x8F\x90\x9D"s
-            << (QString(QChar(0x81)) + QChar(0x8D) + QChar(0x8F) + QChar(0x90) + QChar(0x9D));
+        QTest::newRow("quotes and dashes") << "\x84\x93\x94\x96\x97"s << (QString(QChar(0x201E)) + QChar(0x201C) + QChar(0x201D) + QChar(0x2013) + QChar(0x2014));
+        QTest::newRow("undefined bytes keep their value") << "\x81\x8D\x8F\x90\x9D"s << (QString(QChar(0x81)) + QChar(0x8D) + QChar(0x8F) + QChar(0x90) + QChar(0x9D));
         QTest::newRow("umlauts") << "\xE4\xF6\xFC\xDF"s << QStringLiteral("äöüß");
         QTest::newRow("last of 0x9F") << "\x9F"s << QString(QChar(0x0178));
         QTest::newRow("NUL kept") << "a\0b"s << QString(QStringLiteral("a") + QChar(0) + 'b');
+        // clang-format on
     }
     void FromBytes() {
         QFETCH(std::string, bytes);
@@ -43,14 +41,13 @@ private slots:
     void ToBytes_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<std::string>("bytes");
-        QTest::newRow("german") << QStringLiteral("Grüße €")
-                                << "Gr\xFC\xDF"
-                                   "e \x80"s;
+        // clang-format off
+        QTest::newRow("german") << QStringLiteral("Grüße €") << "Gr\xFC\xDF" "e \x80"s;
         QTest::newRow("outside the code page") << QStringLiteral("a\u4E2Db") << "a?b"s;
         QTest::newRow("C1 control not in the code page") << QString(QChar(0x80)) << "?"s;
-        QTest::newRow("beyond the basic plane is one character")
-            << QString::fromUcs4(U"x\U0001F600y") << "x?y"s;
+        QTest::newRow("beyond the basic plane is one character") << QString::fromUcs4(U"x\U0001F600y") << "x?y"s;
         QTest::newRow("empty") << QString() << ""s;
+        // clang-format on
     }
     void ToBytes() {
         QFETCH(QString, text);

@@ -65,10 +65,10 @@ void TestOptionsPanel::cleanup() {
 void TestOptionsPanel::optionenTogglesThePanel_data() {
     QTest::addColumn<QString>("focused");
     QTest::addColumn<QString>("focusAfterHide");
-    QTest::newRow("focus in the panel") << "EditServer"
-                                        << "PanelControl";
-    QTest::newRow("focus outside stays") << "RichEditChat"
-                                         << "RichEditChat";
+    // clang-format off
+    QTest::newRow("focus in the panel") << "EditServer" << "PanelControl";
+    QTest::newRow("focus outside stays") << "RichEditChat" << "RichEditChat";
+    // clang-format on
 }
 
 void TestOptionsPanel::optionenTogglesThePanel() {
@@ -114,11 +114,11 @@ void TestOptionsPanel::enterDoesNothingInTheConnectionEdits_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     for (const char* edit : {"EditAccount", "EditPasswort", "EditServer", "EditChannel"}) {
+        // clang-format off
         QTest::addRow("%s Return", edit) << edit << int(Qt::Key_Return) << int(Qt::NoModifier);
-        QTest::addRow("%s keypad Enter", edit)
-            << edit << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
-        QTest::addRow("%s line feed", edit)
-            << edit << int(Qt::Key_Return) << int(Qt::ControlModifier);
+        QTest::addRow("%s keypad Enter", edit) << edit << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::addRow("%s line feed", edit) << edit << int(Qt::Key_Return) << int(Qt::ControlModifier);
+        // clang-format on
     }
 }
 

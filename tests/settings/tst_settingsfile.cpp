@@ -134,22 +134,13 @@ void TestSettingsFile::readsWhatRegeditWrites_data() {
     QByteArray utf16("\xFF\xFE", 2);
     for (QChar c : unicode)
         utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
-    QTest::newRow("UTF-16LE") << utf16 << "options.bnet.account"s << uint(kRegSz)
-                              << "J\xFCrgen \x80\0"s;
-    QTest::newRow("UTF-8 with mark")
-        << QByteArray("\xEF\xBB\xBFWindows Registry Editor Version 5.00\n[" +
-                      QByteArray(kKey.c_str()) + "]\n\"a\"=\"\xC3\xBC\"\n")
-        << "a"s << uint(kRegSz) << "\xFC\0"s;
-    QTest::newRow("REGEDIT4 strings in hex are 8-bit")
-        << QByteArray("REGEDIT4\n\n[" + QByteArray(kKey.c_str()) + "]\n\"a\"=hex(2):25,41,25,00\n")
-        << "a"s << uint(kRegExpandSz) << "%A%\0"s;
-    QTest::newRow("continued hex, comments, blanks, any case")
-        << QByteArray("; written by hand\r\nWindows Registry Editor Version 5.00\r\n\r\n  [" +
-                      QByteArray(kKey.c_str()) + "]  \r\n  \"A\" = HEX:01,02,\\\r\n   03 , 04\r\n")
-        << "a"s << uint(kRegBinary) << "\x01\x02\x03\x04"s;
-    QTest::newRow("short dword") << QByteArray("Windows Registry Editor Version 5.00\n[" +
-                                               QByteArray(kKey.c_str()) + "]\n\"a\"=DWORD:ff\n")
-                                 << "a"s << uint(kRegDword) << "\xFF\0\0\0"s;
+    // clang-format off
+    QTest::newRow("UTF-16LE") << utf16 << "options.bnet.account"s << uint(kRegSz) << "J\xFCrgen \x80\0"s;
+    QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBFWindows Registry Editor Version 5.00\n[" + QByteArray(kKey.c_str()) + "]\n\"a\"=\"\xC3\xBC\"\n") << "a"s << uint(kRegSz) << "\xFC\0"s;
+    QTest::newRow("REGEDIT4 strings in hex are 8-bit") << QByteArray("REGEDIT4\n\n[" + QByteArray(kKey.c_str()) + "]\n\"a\"=hex(2):25,41,25,00\n") << "a"s << uint(kRegExpandSz) << "%A%\0"s;
+    QTest::newRow("continued hex, comments, blanks, any case") << QByteArray("; written by hand\r\nWindows Registry Editor Version 5.00\r\n\r\n  [" + QByteArray(kKey.c_str()) + "]  \r\n  \"A\" = HEX:01,02,\\\r\n   03 , 04\r\n") << "a"s << uint(kRegBinary) << "\x01\x02\x03\x04"s;
+    QTest::newRow("short dword") << QByteArray("Windows Registry Editor Version 5.00\n[" + QByteArray(kKey.c_str()) + "]\n\"a\"=DWORD:ff\n") << "a"s << uint(kRegDword) << "\xFF\0\0\0"s;
+    // clang-format on
 }
 
 void TestSettingsFile::readsWhatRegeditWrites() {
@@ -167,8 +158,8 @@ void TestSettingsFile::readsWhatRegeditWrites() {
 
 void TestSettingsFile::flagsWhatItCannotKeep_data() {
     QTest::addColumn<QByteArray>("lines");
-    QTest::newRow("no header") << QByteArray("[" + QByteArray(kKey.c_str()) +
-                                             "]\n\"kept\"=\"1\"\n");
+    // clang-format off
+    QTest::newRow("no header") << QByteArray("[" + QByteArray(kKey.c_str()) + "]\n\"kept\"=\"1\"\n");
     QTest::newRow("a line not understood") << QByteArray("what is this\n");
     QTest::newRow("unterminated text") << QByteArray("\"x\"=\"abc\n");
     QTest::newRow("text after the text") << QByteArray("\"x\"=\"abc\" tail\n");
@@ -180,6 +171,7 @@ void TestSettingsFile::flagsWhatItCannotKeep_data() {
     QTest::newRow("delete a value") << QByteArray("\"x\"=-\n");
     QTest::newRow("delete a key") << QByteArray("[-HKEY_CURRENT_USER\\Software]\n");
     QTest::newRow("continuation at the end") << QByteArray("\"x\"=hex:01,\\");
+    // clang-format on
 }
 
 void TestSettingsFile::flagsWhatItCannotKeep() {
@@ -244,12 +236,11 @@ void TestSettingsFile::defaultPathFollowsTheConfigFolder_data() {
     QTest::addColumn<QByteArray>("config");
     QTest::addColumn<QByteArray>("home");
     QTest::addColumn<QString>("path");
-    QTest::newRow("config folder")
-        << QByteArray("/cfg") << QByteArray("/home/u") << QStringLiteral("/cfg/Pelbo/settings.reg");
-    QTest::newRow("unset") << QByteArray() << QByteArray("/home/u")
-                           << QStringLiteral("/home/u/.config/Pelbo/settings.reg");
-    QTest::newRow("relative is ignored") << QByteArray("cfg") << QByteArray("/home/u")
-                                         << QStringLiteral("/home/u/.config/Pelbo/settings.reg");
+    // clang-format off
+    QTest::newRow("config folder") << QByteArray("/cfg") << QByteArray("/home/u") << QStringLiteral("/cfg/Pelbo/settings.reg");
+    QTest::newRow("unset") << QByteArray() << QByteArray("/home/u") << QStringLiteral("/home/u/.config/Pelbo/settings.reg");
+    QTest::newRow("relative is ignored") << QByteArray("cfg") << QByteArray("/home/u") << QStringLiteral("/home/u/.config/Pelbo/settings.reg");
+    // clang-format on
 }
 
 void TestSettingsFile::defaultPathFollowsTheConfigFolder() {
