@@ -148,7 +148,8 @@ void TestChatLog::bytesRouteWritesTheSame_data() {
 void TestChatLog::bytesRouteWritesTheSame() {
     QFETCH(QString, category);
     QFETCH(bool, stamped);
-    QByteArray message("<al\x81ce> \x80\x9F\xA0\xE4 \x01\x7F a\rb\nc\r\n");
+    QByteArray message("<al\x81"
+                       "ce> \x80\x9F\xA0\xE4 \x01\x7F a\rb\nc\r\n");
     message += '\0';
     message += "end";
     const std::string bytes = message.toStdString();
