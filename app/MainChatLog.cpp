@@ -3,6 +3,7 @@
 #include "ApplicationError.h"
 #include "TChatLogView.h"
 #include "TPelboBnetClient.h"
+#include "TPelboChannelView.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -161,10 +162,16 @@ void TFormMain::DispatchQueue() {
     // Nested rounds (a handler that runs an event loop) join the outer one.
     struct TRound {
         TFormMain* Form;
-        explicit TRound(TFormMain* form) : Form(form) { ++Form->FRoundDepth; }
+        explicit TRound(TFormMain* form) : Form(form) {
+            if (Form->FRoundDepth++ == 0 && Form->ChannelView)
+                Form->ChannelView->HoldStamp(true);
+        }
         ~TRound() {
-            if (--Form->FRoundDepth == 0)
+            if (--Form->FRoundDepth == 0) {
+                if (Form->ChannelView)
+                    Form->ChannelView->HoldStamp(false);
                 Form->FlushChatLines();
+            }
         }
     } round(this);
     while (Client && Client->HasData)

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
@@ -196,7 +197,28 @@ void TPelboChannelView::DoSelectItem() {
         OnUserChange();
 }
 
+void TPelboChannelView::HoldStamp(bool hold) {
+    FHoldStamp = hold;
+    FHeldStamp = -1;
+}
+
 int TPelboChannelView::CurrentStamp() const {
+    if (!FHoldStamp)
+        return ReadStamp();
+    // A coarse clock costs next to nothing; a round kept waiting (by a
+    // dialog, say) still gets a fresh stamp.
+    constexpr std::int64_t kHeldMs = 20;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    const std::int64_t ms = std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    if (FHeldStamp < 0 || ms - FHeldAtMs >= kHeldMs) {
+        FHeldStamp = ReadStamp();
+        FHeldAtMs = ms;
+    }
+    return FHeldStamp;
+}
+
+int TPelboChannelView::ReadStamp() const {
     const QTime time = Clock();
     return time.isValid() ? time.hour() * 3600 + time.minute() * 60 + time.second() : 0;
 }

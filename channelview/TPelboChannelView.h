@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -56,6 +57,10 @@ public:
     void TouchUser(const QString& name);
     QString GetSelectedUser() const;
 
+    // While held, the activity stamp is read from Clock once and reused for
+    // a few milliseconds: a burst of lines touches thousands of members.
+    void HoldStamp(bool hold);
+
     // The idle check, normally run by IdleTimer once a second.
     void DoIdleTimer();
 
@@ -67,6 +72,11 @@ public:
 private:
     void DoSelectItem();
     int CurrentStamp() const;
+    int ReadStamp() const;
+
+    bool FHoldStamp = false;
+    mutable int FHeldStamp = -1;
+    mutable std::int64_t FHeldAtMs = 0;
 
     // What the rows show, in their order and indexed by name; the control
     // reads them from here.
