@@ -10,8 +10,10 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <chrono>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 // A list in a 130-pixel side panel, set up as the main window does, with a
@@ -200,6 +202,35 @@ private slots:
         Tick(QTime(11, 8, 1));
         QCOMPARE(View->ImageIndex(0), 17);
         QCOMPARE(View->ListView->RowIcon(0).pixmap(16, 16).toImage(), Images.Image(17).toImage());
+    }
+
+    // A held stamp reads the clock once for a burst of touches, again once
+    // it is some milliseconds old, and every time after the hold.
+    void HeldStampReadsTheClockOnceForABurst() {
+        int reads = 0;
+        View->Clock = [&] {
+            ++reads;
+            return Now;
+        };
+        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[W2BN]"));
+        View->AddUser(QStringLiteral("Bob"), QStringLiteral("[W2BN]"));
+        View->HoldStamp(true);
+        reads = 0;
+        for (int i = 0; i < 100; ++i)
+            View->TouchUser(i % 2 ? QStringLiteral("Ann") : QStringLiteral("Bob"));
+        QCOMPARE(reads, 1);
+        QCOMPARE(Stamp(0), QStringLiteral("39600"));
+        Now = QTime(11, 0, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        View->TouchUser(QStringLiteral("Ann"));
+        QCOMPARE(reads, 2);
+        QCOMPARE(Stamp(0), QStringLiteral("39605"));
+        View->HoldStamp(false);
+        Now = QTime(11, 0, 9);
+        View->TouchUser(QStringLiteral("Bob"));
+        View->TouchUser(QStringLiteral("Bob"));
+        QCOMPARE(reads, 4);
+        QCOMPARE(Stamp(1), QStringLiteral("39609"));
     }
 
     // The elapsed time is not corrected across midnight.
