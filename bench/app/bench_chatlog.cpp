@@ -4,6 +4,7 @@
 #include "TChatLogView.h"
 #include "TPelboBnetClient.h"
 
+#include "../QtBenchmarkMain.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextEdit>
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <malloc.h>
@@ -160,11 +162,5 @@ BENCHMARK(BM_BaselinePerLine)->Arg(2000)->Arg(10000)->Iterations(1)->Unit(benchm
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

@@ -3,8 +3,10 @@
 // what a round of writes costs with and without a reader listening.
 #include "TChatLogView.h"
 
+#include "../QtBenchmarkMain.h"
 #include <QAccessible>
 #include <QApplication>
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
@@ -100,11 +102,5 @@ BENCHMARK(BM_Round)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMicroseco
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

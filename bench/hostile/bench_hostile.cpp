@@ -6,8 +6,10 @@
 // could paint again.
 #include "TChatLogView.h"
 
+#include "../QtBenchmarkMain.h"
 #include <QApplication>
 #include <QScrollBar>
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <functional>
@@ -119,18 +121,13 @@ void BM_HostileLine(benchmark::State& state, const TCase* hostile) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    for (const TCase& hostile : Cases())
-        benchmark::RegisterBenchmark(hostile.Name, BM_HostileLine, &hostile)
-            ->ArgName("KiB")
-            ->Arg(256)
-            ->Arg(1024)
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv, [] {
+        for (const TCase& hostile : Cases())
+            benchmark::RegisterBenchmark(hostile.Name, BM_HostileLine, &hostile)
+                ->ArgName("KiB")
+                ->Arg(256)
+                ->Arg(1024)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+    });
 }
