@@ -207,6 +207,7 @@ private slots:
     // A held stamp reads the clock once for a burst of touches, again once
     // it is some milliseconds old, and every time after the hold.
     void HeldStampReadsTheClockOnceForABurst() {
+        Now = QTime(11, 0, 0);
         int reads = 0;
         View->Clock = [&] {
             ++reads;
