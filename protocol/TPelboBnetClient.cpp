@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QTimer>
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <limits>
 #include <new>
@@ -375,10 +374,6 @@ std::string TPelboBnetClient::TakeSpareLine() {
 
 void TPelboBnetClient::QueueLine(std::string_view line, double arrivalTime) {
     std::string text = TakeSpareLine();
-    // Room to spare: a buffer reused for a line a few bytes longer than
-    // its last one must not grow again.
-    if (text.capacity() < line.size())
-        text.reserve(std::bit_ceil(std::max<std::size_t>(line.size() + line.size() / 2, 64)));
     text.assign(line);
     AppendEntry(std::move(text), arrivalTime);
 }
