@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <optional>
@@ -20,76 +21,46 @@ namespace {
 
 using TCode = Bnet::TMessageCode;
 
-struct TDispatch {
-    TCode Code;
-    TPelboBnetClient::TDataEvent TPelboBnetClient::*Event;
-};
-
-// Which message event each code raises. Any other code is dropped.
-constexpr TDispatch kDispatch[] = {
-    // 1001 <keyword> <name> <flags> <client tag>
-    {TCode::UserShow, &TPelboBnetClient::OnDataUserShow},
-    // 1002 JOIN <name> <flags> <client tag>
-    {TCode::UserJoin, &TPelboBnetClient::OnDataUserJoin},
-    // 1003 LEAVE <name> ...
-    {TCode::UserLeave, &TPelboBnetClient::OnDataUserLeave},
-    // 1004 WHISPER <name> <flags> "<text>"
-    {TCode::Whisper, &TPelboBnetClient::OnDataWhisper},
-    // 1005 TALK <name> <flags> "<text>"
-    {TCode::Talk, &TPelboBnetClient::OnDataTalk},
-    // 1006 <keyword> <broadcast ...>
-    {TCode::Broadcast, &TPelboBnetClient::OnDataBroadcast},
-    // 1007 CHANNEL "<channel>"
-    {TCode::ChannelJoin, &TPelboBnetClient::OnDataChannelJoin},
-    // 1009 <keyword> ...
-    {TCode::UserFlags, &TPelboBnetClient::OnDataUserFlags},
-    // 1010 WHISPER <name> <flags> "<text>"
-    {TCode::WhisperSent, &TPelboBnetClient::OnDataWhisperSent},
-    // 1013 <keyword> ...
-    {TCode::ChannelFull, &TPelboBnetClient::OnDataChannelFull},
-    // 1014 <keyword> ...
-    {TCode::ChannelDoesNotExist, &TPelboBnetClient::OnDataChannelDoesNotExist},
-    // 1015 <keyword> ...
-    {TCode::ChannelRestricted, &TPelboBnetClient::OnDataChannelRestricted},
-    // 1018 INFO "<text>"
-    {TCode::Info, &TPelboBnetClient::OnDataInfo},
-    // 1019 ERROR "<text>"
-    {TCode::Error, &TPelboBnetClient::OnDataError},
-    // 1023 EMOTE <name> <flags> "<text>"
-    {TCode::Emote, &TPelboBnetClient::OnDataEmote},
-    // 2010 (not read)
-    {TCode::SignUp, &TPelboBnetClient::OnDataSignUp},
-};
-
 // The table by code, for one look-up per line: the codes 1001 to 1023 by
-// offset, and 2010 on its own.
+// offset, the few others (2010) one by one.
 constexpr int kFirstDense = 1001;
 constexpr int kLastDense = 1023;
 using TEventMember = TPelboBnetClient::TDataEvent TPelboBnetClient::*;
 
 struct TDispatchIndex {
     TEventMember Dense[kLastDense - kFirstDense + 1] = {};
-    TEventMember SignUp = nullptr;
+    TPelboBnetMessage Sparse[std::size(kPelboBnetMessages)] = {};
+    std::size_t SparseCount = 0;
 };
 
 constexpr TDispatchIndex MakeDispatchIndex() {
     TDispatchIndex index;
-    for (const TDispatch& entry : kDispatch) {
-        const int code = static_cast<int>(entry.Code);
-        if (code >= kFirstDense && code <= kLastDense)
-            index.Dense[code - kFirstDense] = entry.Event;
+    for (const TPelboBnetMessage& entry : kPelboBnetMessages) {
+        if (entry.Code >= kFirstDense && entry.Code <= kLastDense)
+            index.Dense[entry.Code - kFirstDense] = entry.Event;
         else
-            index.SignUp = entry.Event;
+            index.Sparse[index.SparseCount++] = entry;
     }
     return index;
 }
 constexpr TDispatchIndex kDispatchIndex = MakeDispatchIndex();
-static_assert(static_cast<int>(TCode::SignUp) == 2010);
+
+// Two rows with one code would leave one of them unreachable.
+constexpr bool CodesAscend() {
+    for (std::size_t i = 1; i < std::size(kPelboBnetMessages); ++i)
+        if (kPelboBnetMessages[i - 1].Code >= kPelboBnetMessages[i].Code)
+            return false;
+    return true;
+}
+static_assert(CodesAscend(), "message rows must be in strictly ascending order of code");
 
 TEventMember EventFor(int code) {
     if (code >= kFirstDense && code <= kLastDense)
         return kDispatchIndex.Dense[code - kFirstDense];
-    return code == static_cast<int>(TCode::SignUp) ? kDispatchIndex.SignUp : nullptr;
+    for (std::size_t i = 0; i < kDispatchIndex.SparseCount; ++i)
+        if (kDispatchIndex.Sparse[i].Code == code)
+            return kDispatchIndex.Sparse[i].Event;
+    return nullptr;
 }
 
 // Line buffers worth keeping for reuse: enough for the lines of one read
@@ -129,6 +100,13 @@ TPelboBnetClient::TPelboBnetClient(QObject* owner)
 }
 
 TPelboBnetClient::~TPelboBnetClient() = default;
+
+void TPelboBnetClient::ClearEvents() {
+    for (TNotifyEvent* event : {&OnLogin, &OnLogout, &OnData, &OnError, &OnTimeout})
+        *event = nullptr;
+    for (const TPelboBnetMessage& message : kPelboBnetMessages)
+        this->*message.Event = nullptr;
+}
 
 QTime TPelboBnetClient::LocalTimeOfDay() {
     // QTime::currentTime() re-reads the time zone at every call, a file

@@ -60,23 +60,10 @@ public:
     TNotifyEvent OnError;
     TNotifyEvent OnTimeout;
 
-    // Message events, in ascending order of their codes.
-    TDataEvent OnDataUserShow;            // 1001
-    TDataEvent OnDataUserJoin;            // 1002
-    TDataEvent OnDataUserLeave;           // 1003
-    TDataEvent OnDataWhisper;             // 1004
-    TDataEvent OnDataTalk;                // 1005
-    TDataEvent OnDataBroadcast;           // 1006
-    TDataEvent OnDataChannelJoin;         // 1007
-    TDataEvent OnDataUserFlags;           // 1009
-    TDataEvent OnDataWhisperSent;         // 1010
-    TDataEvent OnDataChannelFull;         // 1013
-    TDataEvent OnDataChannelDoesNotExist; // 1014
-    TDataEvent OnDataChannelRestricted;   // 1015
-    TDataEvent OnDataInfo;                // 1018
-    TDataEvent OnDataError;               // 1019
-    TDataEvent OnDataEmote;               // 1023
-    TDataEvent OnDataSignUp;              // 2010
+    // Message events, in ascending order of their codes: OnDataUserShow
+    // (1001) to OnDataSignUp (2010), one per row of BnetMessages.def.
+#define PELBO_BNET_MESSAGE(code, name, event, handler) TDataEvent event;
+#include "BnetMessages.def"
 
     // The local time of day used for arrival stamps; tests set their own.
     std::function<QTime()> Clock = [] { return LocalTimeOfDay(); };
@@ -93,6 +80,10 @@ public:
     void SendLine(const std::string& line);
     // Dispatches the oldest queued line; call only while HasData is true.
     void ProcessLine();
+    // Drops the handler of every event, connection and message events
+    // alike: an owner that goes away calls it first, so that the closing of
+    // the connection raises nothing into it.
+    void ClearEvents();
 
 private:
     // Tests and benchmarks feed bytes through the receive path without a
@@ -157,4 +148,15 @@ private:
     bool TrimPosted = false;
     // Tests: the queue fails to take a line after this many more (-1: never).
     int FailAllocationAfter = -1;
+};
+
+// The message events by code, in ascending order of code: what the client
+// dispatches to, and what its owner wires and clears.
+struct TPelboBnetMessage {
+    int Code;
+    TPelboBnetClient::TDataEvent TPelboBnetClient::*Event;
+};
+inline constexpr TPelboBnetMessage kPelboBnetMessages[] = {
+#define PELBO_BNET_MESSAGE(code, name, event, handler) {code, &TPelboBnetClient::event},
+#include "BnetMessages.def"
 };
