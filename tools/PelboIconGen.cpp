@@ -101,7 +101,7 @@ struct TClientDrawing {
     QRgb Idle;
 };
 
-// One entry per client, in the order of ClientIconTable (plain and idle pairs).
+// One entry per client, in the order of kClientIconTable (plain and idle pairs).
 constexpr std::array<TClientDrawing, 11> ClientDrawings{{
     {"?", "", qRgb(189, 189, 189), qRgb(123, 123, 123)},
     {"BOT", "", qRgb(255, 255, 0), qRgb(123, 123, 0)},
@@ -226,11 +226,12 @@ int main(int argc, char** argv) {
     }
 
     bool ok = true;
-    for (std::size_t i = 0; i < ClientIconTable.size(); ++i) {
+    for (std::size_t i = 0; i < kClientIconTable.size(); ++i) {
         const TClientDrawing& drawing = ClientDrawings[i / 2];
         const QRgb colour = i % 2 ? drawing.Idle : drawing.Plain;
-        const QString file = QString::fromLatin1(
-            ClientIconTable[i].File.data(), static_cast<qsizetype>(ClientIconTable[i].File.size()));
+        const QString file =
+            QString::fromLatin1(kClientIconTable[i].File.data(),
+                                static_cast<qsizetype>(kClientIconTable[i].File.size()));
         ok &= Save(ClientIcon(drawing.Line1, drawing.Line2, colour),
                    root.filePath(QStringLiteral("icons/") + file));
     }
