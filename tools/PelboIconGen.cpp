@@ -162,9 +162,9 @@ double LetterP(TPoint p) {
 }
 
 QImage Emblem(int size) {
-    const QRgb rim = qRgb(24, 58, 112);
-    const QRgb fill = qRgb(58, 120, 216);
-    const QRgb letter = qRgb(255, 255, 255);
+    constexpr QRgb kRim = qRgb(24, 58, 112);
+    constexpr QRgb kFill = qRgb(58, 120, 216);
+    constexpr QRgb kLetter = qRgb(255, 255, 255);
     const double unit = size / 16.0; // pixels per design unit
     const double rimWidth = std::max(1.0, size * 0.06) / unit;
     constexpr int kSamples = 4; // per axis, to smooth the curves of the larger sizes
@@ -180,9 +180,9 @@ QImage Emblem(int size) {
                     const double bubble = Bubble(p);
                     if (bubble > 0)
                         continue;
-                    QRgb colour = bubble > -rimWidth ? rim : fill;
+                    QRgb colour = bubble > -rimWidth ? kRim : kFill;
                     if (LetterP(p) <= 0)
-                        colour = letter;
+                        colour = kLetter;
                     r += qRed(colour);
                     g += qGreen(colour);
                     b += qBlue(colour);
