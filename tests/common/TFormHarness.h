@@ -106,20 +106,19 @@ public:
     // Types the connection data into the options and points the window at
     // the gateway (or at another port, such as a refusing one, or another
     // server).
-    void EnterLoginData(const TFormLogin& login, quint16 port = 0,
+    void EnterLoginData(const TFormLogin& login = {}, quint16 port = 0,
                         const QString& server = TGatewayFixture::Host());
     // Enters the data and clicks "Verbinden".
-    void ClickConnect(const TFormLogin& login, quint16 port = 0,
+    void ClickConnect(const TFormLogin& login = {}, quint16 port = 0,
                       const QString& server = TGatewayFixture::Host());
     // Clicks "Verbinden" and waits until a new connection has brought the
     // gateway the preamble. Each step's failure is reported by the caller's
     // QVERIFY.
-    bool ConnectUntilPreamble(const TFormLogin& login);
+    bool ConnectUntilPreamble(const TFormLogin& login = {});
     // Connects, answers the preamble with two receive events (the account's
     // 2010 line, then login.Answer) and waits for the join and until the
     // client has handled everything it received.
-    bool LogIn(const TFormLogin& login);
-    bool LogIn() { return LogIn(TFormLogin()); }
+    bool LogIn(const TFormLogin& login = {});
     // Logs in and fills the channel with the named members.
     bool LogInWithMembers(const QStringList& names);
 

@@ -114,7 +114,7 @@ void TestConnectFailures::serverChangeWhileConnected() {
     QFETCH(bool, refused);
 
     TFormHarness session(kSessionSetUp);
-    QVERIFY(session.ConnectUntilPreamble({}));
+    QVERIFY(session.ConnectUntilPreamble());
     session.Gateway.SendSegment("1019 ERROR \"Hello\"\r\n");
     QVERIFY(session.Form->Client->Active());
     const QStringList before = session.LogLines();
@@ -144,7 +144,7 @@ void TestConnectFailures::connectEndsAPause() {
     QVERIFY(form.Paused);
 
     // Ended at once; the pause bar stays until the login.
-    QVERIFY(session.ConnectUntilPreamble({}));
+    QVERIFY(session.ConnectUntilPreamble());
     QVERIFY(!form.Paused);
     QCOMPARE(session.StatusText(), QStringLiteral("offline"));
     QVERIFY(form.PanelChatPause->isVisible());

@@ -220,7 +220,7 @@ private slots:
     void oneBytePerSegment() {
         TFormHarness session(kHostileSetUp);
         QVERIFY(session.Gateway.Listen());
-        session.ClickConnect({});
+        session.ClickConnect();
         QVERIFY(session.Gateway.WaitForClient(kWaitMs));
         QVERIFY(session.Gateway.WaitForReceived(15, kWaitMs));
         const QByteArray script = "2010 NAME abc\r\n"
@@ -255,7 +255,7 @@ private slots:
         TFormHarness session(kHostileSetUp);
         QVERIFY(session.Gateway.Listen());
         if (when == "login") {
-            session.ClickConnect({});
+            session.ClickConnect();
             QVERIFY(session.Gateway.WaitForClient(kWaitMs));
             QVERIFY(session.Gateway.WaitForReceived(15, kWaitMs));
             session.Gateway.SendSegment("1019 ERROR \"Hello\"\r\n1018 INFO \"half");
@@ -423,7 +423,7 @@ private slots:
         TFormHarness session(kHostileSetUp);
         QVERIFY(session.Gateway.Listen());
         if (kind == "silent") {
-            session.ClickConnect({});
+            session.ClickConnect();
             QVERIFY(session.Gateway.WaitForClient(kWaitMs));
             QVERIFY(session.Gateway.WaitForClientClosed(kWaitMs));
         } else if (kind == "refused") {
