@@ -69,6 +69,9 @@ inline const QByteArray kChannelAnswer = "1007 CHANNEL \"Public Chat\"\r\n";
 // The real main window as the window tests meet it: shown, with a scripted
 // gateway of its own on the loopback interface to log in at, and with the
 // standard error box and the message boxes recorded instead of shown.
+// What it changes for the whole program (the default locale, the settings
+// folder) it puts back when it goes, so that a test leaves nothing behind
+// for the next one.
 class TFormHarness {
 public:
     // Every wait of a login; long, for the builds with sanitizers.
