@@ -374,6 +374,11 @@ std::string TPelboBnetClient::TakeSpareLine() {
 
 void TPelboBnetClient::QueueLine(std::string_view line, double arrivalTime) {
     std::string text = TakeSpareLine();
+    // A new buffer gets room to spare: reused for the lines of later read
+    // pieces, which run a few bytes longer or shorter, it need not grow
+    // again. Reuse is what keeps a flood free of allocations per line.
+    if (text.capacity() < line.size())
+        text.reserve(line.size() + line.size() / 4 + 16);
     text.assign(line);
     AppendEntry(std::move(text), arrivalTime);
 }
