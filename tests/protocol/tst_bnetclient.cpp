@@ -552,6 +552,54 @@ private slots:
         QCOMPARE(Recorded->QueuedLines(), QList<QByteArray>{"1005 TALK a 0010 \"3\""});
         QVERIFY(client.Active());
     }
+
+    // Arrival times live in blocks that are reused: while thousands are held
+    // (a paused flood), freed in any order and made again, each keeps its
+    // own value, also after a queue larger than the blocks kept has been
+    // freed completely.
+    void arrivalTimesKeepTheirValuesWhileTheirBlocksAreReused_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("fewer than the blocks kept") << 1000;
+        QTest::newRow("more than the blocks kept") << 70000;
+    }
+    void arrivalTimesKeepTheirValuesWhileTheirBlocksAreReused() {
+        QFETCH(int, count);
+        const auto make = [](int i) {
+            auto data = std::make_unique<TData>();
+            data->ArrivalTime = TData::FromMSecsOfDay(i);
+            return data;
+        };
+        const auto check = [](const std::vector<std::unique_ptr<TData>>& held, int offset) {
+            for (std::size_t i = 0; i < held.size(); ++i) {
+                if (!held[i] || held[i]->MSecsOfDay() != int(i) + offset)
+                    return false;
+            }
+            return true;
+        };
+        for (int round = 0; round < 2; ++round) {
+            std::vector<std::unique_ptr<TData>> held;
+            for (int i = 0; i < count; ++i)
+                held.push_back(make(i));
+            // Every second one freed and made anew: the freed blocks come back.
+            for (int i = 0; i < count; i += 2)
+                held[std::size_t(i)].reset();
+            for (int i = 0; i < count; i += 2)
+                held[std::size_t(i)] = make(i);
+            QVERIFY(check(held, 0));
+            std::vector<std::unique_ptr<TData>> more;
+            for (int i = 0; i < count; ++i)
+                more.push_back(make(i + 1));
+            QVERIFY(check(held, 0));
+            QVERIFY(check(more, 1));
+            // Freed from the back and the front alternately.
+            for (std::size_t front = 0, back = held.size(); front < back;) {
+                held[--back].reset();
+                if (front < back)
+                    held[front++].reset();
+            }
+            QVERIFY(check(more, 1));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBnetClient)
