@@ -553,6 +553,64 @@ private slots:
         QVERIFY(client.Active());
     }
 
+    // The read pieces follow their cost: a full piece that took too long
+    // makes the next one fit the loop's budget at once, a cheap one lets the
+    // next grow halfway towards what fits, and a piece read short of its
+    // size says nothing about a full one. Always between 4 KiB and 1.5 MiB.
+    void readPiecesFollowTheirCost_data() {
+        QTest::addColumn<qint64>("piece");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<qint64>("micros");
+        QTest::addColumn<qint64>("betweenMicros");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("too costly: shrinks to fit")
+            << qint64(1 << 20) << qint64(1 << 20) << qint64(20000) << qint64(2000) << "fits";
+        QTest::newRow("a busy loop leaves less")
+            << qint64(1 << 20) << qint64(1 << 20) << qint64(8000) << qint64(6000) << "fits";
+        QTest::newRow("cheap: grows halfway")
+            << qint64(100000) << qint64(100000) << qint64(1000) << qint64(2000) << "halfway";
+        QTest::newRow("read short: unchanged")
+            << qint64(100000) << qint64(40000) << qint64(50000) << qint64(2000) << "same";
+        QTest::newRow("nothing read: unchanged")
+            << qint64(100000) << qint64(0) << qint64(0) << qint64(0) << "same";
+        QTest::newRow("very cheap: at most 1.5 MiB")
+            << qint64(1536 * 1024) << qint64(1536 * 1024) << qint64(10) << qint64(0) << "largest";
+        QTest::newRow("very costly: at least 4 KiB")
+            << qint64(8192) << qint64(8192) << qint64(1000000) << qint64(0) << "smallest";
+    }
+    void readPiecesFollowTheirCost() {
+        QFETCH(qint64, piece);
+        QFETCH(qint64, bytes);
+        QFETCH(qint64, micros);
+        QFETCH(qint64, betweenMicros);
+        QFETCH(QString, change);
+        TPelboBnetClient client;
+        client.SetReadPiece(piece);
+        TPelboBnetClientTestAccess::ReadPieceCost(client, std::size_t(bytes), micros * 1000,
+                                                  betweenMicros * 1000);
+        const qint64 next = client.ReadPiece();
+        const double nanosPerByte = bytes > 0 ? double(micros) * 1000 / double(bytes) : 0;
+        // What the next full piece costs by this one, with the rest of the loop.
+        const double iteration = double(next) * nanosPerByte + double(betweenMicros) * 1000;
+        if (change == "fits") {
+            QVERIFY(next < piece);
+            QVERIFY2(iteration <= double(client.LoopBudgetNanos),
+                     qPrintable(QString::number(next)));
+        } else if (change == "halfway") {
+            const double fits =
+                (double(client.LoopBudgetNanos) - double(betweenMicros) * 1000) / nanosPerByte;
+            QVERIFY(next > piece);
+            QVERIFY2(double(next) <= (double(piece) + fits) / 2 + 1,
+                     qPrintable(QString::number(next)));
+        } else if (change == "same") {
+            QCOMPARE(next, piece);
+        } else if (change == "largest") {
+            QCOMPARE(next, qint64(1536 * 1024));
+        } else {
+            QCOMPARE(next, qint64(4096));
+        }
+    }
+
     // Arrival times live in blocks that are reused: while thousands are held
     // (a paused flood), freed in any order and made again, each keeps its
     // own value, also after a queue larger than the blocks kept has been
