@@ -563,20 +563,15 @@ private slots:
         QTest::addColumn<qint64>("micros");
         QTest::addColumn<qint64>("betweenMicros");
         QTest::addColumn<QString>("change");
-        QTest::newRow("too costly: shrinks to fit")
-            << qint64(1 << 20) << qint64(1 << 20) << qint64(20000) << qint64(2000) << "fits";
-        QTest::newRow("a busy loop leaves less")
-            << qint64(1 << 20) << qint64(1 << 20) << qint64(8000) << qint64(6000) << "fits";
-        QTest::newRow("cheap: grows halfway")
-            << qint64(100000) << qint64(100000) << qint64(1000) << qint64(2000) << "halfway";
-        QTest::newRow("read short: unchanged")
-            << qint64(100000) << qint64(40000) << qint64(50000) << qint64(2000) << "same";
-        QTest::newRow("nothing read: unchanged")
-            << qint64(100000) << qint64(0) << qint64(0) << qint64(0) << "same";
-        QTest::newRow("very cheap: at most 1.5 MiB")
-            << qint64(1536 * 1024) << qint64(1536 * 1024) << qint64(10) << qint64(0) << "largest";
-        QTest::newRow("very costly: at least 4 KiB")
-            << qint64(8192) << qint64(8192) << qint64(1000000) << qint64(0) << "smallest";
+        // clang-format off
+        QTest::newRow("too costly: shrinks to fit") << qint64(1 << 20) << qint64(1 << 20) << qint64(20000) << qint64(2000) << "fits";
+        QTest::newRow("a busy loop leaves less") << qint64(1 << 20) << qint64(1 << 20) << qint64(8000) << qint64(6000) << "fits";
+        QTest::newRow("cheap: grows halfway") << qint64(100000) << qint64(100000) << qint64(1000) << qint64(2000) << "halfway";
+        QTest::newRow("read short: unchanged") << qint64(100000) << qint64(40000) << qint64(50000) << qint64(2000) << "same";
+        QTest::newRow("nothing read: unchanged") << qint64(100000) << qint64(0) << qint64(0) << qint64(0) << "same";
+        QTest::newRow("very cheap: at most 1.5 MiB") << qint64(1536 * 1024) << qint64(1536 * 1024) << qint64(10) << qint64(0) << "largest";
+        QTest::newRow("very costly: at least 4 KiB") << qint64(8192) << qint64(8192) << qint64(1000000) << qint64(0) << "smallest";
+        // clang-format on
     }
     void readPiecesFollowTheirCost() {
         QFETCH(qint64, piece);
