@@ -8,13 +8,16 @@ namespace {
 // freed on the thread that made it (the GUI thread). Blocks come in slabs
 // of kSlabBlocks, so that the first read pieces of a flood, which make a
 // TData for each of thousands of lines at once, cost one allocation per
-// slab and not one per line. Freed blocks wait in a list for reuse.
+// slab and not one per line. Freed blocks wait in a list for reuse. Slabs
+// are large: each stays until every TData is freed, and small ones between
+// the lines of a long paused queue would keep the memory those lines free
+// on the resume from joining into blocks the log can use.
 struct TSpareBlocks {
     struct TNode {
         TNode* Next;
     };
     static_assert(sizeof(TNode) <= sizeof(TData));
-    static constexpr std::size_t kSlabBlocks = 256;
+    static constexpr std::size_t kSlabBlocks = 8192;
     // Slabs for this many blocks stay once every TData is freed; more (a
     // paused queue of a long flood) go back to the system then.
     static constexpr std::size_t kKeepBlocks = 16384;
