@@ -106,7 +106,7 @@ private:
     void AppendEntry(std::string&& text, double arrivalTime);
     // A dispatched line's buffer, or a new one.
     std::string TakeSpareLine();
-    // What one queued line costs in memory, as HeldBytes counts it.
+    // What one queued line costs in memory, as FHeldBytes counts it.
     static std::size_t EntryBytes(const std::string& text);
     // The queue is empty: reading goes on, and a queue that grew large gives
     // its memory back to the system.
@@ -118,8 +118,8 @@ private:
     // Sizes the next read pieces by what the last full one cost and by what
     // the loop spent between receive events.
     void AdaptReadPiece(std::size_t bytes, std::int64_t nanos);
-    std::chrono::steady_clock::time_point LastReadEnd;
-    std::int64_t BetweenReadsNanos = 0;
+    std::chrono::steady_clock::time_point FLastReadEnd;
+    std::int64_t FBetweenReadsNanos = 0;
     // Notes a queued line that tells the login is done (code 2010).
     void NoteQueuedLine(std::string_view line);
 
@@ -127,29 +127,29 @@ private:
     // or at the first one that brings the server's 2010 line, whichever
     // comes first. Servers deliver their login in any number of reads, the
     // whole of it in one read included.
-    bool LoginDone = false;
-    bool SawSignUp = false;
+    bool FLoginDone = false;
+    bool FSawSignUp = false;
 
     // The unterminated tail of the last receive event, joined with the next.
     // Past kMaxPendingTail bytes without a line end it is queued as a line
     // of its own.
-    std::string PendingTail;
+    std::string FPendingTail;
     static constexpr std::size_t kMaxPendingTail = 64 * 1024;
     // After such a head, the rest of its line up to the line end is dropped:
     // it is no line of the server's, whatever it looks like. A CR at the end
     // of a receive event may be the first half of that line end.
-    bool DroppingRest = false;
-    bool DropSawCr = false;
+    bool FDroppingRest = false;
+    bool FDropSawCr = false;
     // Buffers of dispatched lines, reused for the next ones.
-    std::vector<std::string> SpareLines;
+    std::vector<std::string> FSpareLines;
     // The bytes of the last receive event, its buffer kept.
-    std::string ReadBuffer;
+    std::string FReadBuffer;
     // What the queue holds now, and the most it held since it was last empty.
-    std::size_t HeldBytes = 0;
-    std::size_t HeldPeak = 0;
-    bool TrimPosted = false;
+    std::size_t FHeldBytes = 0;
+    std::size_t FHeldPeak = 0;
+    bool FTrimPosted = false;
     // Tests: the queue fails to take a line after this many more (-1: never).
-    int FailAllocationAfter = -1;
+    int FFailAllocationAfter = -1;
 };
 
 // The message events by code, in ascending order of code: what the client
