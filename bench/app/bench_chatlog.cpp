@@ -17,6 +17,10 @@
 #include <chrono>
 #include <malloc.h>
 
+// Every heap allocation of the process is counted, for the figures of the
+// log's steady state.
+#include "../CountedAllocations.h"
+
 namespace {
 
 constexpr int kRoundSize = 1000;
@@ -104,6 +108,73 @@ void BM_DispatchRounds(benchmark::State& state) {
     state.counters["log_store_bytes_per_line"] = storePerLine;
     state.counters["rss_after_clear_bytes_per_line"] = clearedPerLine;
 }
+
+// The log alone at the pace of a flood: each frame appends a round of talk
+// lines as their bytes, closes the round and lets the event loop paint what changed. Reported
+// apart: the heap allocations and the time of the appends (per line), of
+// closing the round and of the paint (per frame). A round of one line is
+// the quiet channel, a round of thousands the flood; both ask for one
+// layout of what shows and one paint a frame.
+void BM_LogFrames(benchmark::State& state) {
+    const int roundLines = int(state.range(0));
+    constexpr int kFrames = 200;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 1000; ++i)
+        texts.push_back("<member" + std::to_string(i % 50) + "> message " + std::to_string(i) +
+                        " with the ordinary length of a line of chat");
+    const QString prefix = QStringLiteral("[12:34:56]  ");
+    using TClock = std::chrono::steady_clock;
+    const auto seconds = [](TClock::time_point from, TClock::time_point to) {
+        return std::chrono::duration<double>(to - from).count();
+    };
+    for (auto _ : state) {
+        TFormMain form;
+        form.show();
+        Settle();
+        TChatLogView* log = form.RichEditChat;
+        long appendAllocations = 0;
+        long roundAllocations = 0;
+        long paintAllocations = 0;
+        double appendSeconds = 0;
+        double roundSeconds = 0;
+        double paintSeconds = 0;
+        long lines = 0;
+        // Two frames to warm up: the first paints build caches once.
+        for (int frame = -2; frame < kFrames; ++frame) {
+            const long a0 = gAllocations.load();
+            const auto t0 = TClock::now();
+            for (int i = 0; i < roundLines; ++i, ++lines)
+                log->AppendLine(prefix, std::string_view(texts[std::size_t(lines % 1000)]),
+                                int(lines % 3 == 0 ? 2 : 0));
+            const auto t1 = TClock::now();
+            const long a1 = gAllocations.load();
+            log->EndRound();
+            const auto t2 = TClock::now();
+            const long a2 = gAllocations.load();
+            // What the round changed is painted, as the event loop does it.
+            QCoreApplication::processEvents();
+            const auto t3 = TClock::now();
+            const long a3 = gAllocations.load();
+            if (frame < 0)
+                continue;
+            appendAllocations += a1 - a0;
+            roundAllocations += a2 - a1;
+            paintAllocations += a3 - a2;
+            appendSeconds += seconds(t0, t1);
+            roundSeconds += seconds(t1, t2);
+            paintSeconds += seconds(t2, t3);
+        }
+        const double counted = double(roundLines) * kFrames;
+        state.counters["append_allocs_per_line"] = double(appendAllocations) / counted;
+        state.counters["append_ns_per_line"] = appendSeconds * 1e9 / counted;
+        state.counters["round_allocs"] = double(roundAllocations) / kFrames;
+        state.counters["round_us"] = roundSeconds * 1e6 / kFrames;
+        state.counters["paint_allocs"] = double(paintAllocations) / kFrames;
+        state.counters["paint_us"] = paintSeconds * 1e6 / kFrames;
+    }
+}
+BENCHMARK(BM_LogFrames)->Arg(1)->Arg(20)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_DispatchRounds)
     ->Arg(10000)
     ->Arg(100000)
