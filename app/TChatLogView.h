@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringView>
+#include <QTextLayout>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -13,7 +14,6 @@
 #include <vector>
 
 class QMenu;
-class QTextLayout;
 
 // The chat log: every line kept as Windows-1252 bytes (the wire's code
 // page, one byte a character) in a few large buffers, and only what is on
@@ -178,13 +178,22 @@ private:
         qsizetype Line; // relative to the first line kept
         int Top;
     };
+    // A piece of a line laid out. Its layout holds the text as its own;
+    // laid out again for another line, both keep their memory.
+    struct TPiece {
+        QTextLayout Layout;
+        QString Text;
+        int Start = 0;        // the column where it starts
+        int PrefixInside = 0; // how much of the prefix it holds, black
+    };
     // A line laid out: one layout per piece, all in the line's coordinates.
     struct TLaidOut {
-        std::vector<std::unique_ptr<QTextLayout>> Pieces;
-        std::vector<int> Starts; // the column where each piece starts
+        std::vector<std::unique_ptr<TPiece>> Pieces;
         int Length = 0;
         int Height = 1;
+        int Color = 0;
     };
+    using TLayouts = std::unordered_map<qsizetype, std::unique_ptr<TLaidOut>>;
 
     TLine& Record(qsizetype absolute);
     const TLine& Record(qsizetype absolute) const;
@@ -198,16 +207,20 @@ private:
     void EndLine(const char* out);
     void DropOldest();
     TLaidOut& Layout(qsizetype absolute);
+    void LayOut(qsizetype absolute, TLaidOut& laid);
+    void DecodeInto(qsizetype absolute, QString& text) const;
+    const QList<QTextLayout::FormatRange>& PrefixFormats(int length);
     int LineHeight(qsizetype line) { return Layout(FFirst + line).Height; }
     qsizetype ShownLines() const { return std::max<qsizetype>(0, FShownEnd - FFirst); }
-    std::vector<TPlaced> Placement();
+    const std::vector<TPlaced>& Placement();
     void UpdateScrollRange();
     void DropLayouts();
     void PruneLayouts(const std::vector<TPlaced>& placed);
+    void SpareLayout(TLayouts::iterator entry);
     TPos HitTest(const QPoint& point);
     int Margin() const { return 4; }
     int TextWidth() const;
-    int Indent(QStringView prefix) const;
+    int Indent(QStringView prefix);
 
     std::deque<TChunk> FChunks;
     std::deque<std::unique_ptr<TLine[]>> FPages;
@@ -226,9 +239,20 @@ private:
     bool FDropNotice = false;
     qsizetype FRounds = 0;
     // Laid out lines near the view, by absolute index; dropped when the
-    // width changes.
-    std::unordered_map<qsizetype, std::unique_ptr<TLaidOut>> FLayouts;
+    // width changes. Those gone out of view wait, with their map entries,
+    // to be laid out again for the lines that come into view: a flood shows
+    // new lines every frame without allocating for them.
+    TLayouts FLayouts;
+    std::vector<TLayouts::node_type> FSpareLayouts;
     int FLayoutWidth = -1;
+    // The line being laid out, decoded.
+    QString FDecoded;
+    // The black prefix's format, shared by every layout of its length.
+    QList<QTextLayout::FormatRange> FPrefixFormats;
+    // The indent for the last prefix measured.
+    QString FIndentPrefix;
+    int FIndentWidth = -1;
+    std::vector<TPlaced> FPlaced;
     TPos FAnchor;
     TPos FCursor;
     bool FSelecting = false;

@@ -510,6 +510,50 @@ private slots:
         QCOMPARE(byBytes->grab().toImage(), byText->grab().toImage());
     }
 
+    // Lines laid out before are laid out again for the lines that come into
+    // view, whatever they held (another colour, prefix or font, control
+    // pictures, many pieces, a selection): what shows is the same as in a
+    // log that lays out each line for the first time.
+    void reusedLayoutsPaintAsNew() {
+        const QStringList texts = {
+            QStringLiteral("<alice> an ordinary line of the chat"),
+            QString(3000, QLatin1Char('z')),
+            QStringLiteral("ctl\x01\x02 x\x7F y"),
+            QStringLiteral("wide \u20AC\u4E2D\u6587 text"),
+            QString(),
+            QStringLiteral("word ").repeated(300),
+        };
+        const QString prefixes[] = {QStringLiteral("[12:00:00]  "), QString(),
+                                    QStringLiteral("[12:00:01]  "), QStringLiteral("\u00E4 ")};
+        const auto append = [&](TChatLogView& log, int line) {
+            log.AppendLine(prefixes[line % 4], texts[line % texts.size()], line % 6);
+        };
+        constexpr int kLines = 500;
+        auto reused = ShownLog({});
+        for (int line = 0; line < kLines; ++line) {
+            append(*reused, line);
+            if (line % 7 == 6) {
+                reused->EndRound();
+                QVERIFY(!reused->viewport()->grab().isNull());
+            }
+        }
+        reused->EndRound();
+        QScrollBar* bar = reused->verticalScrollBar();
+        const int maximum = bar->maximum();
+        QVERIFY(maximum > 10);
+        for (const int value : {maximum, 0, maximum / 3, 2 * maximum / 3, maximum - 1}) {
+            bar->setValue(value);
+            reused->Select({value + 1, 3}, {value + 2, 5});
+            auto fresh = ShownLog({});
+            for (int line = 0; line < kLines; ++line)
+                append(*fresh, line);
+            fresh->EndRound();
+            fresh->verticalScrollBar()->setValue(value);
+            fresh->Select({value + 1, 3}, {value + 2, 5});
+            QCOMPARE(reused->viewport()->grab().toImage(), fresh->viewport()->grab().toImage());
+        }
+    }
+
     // Clearing empties the log and drops the selection with it.
     void clear() {
         auto log = ShownLog(Numbered(50));
