@@ -17,6 +17,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -161,6 +162,13 @@ TChatLogView::TChatLogView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(1);
+    FrameClock = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    FFrameTimer.setSingleShot(true);
+    connect(&FFrameTimer, &QTimer::timeout, this, [this] { Settle(); });
     TChatLogAccessible::Install();
 }
 
@@ -394,14 +402,44 @@ void TChatLogView::EndRound() {
     const qsizetype first = ShownLines();
     FShownEnd = FEnd;
     ++FRounds;
-    UpdateScrollRange();
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    viewport()->update();
+    FFramePending = true;
+    const qint64 wait =
+        FFrames == 0 ? 0 : std::min<qint64>(FFrameAt + kFrameMs - FrameClock(), kFrameMs);
+    if (wait <= 0)
+        ShowFrame();
+    else if (!FFrameTimer.isActive())
+        FFrameTimer.start(int(wait));
     emit LinesShown(first, ShownLines() - first);
+}
+
+// The rounds closed since the last frame come into view: the scroll range
+// covers them, the end shows (unless the view was scrolled since), and the
+// view paints.
+void TChatLogView::ShowFrame(bool toEnd) {
+    FFrameTimer.stop();
+    FFramePending = false;
+    FFrameAt = FrameClock();
+    ++FFrames;
+    FShowingFrame = true;
+    UpdateScrollRange();
+    if (toEnd)
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    FShowingFrame = false;
+    viewport()->update();
+}
+
+// Brings a frame that waits for its time into view now, for whatever needs
+// the log's geometry. The scroll range is the view's state, kept behind
+// for at most a frame: a query is answered as if it had been kept up.
+void TChatLogView::Settle() const {
+    if (FFramePending)
+        const_cast<TChatLogView*>(this)->ShowFrame();
 }
 
 void TChatLogView::Clear() {
     emit AboutToClear();
+    FFramePending = false;
+    FFrameTimer.stop();
     FChunks = std::deque<TChunk>();
     FPages = std::deque<std::unique_ptr<TLine[]>>();
     FWide = std::unordered_map<qsizetype, QString>();
@@ -632,10 +670,12 @@ void TChatLogView::UpdateScrollRange() {
 }
 
 qsizetype TChatLogView::FirstVisibleLine() const {
+    Settle();
     return verticalScrollBar()->value();
 }
 
 bool TChatLogView::ShowsEnd() const {
+    Settle();
     return ShownLines() == 0 || verticalScrollBar()->value() == verticalScrollBar()->maximum();
 }
 
@@ -665,6 +705,7 @@ QList<QRect> TChatLogView::RowRects(qsizetype line) {
 // at the bottom; anywhere else the first line shown sits at the top.
 // Kept in a member that the next call fills again.
 const std::vector<TChatLogView::TPlaced>& TChatLogView::Placement() {
+    Settle();
     std::vector<TPlaced>& placed = FPlaced;
     placed.clear();
     const int height = viewport()->height();
@@ -747,6 +788,7 @@ void TChatLogView::resizeEvent(QResizeEvent* event) {
 void TChatLogView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        Settle();
         DropLayouts();
         UpdateScrollRange();
         viewport()->update();
@@ -754,6 +796,10 @@ void TChatLogView::changeEvent(QEvent* event) {
 }
 
 void TChatLogView::scrollContentsBy(int, int) {
+    // Scrolled while a frame waits: its rounds count as shown before the
+    // scroll, which stays.
+    if (FFramePending && !FShowingFrame)
+        ShowFrame(false);
     viewport()->update();
 }
 
@@ -905,6 +951,7 @@ void TChatLogView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TChatLogView::keyPressEvent(QKeyEvent* event) {
+    Settle();
     QScrollBar* bar = verticalScrollBar();
     if (event->matches(QKeySequence::Copy)) {
         Copy();
@@ -984,5 +1031,6 @@ TChatLogView::TPlace TChatLogView::PlaceAt(const QPoint& point) {
 }
 
 void TChatLogView::ShowLine(qsizetype line) {
+    Settle();
     verticalScrollBar()->setValue(int(std::clamp<qsizetype>(line, 0, INT_MAX)));
 }

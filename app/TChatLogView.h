@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringView>
 #include <QTextLayout>
+#include <QTimer>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,7 +56,11 @@ public:
     void AppendLine(QStringView prefix, QStringView text, int color);
     // The same for a text given as its Windows-1252 bytes, without decoding.
     void AppendLine(QStringView prefix, std::string_view text, int color);
-    // Closes a round of appends: one update, and the end of the log in view.
+    // Closes a round of appends: the end of the log comes into view and is
+    // painted with the next frame. Rounds closer together than a frame of
+    // the display share one, so that a flood lays out and paints what shows
+    // once a frame however often it is read; whatever asks the log where its
+    // lines are gets the answer of the rounds closed so far.
     void EndRound();
     // Empties the log and gives its memory back to the system.
     void Clear();
@@ -71,6 +77,12 @@ public:
     int LineColor(qsizetype line) const;
     // Closed rounds that changed the log; one per round, however many lines.
     qsizetype RoundCount() const { return FRounds; }
+    // Frames that brought rounds into view.
+    qsizetype FrameCount() const { return FFrames; }
+    static constexpr int kFrameMs = 16;
+    // Milliseconds of a steady clock, for the pace of frames; tests set
+    // their own.
+    std::function<qint64()> FrameClock;
 
     // The bounds, smaller in tests; the oldest lines go at the next append.
     qsizetype LineLimit() const { return FLineLimit; }
@@ -206,6 +218,8 @@ private:
     void WideLine(TLine& line, QStringView prefix, QStringView text, char*& out);
     void EndLine(const char* out);
     void DropOldest();
+    void ShowFrame(bool toEnd = true);
+    void Settle() const;
     TLaidOut& Layout(qsizetype absolute);
     void LayOut(qsizetype absolute, TLaidOut& laid);
     void DecodeInto(qsizetype absolute, QString& text) const;
@@ -238,6 +252,11 @@ private:
     bool FDropped = false;
     bool FDropNotice = false;
     qsizetype FRounds = 0;
+    qsizetype FFrames = 0;
+    qint64 FFrameAt = 0;
+    bool FFramePending = false;
+    bool FShowingFrame = false;
+    QTimer FFrameTimer;
     // Laid out lines near the view, by absolute index; dropped when the
     // width changes. Those gone out of view wait, with their map entries,
     // to be laid out again for the lines that come into view: a flood shows

@@ -132,6 +132,9 @@ void BM_LogFrames(benchmark::State& state) {
         form.show();
         Settle();
         TChatLogView* log = form.RichEditChat;
+        // A frame's time passes between two rounds: each round is a frame.
+        qint64 now = 0;
+        log->FrameClock = [&now] { return now; };
         long appendAllocations = 0;
         long roundAllocations = 0;
         long paintAllocations = 0;
@@ -141,6 +144,7 @@ void BM_LogFrames(benchmark::State& state) {
         long lines = 0;
         // Two frames to warm up: the first paints build caches once.
         for (int frame = -2; frame < kFrames; ++frame) {
+            now += TChatLogView::kFrameMs;
             const long a0 = gAllocations.load();
             const auto t0 = TClock::now();
             for (int i = 0; i < roundLines; ++i, ++lines)

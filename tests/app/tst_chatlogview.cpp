@@ -538,6 +538,7 @@ private slots:
             }
         }
         reused->EndRound();
+        QVERIFY(reused->ShowsEnd());
         QScrollBar* bar = reused->verticalScrollBar();
         const int maximum = bar->maximum();
         QVERIFY(maximum > 10);
@@ -552,6 +553,53 @@ private slots:
             fresh->Select({value + 1, 3}, {value + 2, 5});
             QCOMPARE(reused->viewport()->grab().toImage(), fresh->viewport()->grab().toImage());
         }
+    }
+
+    // Rounds that close within a frame's time after the last frame share the
+    // next one, which comes by itself when the time is up, or at once for
+    // whatever asks where lines are; a scroll while it waits stays.
+    void roundsWithinAFrameShareIt() {
+        auto log = ShownLog({});
+        qint64 now = 1000;
+        log->FrameClock = [&now] { return now; };
+        int lines = 0;
+        const auto round = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                log->AppendLine(u"", QStringLiteral("line %1").arg(lines++), 0);
+            log->EndRound();
+        };
+        round(1);
+        QCOMPARE(log->FrameCount(), 1);
+        now += 5;
+        for (int i = 0; i < 40; ++i)
+            round(1);
+        QCOMPARE(log->RoundCount(), 41);
+        QCOMPARE(log->FrameCount(), 1);
+        QTRY_COMPARE(log->FrameCount(), 2);
+        QVERIFY(log->ShowsEnd());
+        QVERIFY(log->viewport()->rect().contains(log->LineRect(40)));
+
+        // A frame's time later a round shows at once.
+        now += TChatLogView::kFrameMs;
+        round(1);
+        QCOMPARE(log->FrameCount(), 3);
+
+        // Asked where its lines are, the log shows the waiting rounds first.
+        now += 1;
+        round(3);
+        QCOMPARE(log->FrameCount(), 3);
+        QVERIFY(log->viewport()->rect().contains(log->LineRect(lines - 1)));
+        QCOMPARE(log->FrameCount(), 4);
+        QVERIFY(log->ShowsEnd());
+
+        now += 1;
+        round(1);
+        log->verticalScrollBar()->setValue(0);
+        QCOMPARE(log->FrameCount(), 5);
+        QCOMPARE(log->FirstVisibleLine(), 0);
+        QTest::qWait(2 * TChatLogView::kFrameMs);
+        QCOMPARE(log->FirstVisibleLine(), 0);
+        QCOMPARE(log->FrameCount(), 5);
     }
 
     // Clearing empties the log and drops the selection with it.
