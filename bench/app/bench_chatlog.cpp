@@ -109,15 +109,18 @@ void BM_DispatchRounds(benchmark::State& state) {
     state.counters["rss_after_clear_bytes_per_line"] = clearedPerLine;
 }
 
-// The log alone at the pace of a flood: each frame appends a round of talk
-// lines as their bytes, closes the round and lets the event loop paint what changed. Reported
+// The log alone at the pace of a flood: each round appends talk lines as
+// their bytes, closes the round and lets the event loop paint what changed;
+// the log's clock moves on by the given milliseconds a round. Reported
 // apart: the heap allocations and the time of the appends (per line), of
-// closing the round and of the paint (per frame). A round of one line is
-// the quiet channel, a round of thousands the flood; both ask for one
-// layout of what shows and one paint a frame.
+// closing the round and of the paint (per round), and the frames a round.
+// A round of one line is the quiet channel, a round of thousands the flood;
+// rounds a frame apart each lay out what shows and paint once, rounds closer
+// together share a frame.
 void BM_LogFrames(benchmark::State& state) {
     const int roundLines = int(state.range(0));
-    constexpr int kFrames = 200;
+    const int roundMs = int(state.range(1));
+    constexpr int kRounds = 200;
     std::vector<std::string> texts;
     for (int i = 0; i < 1000; ++i)
         texts.push_back("<member" + std::to_string(i % 50) + "> message " + std::to_string(i) +
@@ -132,7 +135,6 @@ void BM_LogFrames(benchmark::State& state) {
         form.show();
         Settle();
         TChatLogView* log = form.RichEditChat;
-        // A frame's time passes between two rounds: each round is a frame.
         qint64 now = 0;
         log->FrameClock = [&now] { return now; };
         long appendAllocations = 0;
@@ -142,9 +144,12 @@ void BM_LogFrames(benchmark::State& state) {
         double roundSeconds = 0;
         double paintSeconds = 0;
         long lines = 0;
-        // Two frames to warm up: the first paints build caches once.
-        for (int frame = -2; frame < kFrames; ++frame) {
-            now += TChatLogView::kFrameMs;
+        // Rounds to warm up: the first paints build caches once.
+        qsizetype framesBefore = 0;
+        for (int round = -8; round < kRounds; ++round) {
+            if (round == 0)
+                framesBefore = log->FrameCount();
+            now += roundMs;
             const long a0 = gAllocations.load();
             const auto t0 = TClock::now();
             for (int i = 0; i < roundLines; ++i, ++lines)
@@ -159,7 +164,7 @@ void BM_LogFrames(benchmark::State& state) {
             QCoreApplication::processEvents();
             const auto t3 = TClock::now();
             const long a3 = gAllocations.load();
-            if (frame < 0)
+            if (round < 0)
                 continue;
             appendAllocations += a1 - a0;
             roundAllocations += a2 - a1;
@@ -168,16 +173,23 @@ void BM_LogFrames(benchmark::State& state) {
             roundSeconds += seconds(t1, t2);
             paintSeconds += seconds(t2, t3);
         }
-        const double counted = double(roundLines) * kFrames;
+        const double counted = double(roundLines) * kRounds;
         state.counters["append_allocs_per_line"] = double(appendAllocations) / counted;
         state.counters["append_ns_per_line"] = appendSeconds * 1e9 / counted;
-        state.counters["round_allocs"] = double(roundAllocations) / kFrames;
-        state.counters["round_us"] = roundSeconds * 1e6 / kFrames;
-        state.counters["paint_allocs"] = double(paintAllocations) / kFrames;
-        state.counters["paint_us"] = paintSeconds * 1e6 / kFrames;
+        state.counters["round_allocs"] = double(roundAllocations) / kRounds;
+        state.counters["round_us"] = roundSeconds * 1e6 / kRounds;
+        state.counters["paint_allocs"] = double(paintAllocations) / kRounds;
+        state.counters["paint_us"] = paintSeconds * 1e6 / kRounds;
+        state.counters["frames_per_round"] = double(log->FrameCount() - framesBefore) / kRounds;
     }
 }
-BENCHMARK(BM_LogFrames)->Arg(1)->Arg(20)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogFrames)
+    ->Args({1, TChatLogView::kFrameMs})
+    ->Args({20, TChatLogView::kFrameMs})
+    ->Args({5000, TChatLogView::kFrameMs})
+    ->Args({5000, TChatLogView::kFrameMs / 4})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_DispatchRounds)
     ->Arg(10000)
