@@ -612,13 +612,16 @@ void TChatLogView::DropLayouts() {
 }
 
 // A line laid out goes to the spares, with its map entry; of a long
-// line's pieces only the first stays.
+// line's pieces only the first stays, and its glyphs go (laying out
+// another text makes them anew anyway).
 void TChatLogView::SpareLayout(TLayouts::iterator entry) {
     TLayouts::node_type node = FLayouts.extract(entry);
     if (FSpareLayouts.size() >= kSpareLayouts)
         return;
     std::vector<std::unique_ptr<TPiece>>& pieces = node.mapped()->Pieces;
     pieces.resize(std::min<std::size_t>(pieces.size(), 1));
+    if (!pieces.empty())
+        pieces.front()->Layout.setText(QString());
     FSpareLayouts.push_back(std::move(node));
 }
 
