@@ -223,15 +223,11 @@ const TChatLogView::TStamp& TChatLogView::StampOf(qsizetype absolute) const {
 }
 
 QString TChatLogView::Decoded(qsizetype absolute) const {
-    const TLine& line = Record(absolute);
-    if (line.Flags & kWide)
+    if (Record(absolute).Flags & kWide)
         return FWide.at(absolute);
-    if (line.Flags & kStamped) {
-        const TStamp& stamp = StampOf(absolute);
-        return TextCodec::FromBytes({stamp.Bytes, stamp.Length}) +
-               TextCodec::FromBytes(Bytes(absolute));
-    }
-    return TextCodec::FromBytes(Bytes(absolute));
+    QString text;
+    DecodeInto(absolute, text);
+    return text;
 }
 
 // A new buffer for at least room bytes. The one before gives back what it

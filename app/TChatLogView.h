@@ -77,7 +77,8 @@ public:
     int LineColor(qsizetype line) const;
     // Closed rounds that changed the log; one per round, however many lines.
     qsizetype RoundCount() const { return FRounds; }
-    // Frames that brought rounds into view.
+    // Frames that brought rounds into view, at most one a frame of a
+    // display that shows 60 a second.
     qsizetype FrameCount() const { return FFrames; }
     static constexpr int kFrameMs = 16;
     // Milliseconds of a steady clock, for the pace of frames; tests set
@@ -257,10 +258,10 @@ private:
     bool FFramePending = false;
     bool FShowingFrame = false;
     QTimer FFrameTimer;
-    // Laid out lines near the view, by absolute index; dropped when the
-    // width changes. Those gone out of view wait, with their map entries,
-    // to be laid out again for the lines that come into view: a flood shows
-    // new lines every frame without allocating for them.
+    // Laid out lines near the view, by absolute index. Those gone out of
+    // view (all of them when the width changes) wait, with their map
+    // entries, to be laid out again for the lines that come into view: a
+    // flood shows new lines every frame without new layouts or entries.
     TLayouts FLayouts;
     std::vector<TLayouts::node_type> FSpareLayouts;
     int FLayoutWidth = -1;
