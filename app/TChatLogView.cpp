@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextLayout>
 #include <algorithm>
 #include <array>
@@ -22,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <tuple>
 #include <utility>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -146,6 +149,43 @@ const QPen& LinePen(int index) {
     return pens.at(std::size_t(index));
 }
 
+// The log's scroll bar. While a frame sets its range and value it does not
+// repaint at each step, and afterwards only if it looks different: at the
+// end of a long log a flood grows the range every frame while the slider
+// stays, at its least length, at the bottom.
+class TLogScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+    void Hold() {
+        FHeld = true;
+        FLook = Look();
+    }
+    void Release() {
+        FHeld = false;
+        if (Look() != FLook)
+            update();
+    }
+
+protected:
+    void sliderChange(SliderChange change) override {
+        if (!FHeld)
+            QScrollBar::sliderChange(change);
+    }
+
+private:
+    // What a paint shows of the range and the value: the slider's place
+    // and length, and whether either end is reached.
+    std::tuple<QRect, bool, bool> Look() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                        this),
+                value() == minimum(), value() == maximum()};
+    }
+    bool FHeld = false;
+    std::tuple<QRect, bool, bool> FLook;
+};
+
 // Freed memory goes back to the system, not only to the allocator.
 void GiveBackMemory() {
 #ifdef __GLIBC__
@@ -157,6 +197,7 @@ void GiveBackMemory() {
 
 TChatLogView::TChatLogView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFocusPolicy(Qt::StrongFocus);
+    setVerticalScrollBar(new TLogScrollBar(Qt::Vertical, this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -417,9 +458,12 @@ void TChatLogView::ShowFrame(bool toEnd) {
     FFrameAt = FrameClock();
     ++FFrames;
     FShowingFrame = true;
+    auto* bar = static_cast<TLogScrollBar*>(verticalScrollBar());
+    bar->Hold();
     UpdateScrollRange();
     if (toEnd)
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        bar->setValue(bar->maximum());
+    bar->Release();
     FShowingFrame = false;
     viewport()->update();
 }

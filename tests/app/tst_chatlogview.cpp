@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <cstdlib>
@@ -600,6 +601,43 @@ private slots:
         QTest::qWait(2 * TChatLogView::kFrameMs);
         QCOMPARE(log->FirstVisibleLine(), 0);
         QCOMPARE(log->FrameCount(), 5);
+    }
+
+    // What shows of the scroll bar on screen after each frame is what a log
+    // that got the same lines in one round shows: a frame repaints it when
+    // the slider moves or shrinks, whatever it leaves out.
+    void scrollBarOnScreenFollowsTheFrames() {
+        const auto onScreen = [](TChatLogView& log) {
+            QCoreApplication::processEvents();
+            const QRect bar(log.verticalScrollBar()->mapTo(&log, QPoint(0, 0)),
+                            log.verticalScrollBar()->size());
+            return log.screen()
+                ->grabWindow(log.winId(), bar.x(), bar.y(), bar.width(), bar.height())
+                .toImage();
+        };
+        auto log = ShownLog({});
+        qint64 now = 0;
+        log->FrameClock = [&now] { return now; };
+        QStringList lines;
+        for (const int count : {20, 5, 40, 400, 1, 3000}) {
+            for (int i = 0; i < count; ++i) {
+                lines << QStringLiteral("line %1").arg(lines.size());
+                log->AppendLine(u"[12:00:00]  ", lines.constLast(), 1);
+            }
+            now += TChatLogView::kFrameMs;
+            log->EndRound();
+            auto fresh = ShownLog(lines);
+            const QImage shown = onScreen(*log);
+            QVERIFY(log->verticalScrollBar()->isVisible());
+            QCOMPARE(shown, onScreen(*fresh));
+        }
+        // Scrolled to the top and back by the next frame.
+        log->verticalScrollBar()->setValue(0);
+        const QImage top = onScreen(*log);
+        log->AppendLine(u"", u"last", 0);
+        now += TChatLogView::kFrameMs;
+        log->EndRound();
+        QVERIFY(onScreen(*log) != top);
     }
 
     // Clearing empties the log and drops the selection with it.
