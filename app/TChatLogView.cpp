@@ -22,6 +22,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <tuple>
@@ -185,6 +186,29 @@ private:
     bool FHeld = false;
     std::tuple<QRect, bool, bool> FLook;
 };
+
+// Copies size bytes from text to out with CR and LF as blanks. Eight bytes
+// at a time: a line of chat seldom holds a line break, and one test a word
+// finds that it does not.
+void CopyWithoutBreaks(const char* text, std::size_t size, char* out) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    // Some byte of word is zero: exact as a yes or no.
+    const auto anyZero = [](std::uint64_t word) { return (word - kOnes) & ~word & kHighs; };
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + at, 8);
+        std::memcpy(out + at, &word, 8);
+        if (anyZero(word ^ (kOnes * '\n')) | anyZero(word ^ (kOnes * '\r'))) {
+            for (std::size_t i = at; i < at + 8; ++i)
+                if (out[i] == '\n' || out[i] == '\r')
+                    out[i] = ' ';
+        }
+    }
+    for (; at < size; ++at)
+        out[at] = text[at] == '\n' || text[at] == '\r' ? ' ' : text[at];
+}
 
 // Freed memory goes back to the system, not only to the allocator.
 void GiveBackMemory() {
@@ -381,12 +405,7 @@ void TChatLogView::AppendLine(QStringView prefix, std::string_view text, int col
         WideLine(line, prefix, TextCodec::FromBytes(text), out);
     } else {
         // The bytes as they are, line breaks as blanks.
-        std::memcpy(out, text.data(), text.size());
-        for (const char breaking : {'\n', '\r'}) {
-            for (char* at = out; (at = static_cast<char*>(std::memchr(
-                                      at, breaking, std::size_t(out + text.size() - at))));)
-                *at++ = ' ';
-        }
+        CopyWithoutBreaks(text.data(), text.size(), out);
         out += text.size();
     }
     EndLine(out);

@@ -5,6 +5,11 @@
 namespace Bnet {
 
 int MessageCode(std::string_view line) {
+    // Nearly every line starts with its four digits: read them at once.
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (line.size() >= 4 && digit(line[0]) && digit(line[1]) && digit(line[2]) && digit(line[3]))
+        return (line[0] - '0') * 1000 + (line[1] - '0') * 100 + (line[2] - '0') * 10 +
+               (line[3] - '0');
     // The first four digits anywhere in the line, as a number. A line with
     // fewer digits gets the value of those it has.
     int code = 0;

@@ -128,20 +128,25 @@ std::string TClientSocket::ReceiveText() {
 }
 
 bool TClientSocket::ReceiveText(std::string& text) {
-    text.clear();
-    if (!FSocket)
+    if (!FSocket) {
+        text.clear();
         return true;
+    }
     if (FFailNextReceive) {
+        text.clear();
         FFailNextReceive = false;
         FailEstablished(TErrorEvent::Receive, QAbstractSocket::NetworkError, "recv");
         return false;
     }
     const qint64 available = FSocket->bytesAvailable();
-    if (available <= 0)
+    if (available <= 0) {
+        text.clear();
         return true;
-    // resize() writes every byte once; the read overwrites them. Cheap next
-    // to the split that follows, and the buffer keeps its capacity.
-    text.resize(static_cast<std::size_t>(available));
+    }
+    // The read overwrites the bytes the buffer holds from the last one; only
+    // what it needs beyond them is cleared first, as resize() does.
+    if (text.size() < std::size_t(available))
+        text.resize(static_cast<std::size_t>(available));
     const qint64 got = FSocket->read(text.data(), available);
     if (got < 0) {
         text.clear();

@@ -436,6 +436,19 @@ private slots:
         const QByteArray controls("a\x01\x02\x1F\x7F\tz", 8);
         const QByteArray breaks("one\rtwo\nthree\r\nfour\n", 20);
         const QByteArray nul("x\0y", 3);
+        // A line break at every place of eight, beside bytes that differ
+        // from CR or LF in one bit.
+        const QByteArray breaksEverywhere = [] {
+            QByteArray all;
+            for (int at = 0; at < 17; ++at) {
+                QByteArray run("\x0B\x0C\x8A\x8D\x09\x0E\x2A\x2D"
+                               "abcdefghijklmnop",
+                               24);
+                run[at] = at % 2 ? '\r' : '\n';
+                all += run;
+            }
+            return all + "\r\n\n\r";
+        }();
         const struct {
             const char* name;
             QString prefix;
@@ -455,6 +468,7 @@ private slots:
             row("0xA0 alone", "\xA0", 3);
             row("controls", controls, 4);
             row("line breaks", breaks, 5);
+            row("line breaks at every place", breaksEverywhere, 5);
             row("NUL", nul, 1);
             row("empty", "", 0);
         }

@@ -29,6 +29,8 @@ private slots:
         QTest::newRow("digits scattered through the text") << "a1b0c0d2e9"s << 1002;
         QTest::newRow("more than four digits") << "123456789"s << 1234;
         QTest::newRow("largest") << "99999"s << 9999;
+        QTest::newRow("exactly four digits") << "2010"s << 2010;
+        QTest::newRow("three digits, a letter, a digit") << "100x5 TALK"s << 1005;
         QTest::newRow("bytes above 0x7F are no digits") << "\xB2\xB3" "1019"s << 1019;
         QTest::newRow("NUL inside") << "10\0" "18 INFO"s << 1018;
         // clang-format on
