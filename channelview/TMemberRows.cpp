@@ -80,17 +80,33 @@ int TMemberRows::CountBefore(std::size_t end) const {
 }
 
 void TMemberRows::Sweep() {
-    std::vector<TEntry> kept;
-    kept.reserve(static_cast<std::size_t>(FLive));
-    for (TEntry& entry : FSlots)
-        if (entry.Live)
-            kept.push_back(std::move(entry));
-    FSlots = std::move(kept);
-    FIndex.clear();
-    FTree.assign(FSlots.size(), 0);
+    // The live rows move down in their order; the index keeps its entries,
+    // which hold only live slots, and gets their new places. A channel with
+    // members coming and going sweeps often: rebuilding the index each time
+    // would cost an allocation per member.
+    std::vector<TSlot> moved(FSlots.size());
+    TSlot kept = 0;
     for (TSlot slot = 0; slot < FSlots.size(); ++slot) {
-        FIndex[FSlots[slot].Row.Name].push_back(slot);
-        // Every slot is live now: entry i counts Span(i) of them.
-        FTree[slot] = static_cast<int>(Span(slot + 1));
+        if (!FSlots[slot].Live)
+            continue;
+        moved[slot] = kept;
+        if (kept != slot)
+            FSlots[kept] = std::move(FSlots[slot]);
+        ++kept;
     }
+    FSlots.resize(kept);
+    for (std::vector<TSlot>& places : FIndex)
+        for (TSlot& place : places)
+            place = moved[place];
+    FTree.resize(FSlots.size());
+    // A big channel that emptied gives most of its memory back.
+    if (FSlots.capacity() > 4 * FSlots.size() + 1024) {
+        FSlots.shrink_to_fit();
+        FTree.shrink_to_fit();
+    }
+    if (std::size_t(FIndex.capacity()) > 8 * std::size_t(FIndex.size()) + 1024)
+        FIndex.squeeze();
+    // Every slot is live now: entry i counts Span(i) of them.
+    for (TSlot slot = 0; slot < FSlots.size(); ++slot)
+        FTree[slot] = static_cast<int>(Span(slot + 1));
 }

@@ -481,21 +481,24 @@ private slots:
     // keeps the others in order at every step.
     void removalKeepsTheOrderOfTheOthers_data() {
         QTest::addColumn<QString>("order");
-        QTest::newRow("first to last") << "forward";
-        QTest::newRow("last to first") << "backward";
-        QTest::newRow("every third, then the rest") << "stride";
+        QTest::addColumn<int>("count");
+        QTest::newRow("first to last") << "forward" << 300;
+        QTest::newRow("last to first") << "backward" << 300;
+        QTest::newRow("every third, then the rest") << "stride" << 300;
+        // Large enough for the rows to give memory back as they go.
+        QTest::newRow("a big channel, every third, then the rest") << "stride" << 5000;
     }
     void removalKeepsTheOrderOfTheOthers() {
         QFETCH(QString, order);
-        constexpr int Count = 300;
+        QFETCH(int, count);
         QStringList left;
-        for (int i = 0; i < Count; ++i) {
+        for (int i = 0; i < count; ++i) {
             left << QStringLiteral("m%1").arg(i);
             View->AddUser(left.back(), QStringLiteral("[CHAT]"));
         }
         std::vector<int> leaving;
-        for (int i = 0; i < Count; ++i)
-            leaving.push_back(order == "backward" ? Count - 1 - i : i);
+        for (int i = 0; i < count; ++i)
+            leaving.push_back(order == "backward" ? count - 1 - i : i);
         if (order == "stride")
             std::stable_partition(leaving.begin(), leaving.end(), [](int i) { return i % 3 == 0; });
         for (int i : leaving) {
