@@ -339,7 +339,12 @@ void TMemberListView::changeEvent(QEvent* event) {
 }
 
 int TMemberListView::RowHeight() const {
-    return std::max(kIconSize, fontMetrics().height()) + 2;
+    // Any change of the font, its resolution included, gives it new data.
+    if (FRowHeight == 0 || !FRowHeightFont.isCopyOf(font())) {
+        FRowHeightFont = font();
+        FRowHeight = std::max(kIconSize, fontMetrics().height()) + 2;
+    }
+    return FRowHeight;
 }
 
 int TMemberListView::TextWidth() const {

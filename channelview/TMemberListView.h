@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QFont>
 #include <QHash>
 #include <QIcon>
 #include <QString>
@@ -88,4 +89,8 @@ private:
     int FSelected = -1;
     bool FRangePending = false; // the scroll range waits for the event loop
     mutable QHash<int, QAccessible::Id> FAccessibleRows;
+    // The row height and the font it was measured for: every join and
+    // leave asks for it, and measuring costs more than the rest of either.
+    mutable int FRowHeight = 0;
+    mutable QFont FRowHeightFont;
 };

@@ -598,6 +598,28 @@ private slots:
         QCOMPARE(Rows(), 0);
     }
 
+    // The rows are as high as the font in force needs, whether it is set on
+    // the list itself or comes from its container.
+    void rowHeightFollowsTheFont() {
+        const auto needed = [this] {
+            return std::max(16, View->ListView->fontMetrics().height()) + 2;
+        };
+        QCOMPARE(View->ListView->RowHeight(), needed());
+        QFont large = View->ListView->font();
+        large.setPixelSize(40);
+        View->ListView->setFont(large);
+        QCOMPARE(View->ListView->RowHeight(), needed());
+        QVERIFY(View->ListView->RowHeight() >= 42);
+        View->ListView->setFont(QFont());
+        QWidget* container = View->ListView->parentWidget();
+        QVERIFY(container);
+        QFont larger = container->font();
+        larger.setPixelSize(60);
+        container->setFont(larger);
+        QCOMPARE(View->ListView->RowHeight(), needed());
+        QVERIFY(View->ListView->RowHeight() >= 62);
+    }
+
     // A row shows no more of a name than its column can hold, so a paint
     // never lays out all of a long name; look-ups use the whole name.
     void longNameIsCutForShowingOnly() {
