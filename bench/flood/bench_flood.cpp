@@ -764,7 +764,7 @@ BENCHMARK(BM_WindowLongUnbrokenLine)
 // One line of the summary: what is measured, its figure, the bound, and
 // whether the figure keeps it.
 void Target(const char* what, double figure, const char* unit, double bound, bool met) {
-    std::printf("  %-58s %10.3f %-6s (bound %g): %s\n", what, figure, unit, bound,
+    std::printf("  %-76s %10.3f %-6s (bound %g): %s\n", what, figure, unit, bound,
                 met ? "met" : "NOT MET");
 }
 
@@ -801,7 +801,7 @@ void PrintSummary() {
             (value("window/1000000", "peak_mb") - value("window/1000000", "rss_before_mb")) * 1024 *
             1024 / kMillion;
         Target("bytes kept per line at 1,000,000 lines", kept, "B", 100, kept <= 100);
-        std::printf("  %-58s %10.3f (joins and leaves add member rows)\n",
+        std::printf("  %-76s %10.3f (joins and leaves add member rows)\n",
                     "heap allocations per line of the mix at 1,000,000 lines",
                     value("window/1000000", "allocations_per_line"));
         const double gap = value("window/1000000", "max_gap") * 1000;
@@ -811,7 +811,7 @@ void PrintSummary() {
         const double steady = value("talk/300000", "steady_allocations_per_line");
         Target("heap allocations per talk line in the steady state (second half of 300,000)",
                steady, "", 0.05, steady <= 0.05);
-        std::printf("  %-58s %10.3f (with the buffers made at the start)\n",
+        std::printf("  %-76s %10.3f (with the buffers made at the start)\n",
                     "heap allocations per talk line, all of 300,000",
                     value("talk/300000", "allocations_per_line"));
     }
