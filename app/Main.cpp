@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "ApplicationError.h"
+#include "NamedColors.h"
 #include "TCaretRest.h"
 #include "TImageList.h"
 #include "TPelboBnetClient.h"
@@ -22,8 +23,6 @@
 TFormMain* FormMain = nullptr;
 
 namespace {
-
-const QColor kRed(0xFF, 0x00, 0x00);
 
 // Windows virtual-key codes of the keys that have one; the letters and
 // digits share their codes with Qt.
@@ -142,7 +141,7 @@ TFormMain::~TFormMain() {
 }
 
 void TFormMain::FormCreate() {
-    Status(QStringLiteral("offline"), kRed);
+    Status(TStatus::Offline);
     PanelChatInput->hide();
     Tokens = std::make_unique<std::vector<std::string>>();
 
@@ -185,8 +184,8 @@ void TFormMain::FormCreate() {
         SetAlign(ChannelView->ListView, TAlign::Client);
         setTabOrder(ComboInput, ChannelView->ListView);
     }
-    ChannelView->SetColor(QColor(0x00, 0x00, 0x00));
-    ChannelView->SetFontColor(QColor(0xC0, 0xC0, 0xC0));
+    ChannelView->SetColor(NamedColors::kBlack);
+    ChannelView->SetFontColor(NamedColors::kSilver);
     ImageNames = std::make_unique<QStringList>(ClientImageNames());
     ClientImageList = std::make_unique<TImageList>(TImageList::ClientImages());
     try {
@@ -244,6 +243,11 @@ void TFormMain::WireControls() {
 void TFormMain::Status(const QString& text, const QColor& color) {
     PanelStatus->SetCaption(text);
     PanelStatus->SetFontColor(color);
+}
+
+void TFormMain::Status(TStatus status) {
+    const TStatusLook& look = StatusLook(status);
+    Status(look.Word.toString(), look.Color);
 }
 
 void TFormMain::DebugAddLine(const QString&) {}

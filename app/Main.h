@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Controls.h"
+#include "Status.h"
 #include "TData.h"
 
 #include <QColor>
@@ -134,6 +135,8 @@ public:
     // --- start-up and the window (Main.cpp) --------------------------------
     void FormCreate();
     void Status(const QString& text, const QColor& color);
+    // The word and colour of a state, from the one table of them.
+    void Status(TStatus status);
     void DebugAddLine(const QString& text);
     void Quit();
     void FormCloseQuery(bool& canClose);

@@ -27,15 +27,6 @@
 
 namespace {
 
-const std::array<QColor, 6> kLineColors = {
-    QColor(0x00, 0x00, 0x00), // any other category
-    QColor(0x80, 0x80, 0x00), // PELBO
-    QColor(0x00, 0x80, 0x00), // WHISPER
-    QColor(0x80, 0x80, 0x80), // CHANNEL, JOIN, LEAVE, EMOTE
-    QColor(0xFF, 0x00, 0x00), // ERROR
-    QColor(0x00, 0x00, 0x80), // INFO
-};
-
 // Text goes into buffers of this many bytes; a longer line gets a buffer of
 // its own size, so that a line never spans two.
 constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
@@ -150,14 +141,6 @@ TChatLogView::TChatLogView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 TChatLogView::~TChatLogView() = default;
 
-QColor TChatLogView::Color(int index) {
-    return kLineColors.at(std::size_t(index));
-}
-
-int TChatLogView::ColorCount() {
-    return int(kLineColors.size());
-}
-
 TChatLogView::TLine& TChatLogView::Record(qsizetype absolute) {
     const qsizetype index = absolute - FPageOrigin;
     return FPages[std::size_t(index / kPageLines)][std::size_t(index % kPageLines)];
@@ -236,8 +219,8 @@ void TChatLogView::StartChunk(std::size_t room) {
 // A record for a new line with room for its bytes at the end of the newest
 // buffer, and its prefix: a time stamp is kept once for all the lines of its
 // second; any other prefix goes into the line's bytes at out.
-TChatLogView::TLine& TChatLogView::NewLine(QStringView prefix, std::size_t textSize, int color,
-                                           char*& out) {
+TChatLogView::TLine& TChatLogView::NewLine(QStringView prefix, std::size_t textSize,
+                                           TLineColor color, char*& out) {
     // A write drops the selection, as in the edit the log stands for.
     if (FAnchor.Line >= 0 || FSelecting)
         ClearSelection();
@@ -250,7 +233,7 @@ TChatLogView::TLine& TChatLogView::NewLine(QStringView prefix, std::size_t textS
     TLine& line = Record(FEnd);
     line.Start = quint32(chunk.Size);
     line.PrefixLength = quint16(std::min<qsizetype>(prefix.size(), 0xFFFF));
-    line.Color = quint8(std::clamp(color, 0, ColorCount() - 1));
+    line.Color = std::underlying_type_t<TLineColor>(color);
     line.Flags = 0;
     out = chunk.Bytes.get() + chunk.Size;
     char stamp[kStampBytes];
@@ -305,7 +288,7 @@ void TChatLogView::EndLine(const char* out) {
         DropOldest();
 }
 
-void TChatLogView::AppendLine(QStringView prefix, QStringView text, int color) {
+void TChatLogView::AppendLine(QStringView prefix, QStringView text, TLineColor color) {
     char* out = nullptr;
     TLine& line = NewLine(prefix, std::size_t(text.size()), color, out);
     if ((line.Flags & kWide) || !EncodeNarrow(text, out))
@@ -313,7 +296,7 @@ void TChatLogView::AppendLine(QStringView prefix, QStringView text, int color) {
     EndLine(out);
 }
 
-void TChatLogView::AppendLine(QStringView prefix, std::string_view text, int color) {
+void TChatLogView::AppendLine(QStringView prefix, std::string_view text, TLineColor color) {
     char* out = nullptr;
     TLine& line = NewLine(prefix, text.size(), color, out);
     if (line.Flags & kWide) {
@@ -426,8 +409,8 @@ int TChatLogView::PrefixLength(qsizetype line) const {
     return Record(FFirst + line).PrefixLength;
 }
 
-int TChatLogView::LineColor(qsizetype line) const {
-    return Record(FFirst + line).Color;
+TLineColor TChatLogView::LineColor(qsizetype line) const {
+    return TLineColor(Record(FFirst + line).Color);
 }
 
 int TChatLogView::TextWidth() const {
@@ -474,12 +457,12 @@ TChatLogView::TLaidOut& TChatLogView::Layout(qsizetype absolute) {
         if (start < prefix) {
             range.start = 0;
             range.length = int(std::min<qsizetype>(prefix, end) - start);
-            range.format.setForeground(kLineColors[0]);
+            range.format.setForeground(Color(TLineColor::Black));
             formats.append(range);
         }
         range.start = int(std::max<qsizetype>(prefix, start) - start);
         range.length = int(end - start) - range.start;
-        range.format.setForeground(Color(Record(absolute).Color));
+        range.format.setForeground(Color(TLineColor(Record(absolute).Color)));
         if (range.length > 0)
             formats.append(range);
         layout->setFormats(formats);

@@ -45,6 +45,8 @@ private slots:
     void barsGiveAndTakeRoom();
     void tabSequenceAndFirstFocus();
     void statusReplacesTextAndColour();
+    void statusWordsAndColours_data();
+    void statusWordsAndColours();
     void closeReleasesWithoutHandlers();
     void exitButtonEndsWhileConnected();
     void minimiseAndRestore();
@@ -268,6 +270,30 @@ void TestMainWindow::statusReplacesTextAndColour() {
     QCOMPARE(f.Form->RichEditChat->LineCount(), lines);
     QCOMPARE(f.Form->LabelPause->text(), QStringLiteral("Es sind 0 Zeilen im Chatpuffer."));
     QCOMPARE(f.Form->PanelStatus->Caption(), QStringLiteral("online"));
+}
+
+void TestMainWindow::statusWordsAndColours_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QColor>("color");
+    QTest::newRow("offline") << int(TStatus::Offline) << "offline" << QColor(255, 0, 0);
+    QTest::newRow("login") << int(TStatus::Login) << "Login" << QColor(255, 255, 0);
+    QTest::newRow("online") << int(TStatus::Online) << "online" << QColor(0, 255, 0);
+    QTest::newRow("pause") << int(TStatus::Pause) << "Pause" << QColor(255, 255, 0);
+    QTest::newRow("error") << int(TStatus::Error) << "Fehler" << QColor(255, 0, 0);
+    QTest::newRow("timeout") << int(TStatus::Timeout) << "Timeout" << QColor(255, 0, 0);
+}
+
+// Each state shows its word in its colour, whatever the panel showed before.
+void TestMainWindow::statusWordsAndColours() {
+    QFETCH(int, status);
+    QFETCH(QString, word);
+    QFETCH(QColor, color);
+    TFormFixture f;
+    f.Form->Status(QStringLiteral("vorher"), QColor(1, 2, 3));
+    f.Form->Status(TStatus(status));
+    QCOMPARE(f.Form->PanelStatus->Caption(), word);
+    QCOMPARE(f.Form->PanelStatus->FontColor(), color);
 }
 
 // A close from outside while connected: the members go, the server sees the
