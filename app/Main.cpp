@@ -145,7 +145,9 @@ void TFormMain::FormCreate() {
     PanelChatInput->hide();
     Tokens = std::make_unique<std::vector<std::string>>();
 
-    Client = std::make_unique<TPelboBnetClient>(this);
+    // Owned through Client alone, without a Qt parent: ReleaseMembers decides
+    // when it goes, after its handlers are cleared.
+    Client = std::make_unique<TPelboBnetClient>();
     Client->OnLogin = [this](QObject* sender) { HandleLogin(sender); };
     Client->OnLogout = [this](QObject* sender) { HandleLogout(sender); };
     Client->OnData = [this](QObject* sender) { HandleData(sender); };
@@ -267,6 +269,9 @@ void TFormMain::FormClose() {
 
 void TFormMain::ReleaseMembers() {
     Tokens.reset();
+    // The list keeps a reference to the name table: it goes with the table.
+    if (ChannelView)
+        ChannelView->ImageNames = nullptr;
     ImageNames.reset();
     if (Client) {
         // Closing the socket would raise OnLogout into a half-released window.

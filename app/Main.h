@@ -52,7 +52,9 @@ public:
     ~TFormMain() override;
 
     // --- members -----------------------------------------------------------
-    std::unique_ptr<TPelboBnetClient> Client;
+    // The window is the one owner of each; ReleaseMembers frees them in the
+    // order Tokens, ImageNames, Client, ChannelView, at close or at the end.
+    std::unique_ptr<TPelboBnetClient> Client; // no Qt parent
     std::unique_ptr<TPelboChannelView> ChannelView;
     std::unique_ptr<std::vector<std::string>> Tokens;
     std::unique_ptr<QStringList> ImageNames;
@@ -283,5 +285,5 @@ private:
     int FStampSecond = -1;
 };
 
-// The one window, for the chrome handlers that move and size it.
+// The one window: the one created last, until it is destroyed.
 extern TFormMain* FormMain;

@@ -48,6 +48,8 @@ private slots:
     void statusWordsAndColours_data();
     void statusWordsAndColours();
     void closeReleasesWithoutHandlers();
+    void listForgetsTheFreedNameTable_data();
+    void listForgetsTheFreedNameTable();
     void exitButtonEndsWhileConnected();
     void minimiseAndRestore();
     void keysOfTheConnectionEdits();
@@ -315,6 +317,34 @@ void TestMainWindow::closeReleasesWithoutHandlers() {
     QCOMPARE(f.Form->PanelStatus->Caption(), QStringLiteral("online"));
     // A late call into the window finds no client and does nothing.
     f.Form->DispatchQueue();
+}
+
+void TestMainWindow::listForgetsTheFreedNameTable_data() {
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("closed from outside") << true;
+    QTest::newRow("destroyed") << false;
+}
+
+// The window frees its name table before the member list; from then on the
+// list holds no reference to it. The client goes in between.
+void TestMainWindow::listForgetsTheFreedNameTable() {
+    QFETCH(bool, closed);
+    TFormFixture f;
+    TFormMain* form = f.Form.get();
+    QCOMPARE(form->ChannelView->ImageNames, form->ImageNames.get());
+    bool listAlive = false;
+    const QStringList* names = form->ImageNames.get();
+    QObject::connect(form->Client.get(), &QObject::destroyed, [&] {
+        listAlive = form->ChannelView != nullptr;
+        if (listAlive)
+            names = form->ChannelView->ImageNames;
+    });
+    if (closed)
+        QVERIFY(form->close());
+    else
+        f.Form.reset();
+    QVERIFY(listAlive);
+    QCOMPARE(names, nullptr);
 }
 
 void TestMainWindow::exitButtonEndsWhileConnected() {
