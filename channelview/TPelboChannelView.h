@@ -36,7 +36,7 @@ public:
     TPelboChannelView& operator=(const TPelboChannelView&) = delete;
 
     // The visible list. This view owns it and deletes it; its Qt parent, the
-    // container, only shows it. See OwnedListView for the other order.
+    // container, only shows it. See FOwnedListView for the other order.
     TMemberListView* ListView = nullptr;
     // The owner's name table, not owned; the owner clears this before it
     // frees the table.
@@ -84,18 +84,18 @@ private:
 
     // What the rows show, in their order and indexed by name; the control
     // reads them from here.
-    TMemberRows Rows;
+    TMemberRows FRows;
 
     // The list is deleted once in either order: a container deleted first
     // deletes it among its children, and Qt clears this pointer as it goes,
     // so the destructor then finds nothing to delete. (The window deletes
     // this view before its panel; after a container went first, only the
     // destructor may still be called.)
-    QPointer<TMemberListView> OwnedListView;
+    QPointer<TMemberListView> FOwnedListView;
     // Taken from the images and names at SetImages, so that every lookup on
     // the idle path is an index, and neither the image list nor the name
     // table has to outlive the call. The icons go to the control.
-    std::vector<int> IdleVariant;  // per image: its "_timeout" image, or -1
-    std::vector<int> PlainVariant; // per "_timeout" image: its plain image, or -1
-    QHash<QString, int> TagImage;  // plain icon name to image index
+    std::vector<int> FIdleVariant;  // per image: its "_timeout" image, or -1
+    std::vector<int> FPlainVariant; // per "_timeout" image: its plain image, or -1
+    QHash<QString, int> FTagImage;  // plain icon name to image index
 };
