@@ -17,8 +17,8 @@ struct TLineColorEntry {
     QColor Value;
 };
 
-// The one table of line colours: entry i holds the colour with value i.
-inline constexpr std::array kLineColors{
+// The one table of line colours, listed by name and checked against the enum.
+inline constexpr std::array kLineColorTable{
     TLineColorEntry{TLineColor::Black, NamedColors::kBlack},
     TLineColorEntry{TLineColor::Olive, NamedColors::kOlive},
     TLineColorEntry{TLineColor::Green, NamedColors::kGreen},
@@ -26,12 +26,20 @@ inline constexpr std::array kLineColors{
     TLineColorEntry{TLineColor::Red, NamedColors::kRed},
     TLineColorEntry{TLineColor::Navy, NamedColors::kNavy},
 };
-inline constexpr int kLineColorCount = int(kLineColors.size());
+static_assert(IndexedByValue(kLineColorTable, &TLineColorEntry::Line, TLineColor::Navy));
+inline constexpr int kLineColorCount = int(kLineColorTable.size());
 
-static_assert(IndexedByValue(kLineColors, &TLineColorEntry::Line, TLineColor::Navy));
+// The same colours as plain values, indexed by a line colour's value: what
+// a line's record holds.
+inline constexpr std::array<QColor, kLineColorTable.size()> kLineColors = [] {
+    std::array<QColor, kLineColorTable.size()> values{};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = kLineColorTable[i].Value;
+    return values;
+}();
 
 // The value of a line colour; one outside the table (a damaged byte) is black.
 constexpr QColor LineColorValue(TLineColor color) {
     const auto index = std::size_t(color);
-    return index < kLineColors.size() ? kLineColors[index].Value : NamedColors::kBlack;
+    return index < kLineColors.size() ? kLineColors[index] : NamedColors::kBlack;
 }
