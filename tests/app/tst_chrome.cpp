@@ -1,4 +1,4 @@
-#include "FormFixture.h"
+#include "TFormHarness.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -45,7 +45,7 @@ void TestChrome::dragFollowsThePointer_data() {
 void TestChrome::dragFollowsThePointer() {
     QFETCH(Qt::MouseButton, button);
     QFETCH(bool, moves);
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     TPointer pointer{form, form.PanelControl, form.PanelControl->mapToGlobal(QPoint(100, 10))};
     for (int drag = 0; drag < 2; ++drag) {
@@ -71,7 +71,7 @@ void TestChrome::dragFollowsThePointer() {
 }
 
 void TestChrome::dragWithRealMouse() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QPoint start = form.pos();
@@ -94,7 +94,7 @@ void TestChrome::burstOfMovesMeasuredAgainstTheOldPlace_data() {
 // the control had before the burst, its screen position is the pointer's.
 void TestChrome::burstOfMovesMeasuredAgainstTheOldPlace() {
     QFETCH(bool, title);
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QWidget* control = title ? static_cast<QWidget*>(form.PanelControl) : form.PanelResize;
@@ -119,7 +119,7 @@ void TestChrome::burstOfMovesMeasuredAgainstTheOldPlace() {
 }
 
 void TestChrome::emblemStartsNoDrag() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QPoint start = form.pos();
@@ -134,7 +134,7 @@ void TestChrome::emblemStartsNoDrag() {
 }
 
 void TestChrome::gripKeepsTheLowerLimit() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     TPointer pointer{form, form.PanelResize, form.PanelResize->mapToGlobal(QPoint(10, 10))};
     const QPoint grabbed = pointer.Screen;
@@ -169,7 +169,7 @@ void TestChrome::gripKeepsTheLowerLimit() {
 }
 
 void TestChrome::gripHasNoUpperLimit() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     form.resize(400, 300);
     form.PanelResizeMouseDown(form.PanelResize, Qt::LeftButton, {}, 10, 10);
@@ -180,7 +180,7 @@ void TestChrome::gripHasNoUpperLimit() {
 }
 
 void TestChrome::gripWithRealMouse() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTest::mousePress(form.PanelResize, Qt::LeftButton, {}, QPoint(10, 10));
@@ -197,8 +197,8 @@ void TestChrome::gripWithRealMouse() {
 // Tests make several windows: the title bar and the grip move and size their
 // own window, not the one created last, also once that one is gone.
 void TestChrome::eachWindowMovesItself() {
-    TFormFixture first;
-    auto second = std::make_unique<TFormFixture>();
+    TFormHarness first;
+    auto second = std::make_unique<TFormHarness>();
     TFormMain& form = *first.Form;
     const QRect other = second->Form->geometry();
     for (int round = 0; round < 2; ++round) {
@@ -218,7 +218,7 @@ void TestChrome::eachWindowMovesItself() {
 }
 
 void TestChrome::statusTextsRotate() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     const QStringList texts = TFormMain::HelpTexts();
     QCOMPARE(texts.size(), 3);

@@ -1,4 +1,4 @@
-#include "FormFixture.h"
+#include "TFormHarness.h"
 
 #include "TPelboChannelView.h"
 
@@ -59,7 +59,7 @@ private slots:
 };
 
 void TestMainWindow::startState() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     QCOMPARE(FormMain, &form);
     QVERIFY(form.windowFlags() & Qt::FramelessWindowHint);
@@ -169,7 +169,7 @@ void TestMainWindow::designLayout() {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     QFETCH(QString, caption);
-    TFormFixture f;
+    TFormHarness f;
     auto control = f.Form->findChild<QWidget*>(name);
     QVERIFY(control);
     QCOMPARE(control->geometry(), geometry);
@@ -197,7 +197,7 @@ void TestMainWindow::widenedLayout_data() {
 void TestMainWindow::widenedLayout() {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
-    TFormFixture f;
+    TFormHarness f;
     f.Form->PanelChatInput->show();
     f.Form->PanelChatPause->hide();
     f.Form->resize(788, 555);
@@ -211,7 +211,7 @@ void TestMainWindow::widenedLayout() {
 }
 
 void TestMainWindow::chatPanelKeepsItsMinimum() {
-    TFormFixture f;
+    TFormHarness f;
     f.Form->resize(400, 300);
     QCOMPARE(f.Form->PanelChat->width(), 450);
     QCOMPARE(f.Form->PanelChat->height(), 100);
@@ -219,7 +219,7 @@ void TestMainWindow::chatPanelKeepsItsMinimum() {
 }
 
 void TestMainWindow::barsGiveAndTakeRoom() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     const int chatHeight = form.PanelMiddleBorder->height();
     form.PanelChatInput->show();
@@ -234,7 +234,7 @@ void TestMainWindow::barsGiveAndTakeRoom() {
 }
 
 void TestMainWindow::tabSequenceAndFirstFocus() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.PanelControl));
@@ -262,7 +262,7 @@ void TestMainWindow::tabSequenceAndFirstFocus() {
 }
 
 void TestMainWindow::statusReplacesTextAndColour() {
-    TFormFixture f;
+    TFormHarness f;
     const qsizetype lines = f.Form->RichEditChat->LineCount();
     f.Form->Status(QStringLiteral("online"), QColor(0, 255, 0));
     f.Form->Status(QStringLiteral("online"), QColor(255, 255, 0));
@@ -278,12 +278,12 @@ void TestMainWindow::statusWordsAndColours_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("word");
     QTest::addColumn<QColor>("color");
-    QTest::newRow("offline") << int(TStatus::Offline) << "offline" << QColor(255, 0, 0);
-    QTest::newRow("login") << int(TStatus::Login) << "Login" << QColor(255, 255, 0);
-    QTest::newRow("online") << int(TStatus::Online) << "online" << QColor(0, 255, 0);
-    QTest::newRow("pause") << int(TStatus::Pause) << "Pause" << QColor(255, 255, 0);
-    QTest::newRow("error") << int(TStatus::Error) << "Fehler" << QColor(255, 0, 0);
-    QTest::newRow("timeout") << int(TStatus::Timeout) << "Timeout" << QColor(255, 0, 0);
+    QTest::newRow("offline") << int(TStatus::Offline) << "offline" << Colors::Red;
+    QTest::newRow("login") << int(TStatus::Login) << "Login" << Colors::Yellow;
+    QTest::newRow("online") << int(TStatus::Online) << "online" << Colors::Lime;
+    QTest::newRow("pause") << int(TStatus::Pause) << "Pause" << Colors::Yellow;
+    QTest::newRow("error") << int(TStatus::Error) << "Fehler" << Colors::Red;
+    QTest::newRow("timeout") << int(TStatus::Timeout) << "Timeout" << Colors::Red;
 }
 
 // Each state shows its word in its colour, whatever the panel showed before.
@@ -291,7 +291,7 @@ void TestMainWindow::statusWordsAndColours() {
     QFETCH(int, status);
     QFETCH(QString, word);
     QFETCH(QColor, color);
-    TFormFixture f;
+    TFormHarness f;
     f.Form->Status(QStringLiteral("vorher"), QColor(1, 2, 3));
     f.Form->Status(TStatus(status));
     QCOMPARE(f.Form->PanelStatus->Caption(), word);
@@ -301,9 +301,9 @@ void TestMainWindow::statusWordsAndColours() {
 // A close from outside while connected: the members go, the server sees the
 // connection end, and no client handler writes into the half-released window.
 void TestMainWindow::closeReleasesWithoutHandlers() {
-    TFormFixture f;
-    TGatewayFixture gateway;
-    QVERIFY(f.LogIn(gateway));
+    TFormHarness f;
+    TGatewayFixture& gateway = f.Gateway;
+    QVERIFY(f.LogIn({.Answer = kChannelAnswer}));
     gateway.ClearReceived();
     const QStringList before = f.LogLines();
     QVERIFY(f.Form->close());
@@ -329,7 +329,7 @@ void TestMainWindow::listForgetsTheFreedNameTable_data() {
 // list holds no reference to it. The client goes in between.
 void TestMainWindow::listForgetsTheFreedNameTable() {
     QFETCH(bool, closed);
-    TFormFixture f;
+    TFormHarness f;
     TFormMain* form = f.Form.get();
     QCOMPARE(form->ChannelView->ImageNames, form->ImageNames.get());
     bool listAlive = false;
@@ -348,9 +348,9 @@ void TestMainWindow::listForgetsTheFreedNameTable() {
 }
 
 void TestMainWindow::exitButtonEndsWhileConnected() {
-    TFormFixture f;
-    TGatewayFixture gateway;
-    QVERIFY(f.LogIn(gateway));
+    TFormHarness f;
+    TGatewayFixture& gateway = f.Gateway;
+    QVERIFY(f.LogIn({.Answer = kChannelAnswer}));
     gateway.ClearReceived();
     QTimer::singleShot(0, f.Form.get(),
                        [&] { QTest::mouseClick(f.Form->ButtonExit, Qt::LeftButton); });
@@ -361,7 +361,7 @@ void TestMainWindow::exitButtonEndsWhileConnected() {
 }
 
 void TestMainWindow::minimiseAndRestore() {
-    TFormFixture f;
+    TFormHarness f;
     f.Form->AddInfoLine(QStringLiteral("bleibt"));
     const QRect geometry = f.Form->geometry();
     QTest::mouseClick(f.Form->ButtonMinimize, Qt::LeftButton);
@@ -374,7 +374,7 @@ void TestMainWindow::minimiseAndRestore() {
 
 // Enter and Ctrl+Enter never reach the edits; other keys do.
 void TestMainWindow::keysOfTheConnectionEdits() {
-    TFormFixture f;
+    TFormHarness f;
     for (QLineEdit* edit :
          {f.Form->EditAccount, f.Form->EditPasswort, f.Form->EditServer, f.Form->EditChannel}) {
         edit->clear();
@@ -389,10 +389,10 @@ void TestMainWindow::keysOfTheConnectionEdits() {
 }
 
 void TestMainWindow::keysOfTheInputLine() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
-    TGatewayFixture gateway;
-    QVERIFY(f.LogIn(gateway));
+    TGatewayFixture& gateway = f.Gateway;
+    QVERIFY(f.LogIn({.Answer = kChannelAnswer}));
     gateway.ClearReceived();
     form.MemoInput->setFocus();
     // Each key release copies the input line into the working entry.
@@ -415,10 +415,10 @@ void TestMainWindow::keysOfTheInputLine() {
 }
 
 void TestMainWindow::enterInTheHistoryBoxSends() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
-    TGatewayFixture gateway;
-    QVERIFY(f.LogIn(gateway));
+    TGatewayFixture& gateway = f.Gateway;
+    QVERIFY(f.LogIn({.Answer = kChannelAnswer}));
     gateway.ClearReceived();
     form.MemoInput->setPlainText(QStringLiteral("aus der Box"));
     QLineEdit* line = form.ComboInput->lineEdit();
