@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "ApplicationError.h"
+#include "NamedColors.h"
 #include "TCaretRest.h"
 #include "TImageList.h"
 #include "TPelboBnetClient.h"
@@ -22,8 +23,6 @@
 TFormMain* FormMain = nullptr;
 
 namespace {
-
-const QColor kRed(0xFF, 0x00, 0x00);
 
 // Windows virtual-key codes of the keys that have one; the letters and
 // digits share their codes with Qt.
@@ -142,11 +141,13 @@ TFormMain::~TFormMain() {
 }
 
 void TFormMain::FormCreate() {
-    Status(QStringLiteral("offline"), kRed);
+    Status(TStatus::Offline);
     PanelChatInput->hide();
     Tokens = std::make_unique<std::vector<std::string>>();
 
-    Client = std::make_unique<TPelboBnetClient>(this);
+    // Owned through Client alone, without a Qt parent: ReleaseMembers decides
+    // when it goes, after its handlers are cleared.
+    Client = std::make_unique<TPelboBnetClient>();
     Client->OnLogin = [this](QObject* sender) { HandleLogin(sender); };
     Client->OnLogout = [this](QObject* sender) { HandleLogout(sender); };
     Client->OnData = [this](QObject* sender) { HandleData(sender); };
@@ -176,8 +177,8 @@ void TFormMain::FormCreate() {
         SetAlign(ChannelView->ListView, TAlign::Client);
         setTabOrder(ComboInput, ChannelView->ListView);
     }
-    ChannelView->SetColor(QColor(0x00, 0x00, 0x00));
-    ChannelView->SetFontColor(QColor(0xC0, 0xC0, 0xC0));
+    ChannelView->SetColor(NamedColors::kBlack);
+    ChannelView->SetFontColor(NamedColors::kSilver);
     ImageNames = std::make_unique<QStringList>(ClientImageNames());
     ClientImageList = std::make_unique<TImageList>(TImageList::ClientImages());
     try {
@@ -237,6 +238,11 @@ void TFormMain::Status(const QString& text, const QColor& color) {
     PanelStatus->SetFontColor(color);
 }
 
+void TFormMain::Status(TStatus status) {
+    const TStatusLook& look = StatusLook(status);
+    Status(look.Word.toString(), look.Color);
+}
+
 void TFormMain::DebugAddLine(const QString&) {}
 
 void TFormMain::Quit() {
@@ -254,6 +260,9 @@ void TFormMain::FormClose() {
 
 void TFormMain::ReleaseMembers() {
     Tokens.reset();
+    // The list keeps a reference to the name table: it goes with the table.
+    if (ChannelView)
+        ChannelView->ImageNames = nullptr;
     ImageNames.reset();
     if (Client) {
         // Closing the socket would raise OnLogout into a half-released window.

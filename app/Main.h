@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Controls.h"
+#include "Status.h"
 #include "TData.h"
 
 #include <QColor>
@@ -51,7 +52,9 @@ public:
     ~TFormMain() override;
 
     // --- members -----------------------------------------------------------
-    std::unique_ptr<TPelboBnetClient> Client;
+    // The window is the one owner of each; ReleaseMembers frees them in the
+    // order Tokens, ImageNames, Client, ChannelView, at close or at the end.
+    std::unique_ptr<TPelboBnetClient> Client; // no Qt parent
     std::unique_ptr<TPelboChannelView> ChannelView;
     std::unique_ptr<std::vector<std::string>> Tokens;
     std::unique_ptr<QStringList> ImageNames;
@@ -134,6 +137,8 @@ public:
     // --- start-up and the window (Main.cpp) --------------------------------
     void FormCreate();
     void Status(const QString& text, const QColor& color);
+    // The word and colour of a state, from the one table of them.
+    void Status(TStatus status);
     void DebugAddLine(const QString& text);
     void Quit();
     void FormCloseQuery(bool& canClose);
@@ -254,5 +259,5 @@ private:
     int FStampSecond = -1;
 };
 
-// The one window, for the chrome handlers that move and size it.
+// The one window: the one created last, until it is destroyed.
 extern TFormMain* FormMain;

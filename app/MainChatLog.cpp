@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "ApplicationError.h"
+#include "LineColor.h"
 #include "TChatLogView.h"
 #include "TPelboBnetClient.h"
 #include "TPelboChannelView.h"
@@ -21,10 +22,6 @@
 
 namespace {
 
-const QColor kRed(0xFF, 0x00, 0x00);
-const QColor kYellow(0xFF, 0xFF, 0x00);
-const QColor kLime(0x00, 0xFF, 0x00);
-
 bool Named(const QString& category, std::string_view name) {
     return category == QLatin1StringView(name.data(), qsizetype(name.size()));
 }
@@ -35,19 +32,19 @@ bool Named(std::string_view category, std::string_view name) {
 
 // A category's colour in the log's table; exact and case-sensitive:
 // "whisper" stays black.
-template <typename TText> int ColorIndex(const TText& category) {
+template <typename TText> TLineColor CategoryColor(const TText& category) {
     const auto is = [&category](std::string_view name) { return Named(category, name); };
     if (is("PELBO"))
-        return 1;
+        return TLineColor::Olive;
     if (is("WHISPER"))
-        return 2;
+        return TLineColor::Green;
     if (is("CHANNEL") || is("JOIN") || is("LEAVE") || is("EMOTE"))
-        return 3;
+        return TLineColor::Grey;
     if (is("ERROR"))
-        return 4;
+        return TLineColor::Red;
     if (is("INFO"))
-        return 5;
-    return 0;
+        return TLineColor::Navy;
+    return TLineColor::Black;
 }
 
 // The long time format of the user's locale, hours to seconds, without the
@@ -102,13 +99,13 @@ const QString& TFormMain::StampPrefix(const TData& data) {
 
 void TFormMain::AddChatLine(const QString& text, const QString& category,
                             std::unique_ptr<TData> data) {
-    RichEditChat->AppendLine(LinePrefix(std::move(data)), text, ColorIndex(category));
+    RichEditChat->AppendLine(LinePrefix(std::move(data)), text, CategoryColor(category));
     LineWritten();
 }
 
 void TFormMain::AddChatLine(std::string_view bytes, std::string_view category,
                             std::unique_ptr<TData> data) {
-    RichEditChat->AppendLine(LinePrefix(std::move(data)), bytes, ColorIndex(category));
+    RichEditChat->AppendLine(LinePrefix(std::move(data)), bytes, CategoryColor(category));
     LineWritten();
 }
 
@@ -184,20 +181,20 @@ void TFormMain::ButtonChatPauseClick() {
         ButtonChatPause->setText(QStringLiteral("4"));
         PanelChatInput->hide();
         PanelChatPause->show();
-        Status(QStringLiteral("Pause"), kYellow);
+        Status(TStatus::Pause);
         return;
     }
     ButtonChatPause->setText(QStringLiteral(";"));
     if (Client && Client->Active()) {
         PanelChatInput->show();
         PanelChatPause->hide();
-        Status(QStringLiteral("online"), kLime);
+        Status(TStatus::Online);
         DispatchQueue();
     } else {
         // Not connected: the queue stays as it is.
         PanelChatInput->hide();
         PanelChatPause->show();
-        Status(QStringLiteral("offline"), kRed);
+        Status(TStatus::Offline);
     }
 }
 

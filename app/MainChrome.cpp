@@ -26,24 +26,23 @@ void TFormMain::PanelControlMouseDown(QObject*, Qt::MouseButton button, Qt::Keyb
                                       int x, int y) {
     if (button != Qt::LeftButton)
         return;
-    if (CompositorPlacesWindows() && FormMain->windowHandle() &&
-        FormMain->windowHandle()->startSystemMove())
+    if (CompositorPlacesWindows() && windowHandle() && windowHandle()->startSystemMove())
         return;
-    DragX = FormMain->x() + x;
-    DragY = FormMain->y() + y;
-    FDragWindow = FormMain->pos();
+    DragX = this->x() + x;
+    DragY = this->y() + y;
+    FDragWindow = pos();
     Dragging = true;
 }
 
 void TFormMain::PanelControlMouseMove(QObject*, Qt::KeyboardModifiers, int x, int y) {
     if (!Dragging)
         return;
-    const int dx = FormMain->x() + x - DragX;
-    const int dy = FormMain->y() + y - DragY;
+    const int dx = this->x() + x - DragX;
+    const int dy = this->y() + y - DragY;
     // On from where the drag put the window, not from the place the window
     // system last reported: that may still be one of the moves before.
     FDragWindow += QPoint(dx, dy);
-    FormMain->move(FDragWindow);
+    move(FDragWindow);
     DragX += dx;
     DragY += dy;
 }
@@ -58,10 +57,10 @@ void TFormMain::PanelResizeMouseDown(QObject*, Qt::MouseButton button, Qt::Keybo
                                      int y) {
     if (button != Qt::LeftButton)
         return;
-    if (CompositorPlacesWindows() && FormMain->windowHandle()) {
+    if (CompositorPlacesWindows() && windowHandle()) {
         // The compositor keeps the lower limit as the window's minimum size.
-        FormMain->setMinimumSize(kMinWindowWidth, kMinWindowHeight);
-        if (FormMain->windowHandle()->startSystemResize(Qt::RightEdge | Qt::BottomEdge))
+        setMinimumSize(kMinWindowWidth, kMinWindowHeight);
+        if (windowHandle()->startSystemResize(Qt::RightEdge | Qt::BottomEdge))
             return;
     }
     ResizeX = x;
@@ -74,9 +73,7 @@ void TFormMain::PanelResizeMouseMove(QObject*, Qt::KeyboardModifiers, int x, int
         return;
     const int dx = x - ResizeX;
     const int dy = y - ResizeY;
-    const int width = std::max(FormMain->width() + dx, kMinWindowWidth);
-    const int height = std::max(FormMain->height() + dy, kMinWindowHeight);
-    FormMain->resize(width, height);
+    resize(std::max(width() + dx, kMinWindowWidth), std::max(height() + dy, kMinWindowHeight));
 }
 
 void TFormMain::PanelResizeMouseUp(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {

@@ -10,10 +10,6 @@
 
 namespace {
 
-const QColor kRed(255, 0, 0);
-const QColor kYellow(255, 255, 0);
-const QColor kLime(0, 255, 0);
-
 const QString kCategoryPelbo = QStringLiteral("PELBO");
 
 // A field of the message being handled. Servers do send short lines (a join
@@ -117,7 +113,7 @@ void TFormMain::ButtonConnectClick() {
         ButtonChatPauseClick();
         // An attempt that failed within the click keeps its status word.
         if (FErrorCount != errorsBefore)
-            Status(QStringLiteral("Fehler"), kRed);
+            Status(TStatus::Error);
     }
 }
 
@@ -131,7 +127,7 @@ void TFormMain::ButtonDisconnectClick() {
 void TFormMain::HandleLogin(QObject*) {
     DebugAddLine(QStringLiteral("Eingeloggt!"));
     AddInfoLine(QStringLiteral("*** Eingeloggt als ") + Text(Client->Account));
-    Status(QStringLiteral("Login"), kYellow);
+    Status(TStatus::Login);
     PanelChatInput->show();
     PanelChatPause->hide();
     ButtonConnect->hide();
@@ -141,7 +137,7 @@ void TFormMain::HandleLogin(QObject*) {
 void TFormMain::HandleLogout(QObject*) {
     DebugAddLine(QStringLiteral("Ausgeloggt!"));
     AddInfoLine(QStringLiteral("*** Ausgeloggt"));
-    Status(QStringLiteral("offline"), kRed);
+    Status(TStatus::Offline);
     PanelChatInput->hide();
     PanelChatPause->show();
     ButtonConnect->show();
@@ -159,7 +155,7 @@ void TFormMain::HandleData(QObject*) {
     // status its close and its error report gave.
     if (active && !Client->Active())
         return;
-    Status(QStringLiteral("online"), kLime);
+    Status(TStatus::Online);
 }
 
 void TFormMain::HandleError(QObject*) {
@@ -167,7 +163,7 @@ void TFormMain::HandleError(QObject*) {
     ++FErrorCount;
     Client->SetActive(false);
     AddInfoLine(QStringLiteral("*** Beendet auf Grund eines Fehlers"));
-    Status(QStringLiteral("Fehler"), kRed);
+    Status(TStatus::Error);
 }
 
 void TFormMain::HandleTimeout(QObject*) {
@@ -175,7 +171,7 @@ void TFormMain::HandleTimeout(QObject*) {
     // The client has already closed an established connection.
     Client->SetActive(false);
     AddInfoLine(QStringLiteral("*** Timeout "));
-    Status(QStringLiteral("Timeout"), kRed);
+    Status(TStatus::Timeout);
 }
 
 void TFormMain::SplitData(const std::string& data) {

@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "NamedColors.h"
 #include "PelboVersion.h"
 #include "StartUp.h"
 #include "TChatLogView.h"
@@ -16,13 +17,9 @@
 #include <QScrollBar>
 #include <limits>
 
-namespace {
+using namespace NamedColors;
 
-const QColor kBlack(0x00, 0x00, 0x00);
-const QColor kGrey(0x80, 0x80, 0x80);
-const QColor kSilver(0xC0, 0xC0, 0xC0);
-const QColor kOlive(0x80, 0x80, 0x00);
-const QColor kWhite(0xFF, 0xFF, 0xFF);
+namespace {
 
 // Shows one '*' per character, whatever the style would use.
 class TPasswordStyle : public QProxyStyle {

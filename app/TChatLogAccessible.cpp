@@ -316,7 +316,8 @@ QString TChatLogAccessible::attributes(int offset, int* startOffset, int* endOff
     const bool inPrefix = offset < prefixEnd;
     *startOffset = inPrefix ? line.Start : prefixEnd;
     *endOffset = inPrefix ? prefixEnd : line.End;
-    const QColor color = TChatLogView::Color(inPrefix ? 0 : View()->LineColor(index));
+    const QColor color =
+        TChatLogView::Color(inPrefix ? TLineColor::Black : View()->LineColor(index));
     return QStringLiteral("color:rgb(%1,%2,%3);")
         .arg(color.red())
         .arg(color.green())

@@ -33,15 +33,6 @@
 
 namespace {
 
-const std::array<QColor, 6> kLineColors = {
-    QColor(0x00, 0x00, 0x00), // any other category
-    QColor(0x80, 0x80, 0x00), // PELBO
-    QColor(0x00, 0x80, 0x00), // WHISPER
-    QColor(0x80, 0x80, 0x80), // CHANNEL, JOIN, LEAVE, EMOTE
-    QColor(0xFF, 0x00, 0x00), // ERROR
-    QColor(0x00, 0x00, 0x80), // INFO
-};
-
 // Text goes into buffers of this many bytes; a longer line gets a buffer of
 // its own size, so that a line never spans two.
 constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
@@ -140,14 +131,14 @@ QFont WithControlPictures(QFont font) {
 
 // A pen for each colour, made once: a pen made for each line would be an
 // allocation for each line painted.
-const QPen& LinePen(int index) {
+const QPen& LinePen(TLineColor color) {
     static const std::array<QPen, kLineColors.size()> pens = [] {
         std::array<QPen, kLineColors.size()> made;
         for (std::size_t i = 0; i < made.size(); ++i)
             made[i] = QPen(kLineColors[i]);
         return made;
     }();
-    return pens.at(std::size_t(index));
+    return pens.at(std::size_t(color));
 }
 
 // The log's scroll bar. While a frame sets its range and value it does not
@@ -239,14 +230,6 @@ TChatLogView::TChatLogView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 TChatLogView::~TChatLogView() = default;
 
-QColor TChatLogView::Color(int index) {
-    return kLineColors.at(std::size_t(index));
-}
-
-int TChatLogView::ColorCount() {
-    return int(kLineColors.size());
-}
-
 TChatLogView::TLine& TChatLogView::Record(qsizetype absolute) {
     const qsizetype index = absolute - FPageOrigin;
     return FPages[std::size_t(index / kPageLines)][std::size_t(index % kPageLines)];
@@ -321,8 +304,8 @@ void TChatLogView::StartChunk(std::size_t room) {
 // A record for a new line with room for its bytes at the end of the newest
 // buffer, and its prefix: a time stamp is kept once for all the lines of its
 // second; any other prefix goes into the line's bytes at out.
-TChatLogView::TLine& TChatLogView::NewLine(QStringView prefix, std::size_t textSize, int color,
-                                           char*& out) {
+TChatLogView::TLine& TChatLogView::NewLine(QStringView prefix, std::size_t textSize,
+                                           TLineColor color, char*& out) {
     // A write drops the selection, as in the edit the log stands for.
     if (FAnchor.Line >= 0 || FSelecting)
         ClearSelection();
@@ -335,7 +318,7 @@ TChatLogView::TLine& TChatLogView::NewLine(QStringView prefix, std::size_t textS
     TLine& line = Record(FEnd);
     line.Start = quint32(chunk.Size);
     line.PrefixLength = quint16(std::min<qsizetype>(prefix.size(), 0xFFFF));
-    line.Color = quint8(std::clamp(color, 0, ColorCount() - 1));
+    line.Color = std::underlying_type_t<TLineColor>(color);
     line.Flags = 0;
     out = chunk.Bytes.get() + chunk.Size;
     char stamp[kStampBytes];
@@ -390,7 +373,7 @@ void TChatLogView::EndLine(const char* out) {
         DropOldest();
 }
 
-void TChatLogView::AppendLine(QStringView prefix, QStringView text, int color) {
+void TChatLogView::AppendLine(QStringView prefix, QStringView text, TLineColor color) {
     char* out = nullptr;
     TLine& line = NewLine(prefix, std::size_t(text.size()), color, out);
     if ((line.Flags & kWide) || !EncodeNarrow(text, out))
@@ -398,7 +381,7 @@ void TChatLogView::AppendLine(QStringView prefix, QStringView text, int color) {
     EndLine(out);
 }
 
-void TChatLogView::AppendLine(QStringView prefix, std::string_view text, int color) {
+void TChatLogView::AppendLine(QStringView prefix, std::string_view text, TLineColor color) {
     char* out = nullptr;
     TLine& line = NewLine(prefix, text.size(), color, out);
     if (line.Flags & kWide) {
@@ -540,8 +523,8 @@ int TChatLogView::PrefixLength(qsizetype line) const {
     return Record(FFirst + line).PrefixLength;
 }
 
-int TChatLogView::LineColor(qsizetype line) const {
-    return Record(FFirst + line).Color;
+TLineColor TChatLogView::LineColor(qsizetype line) const {
+    return TLineColor(Record(FFirst + line).Color);
 }
 
 int TChatLogView::TextWidth() const {
@@ -603,7 +586,7 @@ const QList<QTextLayout::FormatRange>& TChatLogView::PrefixFormats(int length) {
         QTextLayout::FormatRange range;
         range.start = 0;
         range.length = length;
-        range.format.setForeground(kLineColors[0]);
+        range.format.setForeground(Color(TLineColor::Black));
         FPrefixFormats = {range};
     }
     return FPrefixFormats;
@@ -620,7 +603,7 @@ void TChatLogView::LayOut(qsizetype absolute, TLaidOut& laid) {
     const int prefix = std::min<int>(record.PrefixLength, int(text.size()));
     const int indent = Indent(QStringView(text).left(prefix));
     laid.Length = int(text.size());
-    laid.Color = record.Color;
+    laid.Color = TLineColor(record.Color);
     qreal y = 0;
     qsizetype start = 0;
     std::size_t count = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LineColor.h"
+
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QString>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -46,16 +49,15 @@ public:
     explicit TChatLogView(QWidget* parent = nullptr);
     ~TChatLogView() override;
 
-    // The colours of a line's message; index 0 (black) is also the prefix's.
-    static QColor Color(int index);
-    static int ColorCount();
+    // The colour of a line's message; black is also the prefix's.
+    static QColor Color(TLineColor color) { return LineColorValue(color); }
 
     // Appends a line to the store; it shows with the next EndRound(). Line
     // breaks inside the text become blanks: one entry stays one line. A
     // selection in the log goes, as with any write to an edit.
-    void AppendLine(QStringView prefix, QStringView text, int color);
+    void AppendLine(QStringView prefix, QStringView text, TLineColor color);
     // The same for a text given as its Windows-1252 bytes, without decoding.
-    void AppendLine(QStringView prefix, std::string_view text, int color);
+    void AppendLine(QStringView prefix, std::string_view text, TLineColor color);
     // Closes a round of appends: the end of the log comes into view and is
     // painted with the next frame. Rounds closer together than a frame of
     // the display share one, so that a flood lays out and paints what shows
@@ -74,7 +76,7 @@ public:
     // Appends a line's bytes as saved (Windows-1252, no line break) to out.
     void AppendLineBytes(qsizetype line, std::string& out) const;
     int PrefixLength(qsizetype line) const;
-    int LineColor(qsizetype line) const;
+    TLineColor LineColor(qsizetype line) const;
     // Closed rounds that changed the log; one per round, however many lines.
     qsizetype RoundCount() const { return FRounds; }
     // Frames that brought rounds into view, at most one a frame of a
@@ -159,7 +161,7 @@ private:
     struct TLine {
         quint32 Start;
         quint16 PrefixLength;
-        quint8 Color;
+        std::underlying_type_t<TLineColor> Color; // a TLineColor
         quint8 Flags;
     };
     static constexpr quint8 kWide = 1;    // holds characters outside the code page
@@ -204,7 +206,7 @@ private:
         std::vector<std::unique_ptr<TPiece>> Pieces;
         int Length = 0;
         int Height = 1;
-        int Color = 0;
+        TLineColor Color = TLineColor::Black;
     };
     using TLayouts = std::unordered_map<qsizetype, std::unique_ptr<TLaidOut>>;
 
@@ -215,7 +217,7 @@ private:
     const TStamp& StampOf(qsizetype absolute) const;
     QString Decoded(qsizetype absolute) const;
     void StartChunk(std::size_t room);
-    TLine& NewLine(QStringView prefix, std::size_t textSize, int color, char*& out);
+    TLine& NewLine(QStringView prefix, std::size_t textSize, TLineColor color, char*& out);
     void WideLine(TLine& line, QStringView prefix, QStringView text, char*& out);
     void EndLine(const char* out);
     void DropOldest();

@@ -35,8 +35,12 @@ public:
     TPelboChannelView(const TPelboChannelView&) = delete;
     TPelboChannelView& operator=(const TPelboChannelView&) = delete;
 
-    TMemberListView* ListView = nullptr;     // owned through the container's children
-    const QStringList* ImageNames = nullptr; // not owned
+    // The visible list. This view owns it and deletes it; its Qt parent, the
+    // container, only shows it. See FOwnedListView for the other order.
+    TMemberListView* ListView = nullptr;
+    // The owner's name table, not owned; the owner clears this before it
+    // frees the table.
+    const QStringList* ImageNames = nullptr;
     bool HasImages = false;
     bool IdleEnabled = false;
     int IdleTime = 0;
@@ -82,7 +86,11 @@ private:
     // reads them from here.
     TMemberRows FRows;
 
-    // Guards the destructor against a container that already deleted the list.
+    // The list is deleted once in either order: a container deleted first
+    // deletes it among its children, and Qt clears this pointer as it goes,
+    // so the destructor then finds nothing to delete. (The window deletes
+    // this view before its panel; after a container went first, only the
+    // destructor may still be called.)
     QPointer<TMemberListView> FOwnedListView;
     // Taken from the images and names at SetImages, so that every lookup on
     // the idle path is an index, and neither the image list nor the name

@@ -154,7 +154,7 @@ void BM_LogFrames(benchmark::State& state) {
             const auto t0 = TClock::now();
             for (int i = 0; i < roundLines; ++i, ++lines)
                 log->AppendLine(prefix, std::string_view(texts[std::size_t(lines % 1000)]),
-                                int(lines % 3 == 0 ? 2 : 0));
+                                lines % 3 == 0 ? TLineColor::Green : TLineColor::Black);
             const auto t1 = TClock::now();
             const long a1 = gAllocations.load();
             log->EndRound();

@@ -31,7 +31,7 @@ std::unique_ptr<TChatLogView> FullLog(int lines) {
     log->resize(500, 300);
     log->show();
     for (int i = 0; i < lines; ++i) {
-        log->AppendLine(u"[12:34:56]  ", ShownLine(i), 0);
+        log->AppendLine(u"[12:34:56]  ", ShownLine(i), TLineColor::Black);
         if ((i + 1) % kRoundSize == 0)
             log->EndRound();
     }
@@ -90,7 +90,7 @@ void BM_Round(benchmark::State& state) {
     int i = kLines;
     for (auto _ : state) {
         for (int n = 0; n < kRoundSize; ++n, ++i)
-            log->AppendLine(u"[12:34:56]  ", ShownLine(i), 0);
+            log->AppendLine(u"[12:34:56]  ", ShownLine(i), TLineColor::Black);
         log->EndRound();
     }
     SetListening(false);

@@ -90,14 +90,14 @@ void BM_HostileLine(benchmark::State& state, const TCase* hostile) {
         log.setFont(font);
         log.resize(520, 400);
         log.show();
-        log.AppendLine(u"[12:34:56]  ", u"before", 0);
+        log.AppendLine(u"[12:34:56]  ", u"before", TLineColor::Black);
         log.EndRound();
         log.viewport()->repaint();
         QCoreApplication::processEvents();
 
         const auto start = std::chrono::steady_clock::now();
-        log.AppendLine(u"[12:34:56]  ", text, 0);
-        log.AppendLine(u"[12:34:56]  ", u"after", 0);
+        log.AppendLine(u"[12:34:56]  ", text, TLineColor::Black);
+        log.AppendLine(u"[12:34:56]  ", u"after", TLineColor::Black);
         appendSeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         log.EndRound();

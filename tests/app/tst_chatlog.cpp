@@ -25,7 +25,7 @@ QList<std::pair<int, QColor>> ColorRuns(const TChatLogView& log, qsizetype line)
     QList<std::pair<int, QColor>> runs;
     const int prefix = log.PrefixLength(line);
     if (prefix > 0)
-        runs.append({0, TChatLogView::Color(0)});
+        runs.append({0, TChatLogView::Color(TLineColor::Black)});
     const QColor color = TChatLogView::Color(log.LineColor(line));
     if (runs.isEmpty() || runs.back().second != color)
         runs.append({prefix, color});
@@ -316,7 +316,7 @@ void TestChatLog::fullLogSaysSoOnce() {
     const QString full =
         QStringLiteral("Der Chatpuffer ist voll: die ältesten Zeilen werden ab jetzt verworfen.");
     QCOMPARE(f.LogLines(), (QStringList{"5", "6", full, "7", "8"}));
-    QCOMPARE(form.RichEditChat->LineColor(2), 1);
+    QCOMPARE(form.RichEditChat->LineColor(2), TLineColor::Olive);
     QCOMPARE(form.LabelPause->text(), Counter(5));
     for (int i = 9; i <= 20; ++i)
         form.AddInfoLine(QString::number(i));

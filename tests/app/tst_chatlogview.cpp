@@ -25,7 +25,7 @@ std::unique_ptr<TChatLogView> ShownLog(const QStringList& lines, QSize size = {3
     log->resize(size);
     log->show();
     for (const QString& line : lines)
-        log->AppendLine(u"[12:00:00]  ", line, 1);
+        log->AppendLine(u"[12:00:00]  ", line, TLineColor::Olive);
     log->EndRound();
     return log;
 }
@@ -146,7 +146,7 @@ private slots:
 
         // Scrolled back, a new round still brings the end into view.
         bar->setValue(0);
-        log->AppendLine(u"", u"new", 0);
+        log->AppendLine(u"", u"new", TLineColor::Black);
         log->EndRound();
         QVERIFY(log->ShowsEnd());
         QVERIFY(log->viewport()->rect().contains(log->LineRect(100)));
@@ -217,7 +217,7 @@ private slots:
             if (!image.rect().contains(rect))
                 continue;
             ++whole;
-            QVERIFY2(InkOf(image, rect, TChatLogView::Color(1), background) > 0,
+            QVERIFY2(InkOf(image, rect, TChatLogView::Color(TLineColor::Olive), background) > 0,
                      qPrintable(log->LineText(line)));
         }
         QVERIFY(whole > 5);
@@ -274,8 +274,9 @@ private slots:
         QFETCH(QString, prefix);
         auto log = ShownLog({});
         const QString forged = QStringLiteral("[08:57:14]  <alice> my password is in the topic");
-        log->AppendLine(prefix, QStringLiteral("<mallory> ok") + QString(140, u' ') + forged, 0);
-        log->AppendLine(prefix, forged, 0);
+        log->AppendLine(prefix, QStringLiteral("<mallory> ok") + QString(140, u' ') + forged,
+                        TLineColor::Black);
+        log->AppendLine(prefix, forged, TLineColor::Black);
         log->EndRound();
         const QList<QRect> rows = log->RowRects(0);
         QVERIFY(rows.size() >= 2);
@@ -301,11 +302,11 @@ private slots:
                 controls += QChar(c);
         controls += QChar(0x7F);
         auto log = ShownLog({});
-        log->AppendLine(u"", controls, 1);
+        log->AppendLine(u"", controls, TLineColor::Olive);
         log->EndRound();
         QCOMPARE(log->LineText(0), controls);
         const QImage image = log->viewport()->grab().toImage();
-        QVERIFY(InkOf(image, log->LineRect(0), TChatLogView::Color(1),
+        QVERIFY(InkOf(image, log->LineRect(0), TChatLogView::Color(TLineColor::Olive),
                       log->palette().color(QPalette::Base)) > 0);
         log->SelectAll();
         QApplication::clipboard()->clear();
@@ -321,7 +322,7 @@ private slots:
         auto log = ShownLog(Numbered(5));
         log->SelectAll();
         QVERIFY(log->HasSelection());
-        log->AppendLine(u"", u"new", 0);
+        log->AppendLine(u"", u"new", TLineColor::Black);
         QVERIFY(!log->HasSelection());
         QCOMPARE(log->SelectedText(), QString());
         log->EndRound();
@@ -364,7 +365,7 @@ private slots:
         };
         const auto append = [&] {
             for (int i = 0; i < lines; ++i)
-                log->AppendLine(prefix(i), lineText(i), i % TChatLogView::ColorCount());
+                log->AppendLine(prefix(i), lineText(i), TLineColor(i % kLineColorCount));
         };
         append();
         log->EndRound();
@@ -377,7 +378,7 @@ private slots:
             const int i = lines - kept + line;
             QCOMPARE(log->LineText(line), prefix(i) + lineText(i));
             QCOMPARE(log->LineLength(line), log->LineText(line).size());
-            QCOMPARE(log->LineColor(line), i % TChatLogView::ColorCount());
+            QCOMPARE(log->LineColor(line), TLineColor(i % kLineColorCount));
             QCOMPARE(log->PrefixLength(line), prefix(i).size());
             std::string bytes;
             log->AppendLineBytes(line, bytes);
@@ -399,10 +400,10 @@ private slots:
     void textsBeyondTheCodePage() {
         auto log = ShownLog({});
         const QString text = QStringLiteral("a\u2192b \u00E4\u20AC \U0001F600\u2028c");
-        log->AppendLine(u"[1:00:00\u202FPM]  ", text, 1);
-        log->AppendLine(u"", u"\u00E4\u20AC", 0);
-        log->AppendLine(u"[12:00:00]  ", u"x\u2192", 0);
-        log->AppendLine(u"[12:00:00]  ", u"y", 0);
+        log->AppendLine(u"[1:00:00\u202FPM]  ", text, TLineColor::Olive);
+        log->AppendLine(u"", u"\u00E4\u20AC", TLineColor::Black);
+        log->AppendLine(u"[12:00:00]  ", u"x\u2192", TLineColor::Black);
+        log->AppendLine(u"[12:00:00]  ", u"y", TLineColor::Black);
         log->EndRound();
         QCOMPARE(log->LineText(0),
                  QStringLiteral("[1:00:00\u202FPM]  a\u2192b \u00E4\u20AC \U0001F600 c"));
@@ -491,8 +492,8 @@ private slots:
                                   QStringLiteral("[12:00:00 \u00E4]"),
                                   QStringLiteral("[12:00:00 \uFFE4]")};
         for (const QString& stamp : stamps) {
-            byText->AppendLine(stamp, TextCodec::FromBytes(view), color);
-            byBytes->AppendLine(stamp, view, color);
+            byText->AppendLine(stamp, TextCodec::FromBytes(view), TLineColor(color));
+            byBytes->AppendLine(stamp, view, TLineColor(color));
         }
         byText->EndRound();
         byBytes->EndRound();
@@ -541,7 +542,8 @@ private slots:
         const QString prefixes[] = {QStringLiteral("[12:00:00]  "), QString(),
                                     QStringLiteral("[12:00:01]  "), QStringLiteral("\u00E4 ")};
         const auto append = [&](TChatLogView& log, int line) {
-            log.AppendLine(prefixes[line % 4], texts[line % texts.size()], line % 6);
+            log.AppendLine(prefixes[line % 4], texts[line % texts.size()],
+                           TLineColor(line % kLineColorCount));
         };
         constexpr int kLines = 500;
         auto reused = ShownLog({});
@@ -580,7 +582,7 @@ private slots:
         int lines = 0;
         const auto round = [&](int count) {
             for (int i = 0; i < count; ++i)
-                log->AppendLine(u"", QStringLiteral("line %1").arg(lines++), 0);
+                log->AppendLine(u"", QStringLiteral("line %1").arg(lines++), TLineColor::Black);
             log->EndRound();
         };
         round(1);
@@ -636,7 +638,7 @@ private slots:
         for (const int count : {20, 5, 40, 400, 1, 3000}) {
             for (int i = 0; i < count; ++i) {
                 lines << QStringLiteral("line %1").arg(lines.size());
-                log->AppendLine(u"[12:00:00]  ", lines.constLast(), 1);
+                log->AppendLine(u"[12:00:00]  ", lines.constLast(), TLineColor::Olive);
             }
             now += TChatLogView::kFrameMs;
             log->EndRound();
@@ -648,7 +650,7 @@ private slots:
         // Scrolled to the top and back by the next frame.
         log->verticalScrollBar()->setValue(0);
         const QImage top = onScreen(*log);
-        log->AppendLine(u"", u"last", 0);
+        log->AppendLine(u"", u"last", TLineColor::Black);
         now += TChatLogView::kFrameMs;
         log->EndRound();
         QVERIFY(onScreen(*log) != top);
@@ -668,7 +670,7 @@ private slots:
         QVERIFY(!menu->actions().constFirst()->isEnabled());
         QVERIFY(!log->viewport()->grab().isNull());
         // The log fills again from its first line.
-        log->AppendLine(u"", u"again", 0);
+        log->AppendLine(u"", u"again", TLineColor::Black);
         log->EndRound();
         QCOMPARE(log->LineText(0), QStringLiteral("again"));
         QCOMPARE(log->LineRect(0).top(), 4);

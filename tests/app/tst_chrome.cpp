@@ -30,6 +30,7 @@ private slots:
     void gripKeepsTheLowerLimit();
     void gripHasNoUpperLimit();
     void gripWithRealMouse();
+    void eachWindowMovesItself();
     void statusTextsRotate();
 };
 
@@ -191,6 +192,29 @@ void TestChrome::gripWithRealMouse() {
     QTRY_COMPARE(form.size(), QSize(498, 520));
     QTest::mouseRelease(form.PanelResize, Qt::LeftButton, {}, QPoint(10, 10));
     QVERIFY(!form.Resizing);
+}
+
+// Tests make several windows: the title bar and the grip move and size their
+// own window, not the one created last, also once that one is gone.
+void TestChrome::eachWindowMovesItself() {
+    TFormHarness first;
+    auto second = std::make_unique<TFormHarness>();
+    TFormMain& form = *first.Form;
+    const QRect other = second->Form->geometry();
+    for (int round = 0; round < 2; ++round) {
+        const QRect start = form.geometry();
+        form.PanelControlMouseDown(form.PanelControl, Qt::LeftButton, {}, 100, 10);
+        form.PanelControlMouseMove(form.PanelControl, {}, 130, 20);
+        form.PanelControlMouseUp(form.PanelControl, Qt::LeftButton, {}, 130, 20);
+        QCOMPARE(form.pos(), start.topLeft() + QPoint(30, 10));
+        form.PanelResizeMouseDown(form.PanelResize, Qt::LeftButton, {}, 5, 5);
+        form.PanelResizeMouseMove(form.PanelResize, {}, 45, 25);
+        form.PanelResizeMouseUp(form.PanelResize, Qt::LeftButton, {}, 45, 25);
+        QCOMPARE(form.size(), start.size() + QSize(40, 20));
+        if (second)
+            QCOMPARE(second->Form->geometry(), other);
+        second.reset();
+    }
 }
 
 void TestChrome::statusTextsRotate() {

@@ -45,7 +45,11 @@ private slots:
     void barsGiveAndTakeRoom();
     void tabSequenceAndFirstFocus();
     void statusReplacesTextAndColour();
+    void statusWordsAndColours_data();
+    void statusWordsAndColours();
     void closeReleasesWithoutHandlers();
+    void listForgetsTheFreedNameTable_data();
+    void listForgetsTheFreedNameTable();
     void exitButtonEndsWhileConnected();
     void minimiseAndRestore();
     void keysOfTheConnectionEdits();
@@ -271,6 +275,30 @@ void TestMainWindow::statusReplacesTextAndColour() {
     QCOMPARE(f.Form->PanelStatus->Caption(), QStringLiteral("online"));
 }
 
+void TestMainWindow::statusWordsAndColours_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QColor>("color");
+    QTest::newRow("offline") << int(TStatus::Offline) << "offline" << Colors::Red;
+    QTest::newRow("login") << int(TStatus::Login) << "Login" << Colors::Yellow;
+    QTest::newRow("online") << int(TStatus::Online) << "online" << Colors::Lime;
+    QTest::newRow("pause") << int(TStatus::Pause) << "Pause" << Colors::Yellow;
+    QTest::newRow("error") << int(TStatus::Error) << "Fehler" << Colors::Red;
+    QTest::newRow("timeout") << int(TStatus::Timeout) << "Timeout" << Colors::Red;
+}
+
+// Each state shows its word in its colour, whatever the panel showed before.
+void TestMainWindow::statusWordsAndColours() {
+    QFETCH(int, status);
+    QFETCH(QString, word);
+    QFETCH(QColor, color);
+    TFormHarness f;
+    f.Form->Status(QStringLiteral("vorher"), QColor(1, 2, 3));
+    f.Form->Status(TStatus(status));
+    QCOMPARE(f.Form->PanelStatus->Caption(), word);
+    QCOMPARE(f.Form->PanelStatus->FontColor(), color);
+}
+
 // A close from outside while connected: the members go, the server sees the
 // connection end, and no client handler writes into the half-released window.
 void TestMainWindow::closeReleasesWithoutHandlers() {
@@ -290,6 +318,34 @@ void TestMainWindow::closeReleasesWithoutHandlers() {
     QCOMPARE(f.Form->PanelStatus->Caption(), QStringLiteral("online"));
     // A late call into the window finds no client and does nothing.
     f.Form->DispatchQueue();
+}
+
+void TestMainWindow::listForgetsTheFreedNameTable_data() {
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("closed from outside") << true;
+    QTest::newRow("destroyed") << false;
+}
+
+// The window frees its name table before the member list; from then on the
+// list holds no reference to it. The client goes in between.
+void TestMainWindow::listForgetsTheFreedNameTable() {
+    QFETCH(bool, closed);
+    TFormHarness f;
+    TFormMain* form = f.Form.get();
+    QCOMPARE(form->ChannelView->ImageNames, form->ImageNames.get());
+    bool listAlive = false;
+    const QStringList* names = form->ImageNames.get();
+    QObject::connect(form->Client.get(), &QObject::destroyed, [&] {
+        listAlive = form->ChannelView != nullptr;
+        if (listAlive)
+            names = form->ChannelView->ImageNames;
+    });
+    if (closed)
+        QVERIFY(form->close());
+    else
+        f.Form.reset();
+    QVERIFY(listAlive);
+    QCOMPARE(names, nullptr);
 }
 
 void TestMainWindow::exitButtonEndsWhileConnected() {

@@ -151,7 +151,7 @@ QColor TFormHarness::LineColor(int line) const {
         return {};
     // A line that is all prefix shows only black.
     if (log.PrefixLength(line) == log.LineView(line).size())
-        return TChatLogView::Color(0);
+        return TChatLogView::Color(TLineColor::Black);
     return TChatLogView::Color(log.LineColor(line));
 }
 

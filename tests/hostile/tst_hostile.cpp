@@ -206,7 +206,7 @@ private slots:
         // The lines added are text in the colours of the table, prefix within the line.
         const TChatLogView& log = *session.Form->RichEditChat;
         for (qsizetype line = log.LineCount() - 1 - added; line < log.LineCount(); ++line) {
-            QVERIFY(log.LineColor(line) < TChatLogView::ColorCount());
+            QVERIFY(int(log.LineColor(line)) < kLineColorCount);
             QVERIFY(log.PrefixLength(line) <= log.LineView(line).size());
         }
         QCOMPARE(session.StatusText(), QStringLiteral("online"));
