@@ -2,6 +2,7 @@
 
 #include "ApplicationError.h"
 #include "TCaretRest.h"
+#include "TControlLayout.h"
 #include "TImageList.h"
 #include "TPelboBnetClient.h"
 #include "TPelboChannelView.h"

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "Controls.h"
 #include "TData.h"
+#include "TPanel.h"
+#include "TSpeedButton.h"
+#include "TTimer.h"
 
 #include <QColor>
 #include <QString>
