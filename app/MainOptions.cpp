@@ -14,37 +14,37 @@ namespace {
 // The options panel's six controls for the settings, which work in bytes.
 class TPanelControls final : public TOptionsControls {
 public:
-    explicit TPanelControls(TFormMain& form) : Form_(form) {}
+    explicit TPanelControls(TFormMain& form) : FForm(form) {}
 
-    bool CheckTime() const override { return Form_.CheckTime->isChecked(); }
-    void SetCheckTime(bool checked) override { Form_.CheckTime->setChecked(checked); }
-    bool CheckJoinLeave() const override { return Form_.CheckJoinLeave->isChecked(); }
-    void SetCheckJoinLeave(bool checked) override { Form_.CheckJoinLeave->setChecked(checked); }
+    bool CheckTime() const override { return FForm.CheckTime->isChecked(); }
+    void SetCheckTime(bool checked) override { FForm.CheckTime->setChecked(checked); }
+    bool CheckJoinLeave() const override { return FForm.CheckJoinLeave->isChecked(); }
+    void SetCheckJoinLeave(bool checked) override { FForm.CheckJoinLeave->setChecked(checked); }
     std::string EditAccount() const override {
-        return TextCodec::ToBytes(Form_.EditAccount->text());
+        return TextCodec::ToBytes(FForm.EditAccount->text());
     }
     void SetEditAccount(const std::string& text) override {
-        Form_.EditAccount->setText(TextCodec::FromBytes(text));
+        FForm.EditAccount->setText(TextCodec::FromBytes(text));
     }
     std::string EditPasswort() const override {
-        return TextCodec::ToBytes(Form_.EditPasswort->text());
+        return TextCodec::ToBytes(FForm.EditPasswort->text());
     }
     void SetEditPasswort(const std::string& text) override {
-        Form_.EditPasswort->setText(TextCodec::FromBytes(text));
+        FForm.EditPasswort->setText(TextCodec::FromBytes(text));
     }
-    std::string EditServer() const override { return TextCodec::ToBytes(Form_.EditServer->text()); }
+    std::string EditServer() const override { return TextCodec::ToBytes(FForm.EditServer->text()); }
     void SetEditServer(const std::string& text) override {
-        Form_.EditServer->setText(TextCodec::FromBytes(text));
+        FForm.EditServer->setText(TextCodec::FromBytes(text));
     }
     std::string EditChannel() const override {
-        return TextCodec::ToBytes(Form_.EditChannel->text());
+        return TextCodec::ToBytes(FForm.EditChannel->text());
     }
     void SetEditChannel(const std::string& text) override {
-        Form_.EditChannel->setText(TextCodec::FromBytes(text));
+        FForm.EditChannel->setText(TextCodec::FromBytes(text));
     }
 
 private:
-    TFormMain& Form_;
+    TFormMain& FForm;
 };
 
 // Store failures go to the standard error box and the program goes on;

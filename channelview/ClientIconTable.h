@@ -12,7 +12,7 @@ struct TClientIconEntry {
     std::string_view File; // file name below resources/icons/
 };
 
-inline constexpr std::array<TClientIconEntry, 22> ClientIconTable{{
+inline constexpr std::array<TClientIconEntry, 22> kClientIconTable{{
     {"Default", "00-default.png"}, {"Default_timeout", "01-default-idle.png"},
     {"[CHAT]", "02-chat.png"},     {"[CHAT]_timeout", "03-chat-idle.png"},
     {"[DRTL]", "04-drtl.png"},     {"[DRTL]_timeout", "05-drtl-idle.png"},

@@ -12,15 +12,15 @@ QString ToQString(std::string_view text) {
 
 TImageList TImageList::ClientImages() {
     TImageList list;
-    for (const TClientIconEntry& entry : ClientIconTable)
+    for (const TClientIconEntry& entry : kClientIconTable)
         list.Add(QPixmap(QStringLiteral(":/icons/") + ToQString(entry.File)));
     return list;
 }
 
 QStringList ClientImageNames() {
     QStringList names;
-    names.reserve(static_cast<qsizetype>(ClientIconTable.size()));
-    for (const TClientIconEntry& entry : ClientIconTable)
+    names.reserve(static_cast<qsizetype>(kClientIconTable.size()));
+    for (const TClientIconEntry& entry : kClientIconTable)
         names << ToQString(entry.Name);
     return names;
 }

@@ -15,10 +15,10 @@
 
 namespace {
 
-constexpr int IconSize = 16;
-constexpr int Margin = 2;         // before the icon, between icon and name, after the name
-constexpr int SpokenLimit = 1024; // of a name, to assistive technology
-constexpr int HeaderLimit = 1024; // of a channel's name, in the header
+constexpr int kIconSize = 16;
+constexpr int kMargin = 2;         // before the icon, between icon and name, after the name
+constexpr int kSpokenLimit = 1024; // of a name, to assistive technology
+constexpr int kHeaderLimit = 1024; // of a channel's name, in the header
 
 // A row for assistive technology, by its number; the list drops it as soon
 // as rows go, since the numbers move then.
@@ -38,7 +38,7 @@ public:
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text kind) const override {
         return kind == QAccessible::Name && isValid()
-                   ? TMemberListView::Shown(View->Caption(Row), SpokenLimit)
+                   ? TMemberListView::Shown(View->Caption(Row), kSpokenLimit)
                    : QString();
     }
     void setText(QAccessible::Text, const QString&) override {}
@@ -95,16 +95,16 @@ QAccessibleInterface* MakeAccessible(const QString&, QObject* object) {
 } // namespace
 
 TMemberListView::TMemberListView(const TMemberRows& rows, QWidget* parent)
-    : QAbstractScrollArea(parent), Rows(rows), HeaderModel(new QStandardItemModel(0, 2, this)),
-      HeaderView(new QHeaderView(Qt::Horizontal, this)) {
-    HeaderModel->setHorizontalHeaderLabels({QStringLiteral("Channel"), QString()});
-    HeaderView->setModel(HeaderModel);
-    HeaderView->setSectionsClickable(false);
-    HeaderView->setSectionsMovable(false);
-    HeaderView->setStretchLastSection(false);
-    HeaderView->setSortIndicatorShown(false);
-    HeaderView->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    HeaderView->setFocusPolicy(Qt::NoFocus);
+    : QAbstractScrollArea(parent), FRows(rows), FHeaderModel(new QStandardItemModel(0, 2, this)),
+      FHeaderView(new QHeaderView(Qt::Horizontal, this)) {
+    FHeaderModel->setHorizontalHeaderLabels({QStringLiteral("Channel"), QString()});
+    FHeaderView->setModel(FHeaderModel);
+    FHeaderView->setSectionsClickable(false);
+    FHeaderView->setSectionsMovable(false);
+    FHeaderView->setStretchLastSection(false);
+    FHeaderView->setSortIndicatorShown(false);
+    FHeaderView->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    FHeaderView->setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Base);
@@ -115,40 +115,40 @@ TMemberListView::TMemberListView(const TMemberRows& rows, QWidget* parent)
 }
 
 TMemberListView::~TMemberListView() {
-    for (const QAccessible::Id id : std::as_const(AccessibleRows))
+    for (const QAccessible::Id id : std::as_const(FAccessibleRows))
         QAccessible::deleteAccessibleInterface(id);
 }
 
 QString TMemberListView::HeaderCaption() const {
-    return GivenHeader;
+    return FGivenHeader;
 }
 
 QString TMemberListView::ShownHeaderCaption() const {
-    return HeaderModel->headerData(0, Qt::Horizontal).toString();
+    return FHeaderModel->headerData(0, Qt::Horizontal).toString();
 }
 
 void TMemberListView::SetHeaderCaption(const QString& caption) {
     // Shown like the names, and no longer than a header can show.
-    GivenHeader = caption;
-    HeaderModel->setHeaderData(0, Qt::Horizontal, Shown(caption, HeaderLimit));
+    FGivenHeader = caption;
+    FHeaderModel->setHeaderData(0, Qt::Horizontal, Shown(caption, kHeaderLimit));
 }
 
 int TMemberListView::ColumnWidth(int column) const {
-    return HeaderView->sectionSize(column);
+    return FHeaderView->sectionSize(column);
 }
 
 void TMemberListView::SetColumnWidth(int column, int width) {
-    HeaderView->resizeSection(column, width);
-    HeaderView->setSectionHidden(column, width == 0);
+    FHeaderView->resizeSection(column, width);
+    FHeaderView->setSectionHidden(column, width == 0);
     viewport()->update();
 }
 
 int TMemberListView::RowCount() const {
-    return Rows.Count();
+    return FRows.Count();
 }
 
 QString TMemberListView::Caption(int row) const {
-    return row >= 0 && row < Rows.Count() ? Rows.At(Rows.SlotOf(row)).Name : QString();
+    return row >= 0 && row < FRows.Count() ? FRows.At(FRows.SlotOf(row)).Name : QString();
 }
 
 QString TMemberListView::ShownCaption(int row) const {
@@ -157,9 +157,9 @@ QString TMemberListView::ShownCaption(int row) const {
 }
 
 QIcon TMemberListView::RowIcon(int row) const {
-    if (row < 0 || row >= Rows.Count())
+    if (row < 0 || row >= FRows.Count())
         return {};
-    const int image = Rows.At(Rows.SlotOf(row)).Image;
+    const int image = FRows.At(FRows.SlotOf(row)).Image;
     return image >= 0 && image < static_cast<int>(Icons.size())
                ? Icons[static_cast<std::size_t>(image)]
                : QIcon();
@@ -167,7 +167,7 @@ QIcon TMemberListView::RowIcon(int row) const {
 
 QRect TMemberListView::RowRect(int row) const {
     const int first = verticalScrollBar()->value();
-    if (row < first || row >= Rows.Count())
+    if (row < first || row >= FRows.Count())
         return {};
     const QRect rect(0, (row - first) * RowHeight(), viewport()->width(), RowHeight());
     return rect.intersects(viewport()->rect()) ? rect : QRect();
@@ -177,15 +177,15 @@ int TMemberListView::RowAt(QPoint viewportPos) const {
     if (viewportPos.y() < 0)
         return -1;
     const int row = verticalScrollBar()->value() + viewportPos.y() / RowHeight();
-    return row < Rows.Count() ? row : -1;
+    return row < FRows.Count() ? row : -1;
 }
 
 void TMemberListView::SelectRow(int row) {
-    if (row < -1 || row >= Rows.Count())
+    if (row < -1 || row >= FRows.Count())
         row = -1;
-    if (row == Selected)
+    if (row == FSelected)
         return;
-    Selected = row;
+    FSelected = row;
     viewport()->update();
     if (row >= 0 && QAccessible::isActive()) {
         QAccessibleEvent event(this, hasFocus() ? QAccessible::Focus : QAccessible::Selection);
@@ -198,7 +198,7 @@ void TMemberListView::SelectRow(int row) {
 
 void TMemberListView::RowsAppended() {
     ScrollRangeLater();
-    if (InView(Rows.Count() - 1))
+    if (InView(FRows.Count() - 1))
         viewport()->update();
 }
 
@@ -207,11 +207,11 @@ void TMemberListView::RowsRemoved(const std::vector<int>& rows) {
     // Rows after the last one in view take nothing from what shows.
     const bool shown = !rows.empty() && InView(rows.back());
     for (int row : rows) {
-        if (row == Selected) {
-            Selected = -1;
+        if (row == FSelected) {
+            FSelected = -1;
             lostSelection = true;
-        } else if (row < Selected) {
-            --Selected;
+        } else if (row < FSelected) {
+            --FSelected;
         }
     }
     ScrollRangeLater();
@@ -229,8 +229,8 @@ void TMemberListView::RowChanged(int row) {
 }
 
 void TMemberListView::RowsCleared() {
-    const bool hadSelection = Selected >= 0;
-    Selected = -1;
+    const bool hadSelection = FSelected >= 0;
+    FSelected = -1;
     UpdateGeometries();
     RowsMoved();
     verticalScrollBar()->setValue(0);
@@ -254,24 +254,25 @@ QString TMemberListView::Shown(const QString& name, int limit) {
 }
 
 void TMemberListView::paintEvent(QPaintEvent*) {
-    if (RangePending)
+    if (FRangePending)
         UpdateScrollRange();
     QPainter painter(viewport());
     const int height = RowHeight();
     const int first = verticalScrollBar()->value();
-    const int last = std::min(Rows.Count(), first + viewport()->height() / height + 1);
-    const int textLeft = Margin + IconSize + Margin;
+    const int last = std::min(FRows.Count(), first + viewport()->height() / height + 1);
+    const int textLeft = kMargin + kIconSize + kMargin;
     const int textWidth = TextWidth();
     const QFontMetrics metrics = fontMetrics();
     for (int row = first; row < last; ++row) {
         const QRect rect(0, (row - first) * height, viewport()->width(), height);
-        const bool selected = row == Selected;
+        const bool selected = row == FSelected;
         if (selected)
             painter.fillRect(rect, palette().color(QPalette::Highlight));
-        const TMemberRows::TRow& member = Rows.At(Rows.SlotOf(row));
+        const TMemberRows::TRow& member = FRows.At(FRows.SlotOf(row));
         if (member.Image >= 0 && member.Image < static_cast<int>(Icons.size()))
             Icons[static_cast<std::size_t>(member.Image)].paint(
-                &painter, QRect(Margin, rect.top() + (height - IconSize) / 2, IconSize, IconSize));
+                &painter,
+                QRect(kMargin, rect.top() + (height - kIconSize) / 2, kIconSize, kIconSize));
         // Cut before eliding: eliding measures all of the text it is given.
         const QString shown = metrics.elidedText(Shown(member.Name, textWidth), Qt::ElideRight,
                                                  textWidth, Qt::TextSingleLine);
@@ -293,10 +294,10 @@ void TMemberListView::mousePressEvent(QMouseEvent* event) {
 }
 
 void TMemberListView::keyPressEvent(QKeyEvent* event) {
-    if (RangePending)
+    if (FRangePending)
         UpdateScrollRange();
-    const int count = Rows.Count();
-    int row = Selected;
+    const int count = FRows.Count();
+    int row = FSelected;
     switch (event->key()) {
     case Qt::Key_Up:
         row = row < 0 ? 0 : std::max(0, row - 1);
@@ -338,11 +339,11 @@ void TMemberListView::changeEvent(QEvent* event) {
 }
 
 int TMemberListView::RowHeight() const {
-    return std::max(IconSize, fontMetrics().height()) + 2;
+    return std::max(kIconSize, fontMetrics().height()) + 2;
 }
 
 int TMemberListView::TextWidth() const {
-    return std::max(0, ColumnWidth(0) - IconSize - 3 * Margin);
+    return std::max(0, ColumnWidth(0) - kIconSize - 3 * kMargin);
 }
 
 int TMemberListView::RowsInView() const {
@@ -350,47 +351,47 @@ int TMemberListView::RowsInView() const {
 }
 
 void TMemberListView::UpdateGeometries() {
-    const int headerHeight = HeaderView->isHidden() ? 0 : HeaderView->sizeHint().height();
+    const int headerHeight = FHeaderView->isHidden() ? 0 : FHeaderView->sizeHint().height();
     setViewportMargins(0, headerHeight, 0, 0);
     const QRect area = viewport()->geometry();
-    HeaderView->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
+    FHeaderView->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
     UpdateScrollRange();
 }
 
 void TMemberListView::ScrollRangeLater() {
     // Setting the range posts an event of the scroll area each time: once
     // for a whole burst of joins or leaves is enough.
-    if (RangePending)
+    if (FRangePending)
         return;
-    RangePending = true;
+    FRangePending = true;
     QMetaObject::invokeMethod(
         this, [this] { UpdateScrollRange(); }, Qt::QueuedConnection);
 }
 
 void TMemberListView::UpdateScrollRange() {
-    RangePending = false;
+    FRangePending = false;
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(RowsInView());
-    bar->setRange(0, std::max(0, Rows.Count() - RowsInView()));
+    bar->setRange(0, std::max(0, FRows.Count() - RowsInView()));
 }
 
 QAccessibleInterface* TMemberListView::AccessibleRow(int row) const {
-    if (row < 0 || row >= Rows.Count())
+    if (row < 0 || row >= FRows.Count())
         return nullptr;
-    const auto found = AccessibleRows.constFind(row);
-    if (found != AccessibleRows.constEnd())
+    const auto found = FAccessibleRows.constFind(row);
+    if (found != FAccessibleRows.constEnd())
         return QAccessible::accessibleInterface(*found);
     auto* item = new TRowAccessible(const_cast<TMemberListView*>(this), row);
-    AccessibleRows.insert(row, QAccessible::registerAccessibleInterface(item));
+    FAccessibleRows.insert(row, QAccessible::registerAccessibleInterface(item));
     return item;
 }
 
 void TMemberListView::RowsMoved() {
-    if (AccessibleRows.isEmpty() && !QAccessible::isActive())
+    if (FAccessibleRows.isEmpty() && !QAccessible::isActive())
         return;
-    for (const QAccessible::Id id : std::as_const(AccessibleRows))
+    for (const QAccessible::Id id : std::as_const(FAccessibleRows))
         QAccessible::deleteAccessibleInterface(id);
-    AccessibleRows.clear();
+    FAccessibleRows.clear();
     if (QAccessible::isActive()) {
         QAccessibleEvent event(this, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&event);

@@ -30,7 +30,7 @@ public:
     // The pictures of the image indexes; a row shows none outside them.
     std::vector<QIcon> Icons;
 
-    QHeaderView* Header() const { return HeaderView; }
+    QHeaderView* Header() const { return FHeaderView; }
     QString HeaderCaption() const; // as given; the header shows it like a name
     QString ShownHeaderCaption() const;
     void SetHeaderCaption(const QString& caption);
@@ -45,7 +45,7 @@ public:
     QRect RowRect(int row) const; // in the viewport; empty when out of view
     int RowAt(QPoint viewportPos) const;
 
-    int SelectedRow() const { return Selected; }
+    int SelectedRow() const { return FSelected; }
     void SelectRow(int row); // -1 selects none
     void ClearSelection() { SelectRow(-1); }
 
@@ -81,11 +81,11 @@ private:
     void RowsMoved(); // tells assistive technology, which asks again
     void ScrollTo(int row);
 
-    const TMemberRows& Rows;
-    QStandardItemModel* HeaderModel;
-    QHeaderView* HeaderView;
-    QString GivenHeader = QStringLiteral("Channel"); // the header of the names, as given
-    int Selected = -1;
-    bool RangePending = false; // the scroll range waits for the event loop
-    mutable QHash<int, QAccessible::Id> AccessibleRows;
+    const TMemberRows& FRows;
+    QStandardItemModel* FHeaderModel;
+    QHeaderView* FHeaderView;
+    QString FGivenHeader = QStringLiteral("Channel"); // the header of the names, as given
+    int FSelected = -1;
+    bool FRangePending = false; // the scroll range waits for the event loop
+    mutable QHash<int, QAccessible::Id> FAccessibleRows;
 };

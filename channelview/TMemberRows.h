@@ -23,7 +23,7 @@ public:
     // which only the calls below that take rows away can start.
     using TSlot = std::size_t;
 
-    int Count() const { return Live; }
+    int Count() const { return FLive; }
     void Clear();
     void Append(TRow row);
     // The slots of the rows with that name, in row order; none for a name
@@ -33,14 +33,14 @@ public:
     // were before the call, in falling order.
     std::vector<int> Remove(const QString& name);
 
-    TRow& At(TSlot slot) { return Slots[slot].Row; }
-    const TRow& At(TSlot slot) const { return Slots[slot].Row; }
+    TRow& At(TSlot slot) { return FSlots[slot].Row; }
+    const TRow& At(TSlot slot) const { return FSlots[slot].Row; }
     TSlot SlotOf(int row) const;
     int RowOf(TSlot slot) const;
 
     // Calls f(row) for every row, in row order.
     template <typename F> void ForEach(F f) {
-        for (TEntry& entry : Slots)
+        for (TEntry& entry : FSlots)
             if (entry.Live)
                 f(entry.Row);
     }
@@ -53,8 +53,8 @@ private:
     void Sweep();
     int CountBefore(std::size_t end) const; // live rows in slots [0, end)
 
-    std::vector<TEntry> Slots;
-    std::vector<int> Tree; // Fenwick tree of the live marks, 1-based
-    QHash<QString, std::vector<TSlot>> Index;
-    int Live = 0;
+    std::vector<TEntry> FSlots;
+    std::vector<int> FTree; // Fenwick tree of the live marks, 1-based
+    QHash<QString, std::vector<TSlot>> FIndex;
+    int FLive = 0;
 };

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int StampColumn = 1;
-const QString IdleSuffix = QStringLiteral("_timeout");
+constexpr int kStampColumn = 1;
+const QString kIdleSuffix = QStringLiteral("_timeout");
 
 // The entry of a per-image table, or -1 for an index outside it.
 int Lookup(const std::vector<int>& table, int index) {
@@ -24,32 +24,32 @@ int Lookup(const std::vector<int>& table, int index) {
 // Keeps the list covering its container as the container is resized.
 class TFillContainer : public QObject {
 public:
-    TFillContainer(QWidget* list, QWidget* container) : QObject(list), List(list) {
+    TFillContainer(QWidget* list, QWidget* container) : QObject(list), FList(list) {
         container->installEventFilter(this);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Resize)
-            List->setGeometry(static_cast<QWidget*>(watched)->rect());
+            FList->setGeometry(static_cast<QWidget*>(watched)->rect());
         return false;
     }
 
 private:
-    QWidget* List;
+    QWidget* FList;
 };
 
 } // namespace
 
 TPelboChannelView::TPelboChannelView(QWidget* container) : IdleTimer(std::make_unique<QTimer>()) {
     // Made here, not above: the control reads the rows, declared after it.
-    ListView = new TMemberListView(Rows, container);
-    OwnedListView = ListView;
+    ListView = new TMemberListView(FRows, container);
+    FOwnedListView = ListView;
     ListView->setGeometry(container->rect());
     new TFillContainer(ListView, container);
 
     ListView->SetColumnWidth(0, std::max(0, container->width() - 4));
     // The stamps have a column of their own, never shown.
-    ListView->SetColumnWidth(StampColumn, 0);
+    ListView->SetColumnWidth(kStampColumn, 0);
 
     // The selected member stays visible while the user types in the input line.
     QPalette palette = ListView->palette();
@@ -68,9 +68,9 @@ TPelboChannelView::~TPelboChannelView() {
     // Deleting the list ends its selection; nobody is listening any more.
     OnUserChange = nullptr;
     IdleTimer->stop();
-    if (OwnedListView) {
-        OwnedListView->OnSelectionChange = nullptr;
-        delete OwnedListView.data();
+    if (FOwnedListView) {
+        FOwnedListView->OnSelectionChange = nullptr;
+        delete FOwnedListView.data();
     }
 }
 
@@ -99,18 +99,18 @@ void TPelboChannelView::SetImages(const TImageList& images, const QStringList& n
     ListView->viewport()->update();
 
     const int count = static_cast<int>(names.size());
-    IdleVariant.assign(static_cast<std::size_t>(count), -1);
-    PlainVariant.assign(static_cast<std::size_t>(count), -1);
-    TagImage.clear();
+    FIdleVariant.assign(static_cast<std::size_t>(count), -1);
+    FPlainVariant.assign(static_cast<std::size_t>(count), -1);
+    FTagImage.clear();
     for (int i = 0; i < count; ++i) {
         const QString& name = names[i];
-        if (name.endsWith(IdleSuffix)) {
-            PlainVariant[static_cast<std::size_t>(i)] =
-                static_cast<int>(names.indexOf(name.chopped(IdleSuffix.size())));
+        if (name.endsWith(kIdleSuffix)) {
+            FPlainVariant[static_cast<std::size_t>(i)] =
+                static_cast<int>(names.indexOf(name.chopped(kIdleSuffix.size())));
         } else {
-            IdleVariant[static_cast<std::size_t>(i)] =
-                static_cast<int>(names.indexOf(name + IdleSuffix));
-            TagImage.insert(name, i);
+            FIdleVariant[static_cast<std::size_t>(i)] =
+                static_cast<int>(names.indexOf(name + kIdleSuffix));
+            FTagImage.insert(name, i);
         }
     }
 
@@ -128,7 +128,7 @@ void TPelboChannelView::SetIdleTime(int seconds) {
 }
 
 void TPelboChannelView::NewChannel(const QString& channel) {
-    Rows.Clear();
+    FRows.Clear();
     ListView->RowsCleared();
     ListView->SetHeaderCaption(channel);
 }
@@ -137,31 +137,31 @@ void TPelboChannelView::AddUser(const QString& name, const QString& clientTag) {
     TMemberRows::TRow row{name};
     if (HasImages) {
         // Only plain icon names are client tags: a new member is never idle.
-        row.Image = TagImage.value(clientTag, 0);
+        row.Image = FTagImage.value(clientTag, 0);
         row.Stamp = CurrentStamp();
     }
-    Rows.Append(std::move(row));
+    FRows.Append(std::move(row));
     ListView->RowsAppended();
 }
 
 void TPelboChannelView::RemoveUser(const QString& name) {
-    const std::vector<int> removed = Rows.Remove(name);
+    const std::vector<int> removed = FRows.Remove(name);
     if (!removed.empty())
         ListView->RowsRemoved(removed);
 }
 
 void TPelboChannelView::TouchUser(const QString& name) {
-    const std::vector<TMemberRows::TSlot>& places = Rows.Find(name);
+    const std::vector<TMemberRows::TSlot>& places = FRows.Find(name);
     if (places.empty())
         return;
     const int stamp = CurrentStamp();
     for (const TMemberRows::TSlot slot : places) {
-        TMemberRows::TRow& row = Rows.At(slot);
+        TMemberRows::TRow& row = FRows.At(slot);
         if (HasImages) {
-            const int plain = Lookup(PlainVariant, row.Image);
+            const int plain = Lookup(FPlainVariant, row.Image);
             if (plain >= 0) {
                 row.Image = plain;
-                ListView->RowChanged(Rows.RowOf(slot));
+                ListView->RowChanged(FRows.RowOf(slot));
             }
         }
         row.Stamp = stamp;
@@ -177,11 +177,11 @@ void TPelboChannelView::DoIdleTimer() {
         return;
     const int now = CurrentStamp();
     bool changed = false;
-    Rows.ForEach([&](TMemberRows::TRow& row) {
+    FRows.ForEach([&](TMemberRows::TRow& row) {
         // Rows without an icon or a stamp, idle rows, and icons without an
         // idle variant stay as they are. Not corrected across midnight: an
         // earlier day's stamp gives a negative time.
-        const int idle = Lookup(IdleVariant, row.Image);
+        const int idle = Lookup(FIdleVariant, row.Image);
         if (idle >= 0 && row.Stamp >= 0 && now - row.Stamp > IdleTime) {
             row.Image = idle;
             changed = true;
@@ -224,9 +224,9 @@ int TPelboChannelView::ReadStamp() const {
 }
 
 int TPelboChannelView::ImageIndex(int row) const {
-    return row >= 0 && row < Rows.Count() ? Rows.At(Rows.SlotOf(row)).Image : -1;
+    return row >= 0 && row < FRows.Count() ? FRows.At(FRows.SlotOf(row)).Image : -1;
 }
 
 int TPelboChannelView::Stamp(int row) const {
-    return row >= 0 && row < Rows.Count() ? Rows.At(Rows.SlotOf(row)).Stamp : -1;
+    return row >= 0 && row < FRows.Count() ? FRows.At(FRows.SlotOf(row)).Stamp : -1;
 }

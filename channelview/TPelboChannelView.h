@@ -80,14 +80,14 @@ private:
 
     // What the rows show, in their order and indexed by name; the control
     // reads them from here.
-    TMemberRows Rows;
+    TMemberRows FRows;
 
     // Guards the destructor against a container that already deleted the list.
-    QPointer<TMemberListView> OwnedListView;
+    QPointer<TMemberListView> FOwnedListView;
     // Taken from the images and names at SetImages, so that every lookup on
     // the idle path is an index, and neither the image list nor the name
     // table has to outlive the call. The icons go to the control.
-    std::vector<int> IdleVariant;  // per image: its "_timeout" image, or -1
-    std::vector<int> PlainVariant; // per "_timeout" image: its plain image, or -1
-    QHash<QString, int> TagImage;  // plain icon name to image index
+    std::vector<int> FIdleVariant;  // per image: its "_timeout" image, or -1
+    std::vector<int> FPlainVariant; // per "_timeout" image: its plain image, or -1
+    QHash<QString, int> FTagImage;  // plain icon name to image index
 };

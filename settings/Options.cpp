@@ -15,13 +15,13 @@ namespace {
 // Closes the key also when a value fails.
 class TOpenKey {
 public:
-    explicit TOpenKey(TSettingsStore& store) : Store_(store) { Store_.OpenKey(kKeyPath); }
-    ~TOpenKey() { Store_.CloseKey(); }
+    explicit TOpenKey(TSettingsStore& store) : FStore(store) { FStore.OpenKey(kKeyPath); }
+    ~TOpenKey() { FStore.CloseKey(); }
     TOpenKey(const TOpenKey&) = delete;
     TOpenKey& operator=(const TOpenKey&) = delete;
 
 private:
-    TSettingsStore& Store_;
+    TSettingsStore& FStore;
 };
 
 // xorshift32: a 32-bit state and draws from its top seven bits. The seed
@@ -31,14 +31,14 @@ public:
     static constexpr std::uint32_t kSeed = 0x50E1B0C5u;
 
     unsigned char Next() {
-        State_ ^= State_ << 13;
-        State_ ^= State_ >> 17;
-        State_ ^= State_ << 5;
-        return static_cast<unsigned char>(State_ >> 25);
+        FState ^= FState << 13;
+        FState ^= FState >> 17;
+        FState ^= FState << 5;
+        return static_cast<unsigned char>(FState >> 25);
     }
 
 private:
-    std::uint32_t State_ = kSeed;
+    std::uint32_t FState = kSeed;
 };
 
 } // namespace

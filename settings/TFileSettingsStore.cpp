@@ -109,7 +109,7 @@ TRead ReadFile(const std::string& path, std::string& bytes) {
 
 } // namespace
 
-TFileSettingsStore::TFileSettingsStore(std::string filePath) : FilePath_(std::move(filePath)) {}
+TFileSettingsStore::TFileSettingsStore(std::string filePath) : FFilePath(std::move(filePath)) {}
 
 std::string TFileSettingsStore::DefaultFilePath() {
     std::string folder;
@@ -132,23 +132,23 @@ std::string TFileSettingsStore::DefaultFilePath() {
 
 void TFileSettingsStore::OpenKey(std::string_view path) {
     CloseKey();
-    KeyPath_ = "HKEY_CURRENT_USER\\" + std::string(path);
-    if (FilePath_.empty())
+    FKeyPath = "HKEY_CURRENT_USER\\" + std::string(path);
+    if (FFilePath.empty())
         return;
     std::string bytes;
-    switch (ReadFile(FilePath_, bytes)) {
+    switch (ReadFile(FFilePath, bytes)) {
     case TRead::Failed:
         return;
     case TRead::Missing:
         break;
     case TRead::Ok:
-        Document_ = RegistryFile::Parse(bytes);
-        if (Document_.Damaged)
-            DamagedOriginal_ = std::move(bytes);
+        FDocument = RegistryFile::Parse(bytes);
+        if (FDocument.Damaged)
+            FDamagedOriginal = std::move(bytes);
         break;
     }
-    Document_.Add(KeyPath_);
-    Open_ = true;
+    FDocument.Add(FKeyPath);
+    FOpen = true;
 }
 
 bool TFileSettingsStore::ValueExists(std::string_view name) {
@@ -157,9 +157,9 @@ bool TFileSettingsStore::ValueExists(std::string_view name) {
 }
 
 void TFileSettingsStore::CloseKey() {
-    Open_ = false;
-    Document_ = {};
-    DamagedOriginal_.reset();
+    FOpen = false;
+    FDocument = {};
+    FDamagedOriginal.reset();
 }
 
 std::optional<TRegistryValue> TFileSettingsStore::QueryValue(std::string_view name) {
@@ -198,22 +198,22 @@ bool TFileSettingsStore::SetValue(std::string_view name, std::uint32_t type,
 }
 
 TRegistryKey* TFileSettingsStore::OpenedKey() {
-    return Open_ ? Document_.Find(KeyPath_) : nullptr;
+    return FOpen ? FDocument.Find(FKeyPath) : nullptr;
 }
 
 bool TFileSettingsStore::Persist() {
-    if (!MakeFolders(ParentOf(FilePath_)))
+    if (!MakeFolders(ParentOf(FFilePath)))
         return false;
-    if (DamagedOriginal_) {
-        std::string keep = FilePath_ + ".damaged";
+    if (FDamagedOriginal) {
+        std::string keep = FFilePath + ".damaged";
         for (int i = 1; Exists(keep); ++i) {
             if (i > 99)
                 return false;
-            keep = FilePath_ + ".damaged." + std::to_string(i);
+            keep = FFilePath + ".damaged." + std::to_string(i);
         }
-        if (!ReplaceFile(keep, *DamagedOriginal_))
+        if (!ReplaceFile(keep, *FDamagedOriginal))
             return false;
-        DamagedOriginal_.reset();
+        FDamagedOriginal.reset();
     }
-    return ReplaceFile(FilePath_, RegistryFile::Format(Document_));
+    return ReplaceFile(FFilePath, RegistryFile::Format(FDocument));
 }

@@ -25,7 +25,7 @@ public:
     // empty when neither place is known.
     static std::string DefaultFilePath();
 
-    const std::string& FilePath() const { return FilePath_; }
+    const std::string& FilePath() const { return FFilePath; }
 
     void OpenKey(std::string_view path) override;
     bool ValueExists(std::string_view name) override;
@@ -39,10 +39,10 @@ private:
     TRegistryKey* OpenedKey();
     bool Persist();
 
-    std::string FilePath_;
-    TRegistryDocument Document_;
-    std::string KeyPath_;
-    bool Open_ = false;
+    std::string FFilePath;
+    TRegistryDocument FDocument;
+    std::string FKeyPath;
+    bool FOpen = false;
     // The file as read, while it is damaged and not yet kept aside.
-    std::optional<std::string> DamagedOriginal_;
+    std::optional<std::string> FDamagedOriginal;
 };

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-TRegistrySettingsStore::TRegistrySettingsStore(HKEY root) : Root_(root) {}
+TRegistrySettingsStore::TRegistrySettingsStore(HKEY root) : FRoot(root) {}
 
 TRegistrySettingsStore::~TRegistrySettingsStore() {
     CloseKey();
@@ -11,30 +11,30 @@ TRegistrySettingsStore::~TRegistrySettingsStore() {
 void TRegistrySettingsStore::OpenKey(std::string_view path) {
     CloseKey();
     HKEY key = nullptr;
-    if (::RegCreateKeyExA(Root_, std::string(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+    if (::RegCreateKeyExA(FRoot, std::string(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                           KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS)
-        Key_ = key;
+        FKey = key;
 }
 
 bool TRegistrySettingsStore::ValueExists(std::string_view name) {
-    return Key_ && ::RegQueryValueExA(Key_, std::string(name).c_str(), nullptr, nullptr, nullptr,
+    return FKey && ::RegQueryValueExA(FKey, std::string(name).c_str(), nullptr, nullptr, nullptr,
                                       nullptr) == ERROR_SUCCESS;
 }
 
 void TRegistrySettingsStore::CloseKey() {
-    if (Key_)
-        ::RegCloseKey(Key_);
-    Key_ = nullptr;
+    if (FKey)
+        ::RegCloseKey(FKey);
+    FKey = nullptr;
 }
 
 std::optional<TRegistryValue> TRegistrySettingsStore::QueryValue(std::string_view name) {
-    if (!Key_)
+    if (!FKey)
         return std::nullopt;
     TRegistryValue value;
     value.Name = std::string(name);
     DWORD type = 0;
     DWORD size = 0;
-    if (::RegQueryValueExA(Key_, value.Name.c_str(), nullptr, &type, nullptr, &size) !=
+    if (::RegQueryValueExA(FKey, value.Name.c_str(), nullptr, &type, nullptr, &size) !=
         ERROR_SUCCESS)
         return std::nullopt;
     // The size asked first may be an upper bound (the 8-bit API may report
@@ -43,7 +43,7 @@ std::optional<TRegistryValue> TRegistrySettingsStore::QueryValue(std::string_vie
     for (int attempt = 0; attempt < 8; ++attempt) {
         value.Data.resize(size == 0 ? 1 : size);
         DWORD got = size;
-        const LONG result = ::RegQueryValueExA(Key_, value.Name.c_str(), nullptr, &type,
+        const LONG result = ::RegQueryValueExA(FKey, value.Name.c_str(), nullptr, &type,
                                                reinterpret_cast<BYTE*>(value.Data.data()), &got);
         if (result == ERROR_SUCCESS) {
             value.Data.resize(got);
@@ -59,9 +59,9 @@ std::optional<TRegistryValue> TRegistrySettingsStore::QueryValue(std::string_vie
 
 bool TRegistrySettingsStore::SetValue(std::string_view name, std::uint32_t type,
                                       std::string_view data) {
-    if (!Key_ || data.size() > ULONG_MAX)
+    if (!FKey || data.size() > ULONG_MAX)
         return false;
-    return ::RegSetValueExA(Key_, std::string(name).c_str(), 0, type,
+    return ::RegSetValueExA(FKey, std::string(name).c_str(), 0, type,
                             reinterpret_cast<const BYTE*>(data.data()),
                             static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
 }

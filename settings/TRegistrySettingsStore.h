@@ -27,6 +27,6 @@ protected:
     bool SetValue(std::string_view name, std::uint32_t type, std::string_view data) override;
 
 private:
-    HKEY Root_;
-    HKEY Key_ = nullptr;
+    HKEY FRoot;
+    HKEY FKey = nullptr;
 };

@@ -15,5 +15,5 @@ std::string MessageOf(TSettingsError::TKind kind, const std::string& name) {
 } // namespace
 
 TSettingsError::TSettingsError(TKind kind, std::string valueName)
-    : std::runtime_error(MessageOf(kind, valueName)), Kind_(kind),
-      ValueName_(std::move(valueName)) {}
+    : std::runtime_error(MessageOf(kind, valueName)), FKind(kind),
+      FValueName(std::move(valueName)) {}

@@ -15,10 +15,10 @@ public:
 
     TSettingsError(TKind kind, std::string valueName);
 
-    TKind Kind() const { return Kind_; }
-    const std::string& ValueName() const { return ValueName_; }
+    TKind Kind() const { return FKind; }
+    const std::string& ValueName() const { return FValueName; }
 
 private:
-    TKind Kind_;
-    std::string ValueName_;
+    TKind FKind;
+    std::string FValueName;
 };

@@ -28,7 +28,7 @@ struct TGlyph {
     std::array<std::string_view, 5> Rows;
 };
 
-constexpr std::array<TGlyph, 12> Glyphs{{
+constexpr std::array<TGlyph, 12> kGlyphs{{
     {'?', {"###", "..#", ".##", "...", ".#."}},
     {'B', {"##.", "#.#", "##.", "#.#", "##."}},
     {'O', {"###", "#.#", "#.#", "#.#", "###"}},
@@ -43,11 +43,11 @@ constexpr std::array<TGlyph, 12> Glyphs{{
     {'I', {"#", "#", "#", "#", "#"}},
 }};
 
-constexpr int GlyphHeight = 5;
-constexpr int IconSize = 16;
+constexpr int kGlyphHeight = 5;
+constexpr int kIconSize = 16;
 
 const TGlyph& GlyphOf(char c) {
-    for (const TGlyph& glyph : Glyphs)
+    for (const TGlyph& glyph : kGlyphs)
         if (glyph.Character == c)
             return glyph;
     std::fprintf(stderr, "pelbo_icongen: no glyph for '%c'\n", c);
@@ -62,10 +62,10 @@ int TextWidth(std::string_view text) {
 }
 
 void DrawText(QImage& image, std::string_view text, int top, QRgb colour) {
-    int x = (IconSize - TextWidth(text)) / 2;
+    int x = (kIconSize - TextWidth(text)) / 2;
     for (char c : text) {
         const TGlyph& glyph = GlyphOf(c);
-        for (int row = 0; row < GlyphHeight; ++row)
+        for (int row = 0; row < kGlyphHeight; ++row)
             for (std::size_t col = 0; col < glyph.Rows[row].size(); ++col)
                 if (glyph.Rows[row][col] == '#')
                     image.setPixel(x + static_cast<int>(col), top + row, colour);
@@ -76,20 +76,20 @@ void DrawText(QImage& image, std::string_view text, int top, QRgb colour) {
 // One client's drawing: a frame along the cell's edge around one or two
 // lines of text, all in one colour, everything else transparent.
 QImage ClientIcon(std::string_view line1, std::string_view line2, QRgb colour) {
-    QImage image(IconSize, IconSize, QImage::Format_ARGB32);
+    QImage image(kIconSize, kIconSize, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
-    for (int i = 0; i < IconSize; ++i) {
+    for (int i = 0; i < kIconSize; ++i) {
         image.setPixel(i, 0, colour);
-        image.setPixel(i, IconSize - 1, colour);
+        image.setPixel(i, kIconSize - 1, colour);
         image.setPixel(0, i, colour);
-        image.setPixel(IconSize - 1, i, colour);
+        image.setPixel(kIconSize - 1, i, colour);
     }
     if (line2.empty()) {
-        DrawText(image, line1, (IconSize - GlyphHeight) / 2, colour);
+        DrawText(image, line1, (kIconSize - kGlyphHeight) / 2, colour);
     } else {
-        const int top = (IconSize - (2 * GlyphHeight + 1) + 1) / 2;
+        const int top = (kIconSize - (2 * kGlyphHeight + 1) + 1) / 2;
         DrawText(image, line1, top, colour);
-        DrawText(image, line2, top + GlyphHeight + 1, colour);
+        DrawText(image, line2, top + kGlyphHeight + 1, colour);
     }
     return image;
 }
@@ -101,8 +101,8 @@ struct TClientDrawing {
     QRgb Idle;
 };
 
-// One entry per client, in the order of ClientIconTable (plain and idle pairs).
-constexpr std::array<TClientDrawing, 11> ClientDrawings{{
+// One entry per client, in the order of kClientIconTable (plain and idle pairs).
+constexpr std::array<TClientDrawing, 11> kClientDrawings{{
     {"?", "", qRgb(189, 189, 189), qRgb(123, 123, 123)},
     {"BOT", "", qRgb(255, 255, 0), qRgb(123, 123, 0)},
     {"D1", "", qRgb(255, 0, 0), qRgb(123, 0, 0)},
@@ -162,27 +162,27 @@ double LetterP(TPoint p) {
 }
 
 QImage Emblem(int size) {
-    const QRgb rim = qRgb(24, 58, 112);
-    const QRgb fill = qRgb(58, 120, 216);
-    const QRgb letter = qRgb(255, 255, 255);
+    constexpr QRgb kRim = qRgb(24, 58, 112);
+    constexpr QRgb kFill = qRgb(58, 120, 216);
+    constexpr QRgb kLetter = qRgb(255, 255, 255);
     const double unit = size / 16.0; // pixels per design unit
     const double rimWidth = std::max(1.0, size * 0.06) / unit;
-    constexpr int Samples = 4; // per axis, to smooth the curves of the larger sizes
+    constexpr int kSamples = 4; // per axis, to smooth the curves of the larger sizes
 
     QImage image(size, size, QImage::Format_ARGB32);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             double r = 0, g = 0, b = 0, a = 0;
-            for (int sy = 0; sy < Samples; ++sy) {
-                for (int sx = 0; sx < Samples; ++sx) {
-                    const TPoint p{(x + (sx + 0.5) / Samples) / unit,
-                                   (y + (sy + 0.5) / Samples) / unit};
+            for (int sy = 0; sy < kSamples; ++sy) {
+                for (int sx = 0; sx < kSamples; ++sx) {
+                    const TPoint p{(x + (sx + 0.5) / kSamples) / unit,
+                                   (y + (sy + 0.5) / kSamples) / unit};
                     const double bubble = Bubble(p);
                     if (bubble > 0)
                         continue;
-                    QRgb colour = bubble > -rimWidth ? rim : fill;
+                    QRgb colour = bubble > -rimWidth ? kRim : kFill;
                     if (LetterP(p) <= 0)
-                        colour = letter;
+                        colour = kLetter;
                     r += qRed(colour);
                     g += qGreen(colour);
                     b += qBlue(colour);
@@ -193,7 +193,7 @@ QImage Emblem(int size) {
                 image.setPixel(x, y, qRgba(0, 0, 0, 0));
                 continue;
             }
-            const double alpha = a / (Samples * Samples);
+            const double alpha = a / (kSamples * kSamples);
             image.setPixel(x, y,
                            qRgba(static_cast<int>(std::lround(r / a)),
                                  static_cast<int>(std::lround(g / a)),
@@ -226,11 +226,12 @@ int main(int argc, char** argv) {
     }
 
     bool ok = true;
-    for (std::size_t i = 0; i < ClientIconTable.size(); ++i) {
-        const TClientDrawing& drawing = ClientDrawings[i / 2];
+    for (std::size_t i = 0; i < kClientIconTable.size(); ++i) {
+        const TClientDrawing& drawing = kClientDrawings[i / 2];
         const QRgb colour = i % 2 ? drawing.Idle : drawing.Plain;
-        const QString file = QString::fromLatin1(
-            ClientIconTable[i].File.data(), static_cast<qsizetype>(ClientIconTable[i].File.size()));
+        const QString file =
+            QString::fromLatin1(kClientIconTable[i].File.data(),
+                                static_cast<qsizetype>(kClientIconTable[i].File.size()));
         ok &= Save(ClientIcon(drawing.Line1, drawing.Line2, colour),
                    root.filePath(QStringLiteral("icons/") + file));
     }

@@ -68,7 +68,7 @@ private slots:
         Panel.reset();
     }
 
-    void CreatesTheListAsAFlatReportInsideItsContainer() {
+    void createsTheListAsAFlatReportInsideItsContainer() {
         SetUp(false);
         TMemberListView* list = View->ListView;
         QCOMPARE(list->parentWidget(), Panel.get());
@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(list->ColumnWidth(0), 126);
     }
 
-    void SetIdleTimeStartsAndStopsTheCheck_data() {
+    void setIdleTimeStartsAndStopsTheCheck_data() {
         QTest::addColumn<int>("seconds");
         QTest::addColumn<bool>("enabled");
         QTest::newRow("180") << 180 << true;
@@ -102,7 +102,7 @@ private slots:
         QTest::newRow("0") << 0 << false;
         QTest::newRow("negative") << -5 << false;
     }
-    void SetIdleTimeStartsAndStopsTheCheck() {
+    void setIdleTimeStartsAndStopsTheCheck() {
         QFETCH(int, seconds);
         QFETCH(bool, enabled);
         View->SetIdleTime(seconds);
@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(View->IdleTimer->isActive(), enabled);
     }
 
-    void AddUserPicksTheIconByTag_data() {
+    void addUserPicksTheIconByTag_data() {
         QTest::addColumn<QString>("tag");
         QTest::addColumn<int>("image");
         QTest::newRow("[SEXP]") << "[SEXP]" << 12;
@@ -124,7 +124,7 @@ private slots:
         // An idle name is no client tag: a member who just came is active.
         QTest::newRow("idle name") << "[CHAT]_timeout" << 0;
     }
-    void AddUserPicksTheIconByTag() {
+    void addUserPicksTheIconByTag() {
         QFETCH(QString, tag);
         QFETCH(int, image);
         Now = QTime(10, 59, 50, 999);
@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(Stamp(0), QStringLiteral("39590")); // milliseconds dropped
     }
 
-    void NamesAreKeptExactlyAndInOrder() {
+    void namesAreKeptExactlyAndInOrder() {
         const QStringList names{"Bob", "<b>Eve</b>", "bob", "Bob", "  Ann "};
         for (const QString& name : names)
             View->AddUser(name, QStringLiteral("[CHAT]"));
@@ -146,7 +146,7 @@ private slots:
 
     // Two rows of one name go and come back together; a name that differs
     // only in case is another member.
-    void DuplicatesAndCaseSensitiveNames() {
+    void duplicatesAndCaseSensitiveNames() {
         Now = QTime(10, 0, 0);
         for (const char* name : {"Bob", "Ann", "bob", "Bob", "Cy"})
             View->AddUser(QString::fromLatin1(name), QStringLiteral("[STAR]"));
@@ -176,7 +176,7 @@ private slots:
 
     // Idle strictly after 180 seconds; a touch makes the member active again
     // and the count starts anew.
-    void IdleAfterTheIdleTimeAndActiveAgainOnTouch() {
+    void idleAfterTheIdleTimeAndActiveAgainOnTouch() {
         Now = QTime(10, 59, 50);
         View->AddUser(QStringLiteral("Ann"), QStringLiteral("[W2BN]"));
         View->AddUser(QStringLiteral("Bob"), QStringLiteral("Unknown"));
@@ -206,7 +206,7 @@ private slots:
 
     // A held stamp reads the clock once for a burst of touches, again once
     // it is some milliseconds old, and every time after the hold.
-    void HeldStampReadsTheClockOnceForABurst() {
+    void heldStampReadsTheClockOnceForABurst() {
         Now = QTime(11, 0, 0);
         int reads = 0;
         View->Clock = [&] {
@@ -235,7 +235,7 @@ private slots:
     }
 
     // The elapsed time is not corrected across midnight.
-    void StampFromBeforeMidnightNeverTurnsIdle() {
+    void stampFromBeforeMidnightNeverTurnsIdle() {
         Now = QTime(23, 59, 0);
         View->AddUser(QStringLiteral("Owl"), QStringLiteral("[D2XP]"));
         for (QTime at : {QTime(0, 0, 0), QTime(0, 3, 1), QTime(12, 0, 0), QTime(23, 58, 59)}) {
@@ -250,7 +250,7 @@ private slots:
     }
 
     // Idle icons already shown stay; nothing more turns idle.
-    void IdleTimeZeroStopsTheCheck() {
+    void idleTimeZeroStopsTheCheck() {
         Now = QTime(9, 0, 0);
         View->AddUser(QStringLiteral("Ann"), QStringLiteral("[WAR3]"));
         Tick(QTime(9, 10, 0));
@@ -266,7 +266,7 @@ private slots:
         QCOMPARE(View->ImageIndex(0), 18);
     }
 
-    void NewChannelEmptiesTheListAndNamesTheColumn() {
+    void newChannelEmptiesTheListAndNamesTheColumn() {
         View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
         View->AddUser(QStringLiteral("Bob"), QStringLiteral("[CHAT]"));
         View->NewChannel(QStringLiteral("Public Chat"));
@@ -287,7 +287,7 @@ private slots:
         QCOMPARE(Captions(), QStringList{"Cy"});
     }
 
-    void SetImagesWithMismatchedCountsFails() {
+    void setImagesWithMismatchedCountsFails() {
         SetUp(false);
         QStringList shortNames = Names;
         shortNames.removeLast();
@@ -315,7 +315,7 @@ private slots:
 
     // With a table whose client lacks an idle variant, that client's rows keep
     // their plain icon and the check goes on with the next row.
-    void IconWithoutIdleVariantStaysPlain() {
+    void iconWithoutIdleVariantStaysPlain() {
         SetUp(false);
         QStringList names = Names;
         names[3] = QStringLiteral("[CHAT]_away"); // no "[CHAT]_timeout" any more
@@ -331,7 +331,7 @@ private slots:
         QCOMPARE(View->ImageIndex(0), 2);
     }
 
-    void SelectionIsReported() {
+    void selectionIsReported() {
         Panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
         for (const char* name : {"Ann", "Bob", "Cy"})
@@ -365,7 +365,7 @@ private slots:
 
     // Losing the selected row leaves no stale selection behind, and the
     // control reports it, so that the window can disable its member buttons.
-    void RemovingTheSelectedRowClearsTheSelection() {
+    void removingTheSelectedRowClearsTheSelection() {
         View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
         View->AddUser(QStringLiteral("Bob"), QStringLiteral("[CHAT]"));
         View->ListView->SelectRow(1);
@@ -385,7 +385,7 @@ private slots:
 
     // The window frees its name table before the list; the list must not
     // touch it again, nor call the window while it is being destroyed.
-    void DestroyedAfterItsNameTableAndWithASelection() {
+    void destroyedAfterItsNameTableAndWithASelection() {
         auto names = std::make_unique<QStringList>(ClientImageNames());
         View->SetImages(Images, *names);
         View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
@@ -402,7 +402,7 @@ private slots:
     }
 
     // The idle check changes many icons at once; what is painted follows.
-    void IdleIconIsPainted() {
+    void idleIconIsPainted() {
         Panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
         Now = QTime(12, 0, 0);
@@ -428,7 +428,7 @@ private slots:
     // Many joins, leaves and talk lines over a few names, some of them twice
     // in the list, against a plain list kept beside: the order, the icons and
     // the stamps stay as if every operation walked the rows.
-    void ManyChangesKeepOrderIconsAndStamps() {
+    void manyChangesKeepOrderIconsAndStamps() {
         struct TMember {
             QString Name;
             int Image;
@@ -479,13 +479,13 @@ private slots:
 
     // A channel emptied from the front, from the back and from the middle
     // keeps the others in order at every step.
-    void RemovalKeepsTheOrderOfTheOthers_data() {
+    void removalKeepsTheOrderOfTheOthers_data() {
         QTest::addColumn<QString>("order");
         QTest::newRow("first to last") << "forward";
         QTest::newRow("last to first") << "backward";
         QTest::newRow("every third, then the rest") << "stride";
     }
-    void RemovalKeepsTheOrderOfTheOthers() {
+    void removalKeepsTheOrderOfTheOthers() {
         QFETCH(QString, order);
         constexpr int Count = 300;
         QStringList left;
@@ -512,7 +512,7 @@ private slots:
 
     // The selected member stays selected while others come and go around
     // it, and the selection ends, reported, when its own rows go.
-    void SelectionFollowsRemoval() {
+    void selectionFollowsRemoval() {
         for (int i = 0; i < 200; ++i)
             View->AddUser(QStringLiteral("m%1").arg(i), QStringLiteral("[CHAT]"));
         View->ListView->SelectRow(150);
@@ -533,7 +533,7 @@ private slots:
     }
 
     // Keyboard moves select a row and bring it into view.
-    void KeysMoveTheSelection() {
+    void keysMoveTheSelection() {
         Panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
         for (int i = 0; i < 100; ++i)
@@ -567,7 +567,7 @@ private slots:
 
     // Control characters show as their pictures, so that "ali\x01ce" does
     // not pass for "alice"; the name itself stays as it came.
-    void ControlCharactersShowAsPictures_data() {
+    void controlCharactersShowAsPictures_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shown");
         // clang-format off
@@ -579,7 +579,7 @@ private slots:
         QTest::newRow("blank, NBSP and C1 stay") << QStringLiteral("a b\u00A0c\u0085") << QStringLiteral("a b\u00A0c\u0085");
         // clang-format on
     }
-    void ControlCharactersShowAsPictures() {
+    void controlCharactersShowAsPictures() {
         QFETCH(QString, name);
         QFETCH(QString, shown);
         View->AddUser(name, QStringLiteral("[CHAT]"));
@@ -597,7 +597,7 @@ private slots:
 
     // A row shows no more of a name than its column can hold, so a paint
     // never lays out all of a long name; look-ups use the whole name.
-    void LongNameIsCutForShowingOnly() {
+    void longNameIsCutForShowingOnly() {
         const QString name = QString(64 * 1024, QChar(u'w')) + QStringLiteral("!");
         View->AddUser(name, QStringLiteral("[CHAT]"));
         View->AddUser(name.chopped(1), QStringLiteral("[CHAT]"));
@@ -618,7 +618,7 @@ private slots:
     }
 
     // A cut never splits a character made of two UTF-16 units.
-    void CutKeepsSurrogatePairsWhole() {
+    void cutKeepsSurrogatePairsWhole() {
         const QString clef = QString::fromUcs4(U"\U0001D11E");
         const QString name = clef + clef + clef;
         QCOMPARE(TMemberListView::Shown(name, 3), clef);
@@ -628,7 +628,7 @@ private slots:
     }
 
     // Assistive technology reads the list as items named like the rows.
-    void AssistiveTechnologySeesTheRows() {
+    void assistiveTechnologySeesTheRows() {
         View->NewChannel(QStringLiteral("Public Chat"));
         View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
         View->AddUser(QStringLiteral("b") + QChar(1) + "ob", QStringLiteral("[CHAT]"));
@@ -652,7 +652,7 @@ private slots:
         QVERIFY(!list->child(1));
     }
 
-    void SurvivesItsContainerGoingFirst() {
+    void survivesItsContainerGoingFirst() {
         Panel.reset();
         View.reset();
     }

@@ -14,7 +14,7 @@ class TestClientIcons : public QObject {
     }
 
 private slots:
-    void NamesPairUpWithImages() {
+    void namesPairUpWithImages() {
         const QStringList names = ClientImageNames();
         QCOMPARE(names.size(), qsizetype(22));
         QCOMPARE(TImageList::ClientImages().Count(), 22);
@@ -27,7 +27,7 @@ private slots:
         QCOMPARE(names[12], QStringLiteral("[SEXP]"));
     }
 
-    void IconIsAFramedLabelInOneColour_data() {
+    void iconIsAFramedLabelInOneColour_data() {
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QColor>("colour");
@@ -52,7 +52,7 @@ private slots:
             // clang-format on
         }
     }
-    void IconIsAFramedLabelInOneColour() {
+    void iconIsAFramedLabelInOneColour() {
         QFETCH(int, index);
         QFETCH(QString, name);
         QFETCH(QColor, colour);
@@ -75,7 +75,7 @@ private slots:
         QVERIFY(image.pixelColor(1, 1).alpha() == 0); // a gap between frame and label
     }
 
-    void SharedAndIdleDrawingsMatch() {
+    void sharedAndIdleDrawingsMatch() {
         const TImageList images = TImageList::ClientImages();
         for (int i = 0; i < 22; i += 2)
             QCOMPARE(Mask(images.Image(i + 1).toImage()), Mask(images.Image(i).toImage()));
@@ -86,12 +86,12 @@ private slots:
         QVERIFY(Mask(images.Image(6).toImage()) != Mask(images.Image(8).toImage()));
     }
 
-    void EmblemInEverySize_data() {
+    void emblemInEverySize_data() {
         QTest::addColumn<int>("size");
         for (int size : {16, 32, 48, 256})
             QTest::addRow("%d", size) << size;
     }
-    void EmblemInEverySize() {
+    void emblemInEverySize() {
         QFETCH(int, size);
         const QImage emblem(QStringLiteral(":/emblem/pelbo-%1.png").arg(size));
         QCOMPARE(emblem.size(), QSize(size, size));

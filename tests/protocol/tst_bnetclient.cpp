@@ -25,7 +25,7 @@ private slots:
     void cleanup() { CleanupClient(); }
 
     // The default stamp clock agrees with the system's local time.
-    void LocalTimeOfDayMatchesSystem() {
+    void localTimeOfDayMatchesSystem() {
         for (int i = 0; i < 3; ++i) {
             const int ours = TPelboBnetClient::LocalTimeOfDay().msecsSinceStartOfDay();
             const int system = QTime::currentTime().msecsSinceStartOfDay();
@@ -34,7 +34,7 @@ private slots:
         }
     }
 
-    void SendsPreambleOnConnect() {
+    void sendsPreambleOnConnect() {
         ConnectToGateway();
         QTest::qWait(50);
         QCOMPARE(Gateway->Received(), kPreamble);
@@ -45,7 +45,7 @@ private slots:
 
     // The login is the second receive event, whatever it holds; the join of
     // the channel chosen at connect time follows it, then the data event.
-    void LogsInAtSecondReceiveEvent() {
+    void logsInAtSecondReceiveEvent() {
         auto& client = Recorded->Client;
         ConnectToGateway();
         QVERIFY(client.TimeoutTimer->isActive());
@@ -71,7 +71,7 @@ private slots:
     // The server's 2010 line completes the login at once, whichever receive
     // event brings it: a server may deliver its whole login in one read.
     // Without it the second receive event does. Either way once.
-    void LogsInAtSignUpLine_data() {
+    void logsInAtSignUpLine_data() {
         using L = QList<QByteArray>;
         QTest::addColumn<L>("segments");
         QTest::addColumn<QStringList>("events");
@@ -86,7 +86,7 @@ private slots:
         QTest::newRow("2010 line still open counts when it ends") << L{"1019 ERROR \"a\"\r\n2010 NA", "ME abc\r\n"} << QStringList{"data1", "login", "data2"};
         // clang-format on
     }
-    void LogsInAtSignUpLine() {
+    void logsInAtSignUpLine() {
         QFETCH(QList<QByteArray>, segments);
         QFETCH(QStringList, events);
         auto& client = Recorded->Client;
@@ -103,7 +103,7 @@ private slots:
     }
 
     // After a disconnect the next connection logs in by the same rule.
-    void SignUpRuleStartsAgainAfterDisconnect() {
+    void signUpRuleStartsAgainAfterDisconnect() {
         auto& client = Recorded->Client;
         ConnectToGateway();
         Gateway->SendSegment("2010 NAME abc\r\n");
@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(Gateway->Received(), kPreamble + kJoin);
     }
 
-    void SendsLinesOnlyWhileConnected() {
+    void sendsLinesOnlyWhileConnected() {
         auto& client = Recorded->Client;
         client.SendLine("before");
         LogIn();
@@ -139,7 +139,7 @@ private slots:
 
     // Lines leave the queue oldest first, each with its receive event's
     // arrival time, to the event of its code; anything else is dropped.
-    void DispatchesQueuedLinesInOrder() {
+    void dispatchesQueuedLinesInOrder() {
         Recorded->AssignAllMessages();
         ConnectToGateway();
         Recorded->ClockMSecs = 1000;
@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(Recorded->Messages[2].Data, QByteArray(" y"));
     }
 
-    void DispatchTable_data() {
+    void dispatchTable_data() {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<int>("code");
         for (const int code : {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1009, 1010, 1013, 1014,
@@ -173,7 +173,7 @@ private slots:
         for (const char* line : {"1000 X", "1008 X", "1011 X", "1024 X", "2009 X", "0 X", ""})
             QTest::addRow("dropped '%s'", line) << QByteArray(line) << 0;
     }
-    void DispatchTable() {
+    void dispatchTable() {
         QFETCH(QByteArray, line);
         QFETCH(int, code);
         Recorded->AssignAllMessages();
@@ -190,7 +190,7 @@ private slots:
     }
 
     // A line without a handler leaves the queue without an event.
-    void DropsLinesWithoutHandler() {
+    void dropsLinesWithoutHandler() {
         auto& client = Recorded->Client;
         int talks = 0;
         client.OnDataTalk = [&](TPelboBnetClient*, const std::string&, std::unique_ptr<TData>) {
@@ -209,7 +209,7 @@ private slots:
     }
 
     // TCP may cut a line anywhere; every receive event still counts once.
-    void JoinsSplitLines_data() {
+    void joinsSplitLines_data() {
         QTest::addColumn<QList<QByteArray>>("segments");
         QTest::addColumn<QList<QByteArray>>("lines");
         using L = QList<QByteArray>;
@@ -225,7 +225,7 @@ private slots:
         QTest::newRow("tail waits") << L{"a\r\nb"} << L{"a"};
         // clang-format on
     }
-    void JoinsSplitLines() {
+    void joinsSplitLines() {
         QFETCH(QList<QByteArray>, segments);
         QFETCH(QList<QByteArray>, lines);
         ConnectToGateway();
@@ -237,7 +237,7 @@ private slots:
 
     // A receive event counts even when it brings nothing; the second one
     // completes the login all the same.
-    void EmptyReceiveEventsCount() {
+    void emptyReceiveEventsCount() {
         auto& client = Recorded->Client;
         TPelboBnetClientTestAccess::Receive(client, "");
         TPelboBnetClientTestAccess::Receive(client, "");
@@ -249,7 +249,7 @@ private slots:
     // Text without a line end cannot grow without bound: past 64 KiB its
     // head is queued as a line, and the rest of that line up to its line end
     // is dropped: chat text there is no line of the server's.
-    void BoundsUnterminatedText_data() {
+    void boundsUnterminatedText_data() {
         QTest::addColumn<QList<QByteArray>>("segments");
         QTest::addColumn<QList<QByteArray>>("lines");
         using L = QList<QByteArray>;
@@ -264,7 +264,7 @@ private slots:
         QTest::newRow("long line complete in one event") << L{chunk + chunk + "\r\nnext\r\n"} << L{chunk + chunk, "next"};
         // clang-format on
     }
-    void BoundsUnterminatedText() {
+    void boundsUnterminatedText() {
         QFETCH(QList<QByteArray>, segments);
         QFETCH(QList<QByteArray>, lines);
         auto& client = Recorded->Client;
@@ -278,7 +278,7 @@ private slots:
 
     // A failed read ends its receive event: it is not counted and raises no
     // data event, so the next connection still logs in at its second one.
-    void FailedReadEndsReceiveEvent() {
+    void failedReadEndsReceiveEvent() {
         auto& client = Recorded->Client;
         ConnectToGateway();
         TPelboBnetClientTestAccess::FailNextReceive(client);
@@ -299,12 +299,12 @@ private slots:
     // Memory that runs out while lines are queued or dispatched ends the
     // connection, not the program: the queue is freed first, then the
     // error is raised and the user told. The client stays usable.
-    void AllocationFailureClosesConnection_data() {
+    void allocationFailureClosesConnection_data() {
         QTest::addColumn<bool>("inHandler");
         QTest::newRow("while queueing") << false;
         QTest::newRow("in a message handler") << true;
     }
-    void AllocationFailureClosesConnection() {
+    void allocationFailureClosesConnection() {
         QFETCH(bool, inHandler);
         auto& client = Recorded->Client;
         QStringList handled;
@@ -342,7 +342,7 @@ private slots:
     // Past the bound of held lines the client stops reading; TCP keeps the
     // rest. Once the queue has been dispatched it reads on, and nothing is
     // lost or out of order.
-    void HoldsReadingPastBound() {
+    void holdsReadingPastBound() {
         auto& client = Recorded->Client;
         client.MaxHeldBytes = 64 * 1024;
         ConnectToGateway();
@@ -373,7 +373,7 @@ private slots:
     }
 
     // What a closed connection left half sent does not reach the next one.
-    void DropsTailOnDisconnect() {
+    void dropsTailOnDisconnect() {
         ConnectToGateway();
         Gateway->SendSegment("1018 INFO \"a\"\r\n1019 ERROR \"cut");
         QTRY_COMPARE(Recorded->Client.ReadCount, 1);
@@ -393,7 +393,7 @@ private slots:
     }
 
     // Connect on an established connection closes it first, within the call.
-    void ReconnectClosesFirst() {
+    void reconnectClosesFirst() {
         auto& client = Recorded->Client;
         LogIn();
         Recorded->Events.clear();
@@ -419,7 +419,7 @@ private slots:
 
     // Disconnect closes at once, with one logout before it returns; on a
     // closed client it does nothing.
-    void DisconnectRaisesLogoutOnce() {
+    void disconnectRaisesLogoutOnce() {
         auto& client = Recorded->Client;
         LogIn();
         Recorded->Events.clear();
@@ -434,7 +434,7 @@ private slots:
     }
 
     // A line sent just before Disconnect still reaches the server.
-    void DisconnectAfterSendKeepsLine() {
+    void disconnectAfterSendKeepsLine() {
         LogIn();
         Recorded->Client.SendLine("bye");
         Recorded->Client.Disconnect();
@@ -442,7 +442,7 @@ private slots:
     }
 
     // The gateway dropping the connection is a logout, not an error.
-    void ServerAbortIsLogout() {
+    void serverAbortIsLogout() {
         LogIn();
         Recorded->Events.clear();
         Gateway->AbortClient();
@@ -452,7 +452,7 @@ private slots:
     }
 
     // The owner destroying the client hears nothing more from it.
-    void DestroyingClosesQuietly() {
+    void destroyingClosesQuietly() {
         LogIn();
         bool loggedOut = false;
         Recorded->Client.OnLogout = [&](QObject*) { loggedOut = true; };
@@ -462,7 +462,7 @@ private slots:
     }
 
     // An attempt still under way is abandoned quietly.
-    void DisconnectAbandonsAttempt() {
+    void disconnectAbandonsAttempt() {
         auto& client = Recorded->Client;
         client.Connect();
         client.Disconnect();
@@ -479,7 +479,7 @@ private slots:
         QCOMPARE(Gateway->Received(), kPreamble);
     }
 
-    void ServerChangeRefusedWhileActive() {
+    void serverChangeRefusedWhileActive() {
         auto& client = Recorded->Client;
         const quint16 port = Gateway->Port();
         QVERIFY(client.SetServer("somewhere.example", 4000)); // not active: taken
@@ -499,7 +499,7 @@ private slots:
     }
 
     // Letter case does not make a different host.
-    void ServerHostCaseIgnoredWhileActive() {
+    void serverHostCaseIgnoredWhileActive() {
         Recorded->Client.SetServer("LocalHost", Gateway->Port());
         ConnectToGateway();
         QVERIFY(Recorded->Client.SetServer("localhost", Gateway->Port()));
@@ -509,7 +509,7 @@ private slots:
 
     // A failed look-up closes like a disconnect and tells the user, with
     // no error event.
-    void FailedLookup() {
+    void failedLookup() {
         auto& client = Recorded->Client;
         client.SetServer("", 6112);
         client.Connect();
@@ -523,7 +523,7 @@ private slots:
 
     // A throwing handler loses its own line only, never the client's state,
     // and the exception does not reach the event loop.
-    void ThrowingHandlers() {
+    void throwingHandlers() {
         auto& client = Recorded->Client;
         QStringList handled;
         client.OnDataTalk = [&](TPelboBnetClient*, const std::string& data,

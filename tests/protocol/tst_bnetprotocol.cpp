@@ -16,7 +16,7 @@ QByteArray Bytes(const std::string& s) {
 class TestBnetProtocol : public QObject {
     Q_OBJECT
 private slots:
-    void MessageCode_data() {
+    void messageCode_data() {
         QTest::addColumn<std::string>("line");
         QTest::addColumn<int>("code");
         // clang-format off
@@ -33,13 +33,13 @@ private slots:
         QTest::newRow("NUL inside") << "10\0" "18 INFO"s << 1018;
         // clang-format on
     }
-    void MessageCode() {
+    void messageCode() {
         QFETCH(std::string, line);
         QFETCH(int, code);
         QCOMPARE(Bnet::MessageCode(line), code);
     }
 
-    void MessageData_data() {
+    void messageData_data() {
         QTest::addColumn<std::string>("line");
         QTest::addColumn<std::string>("data");
         // clang-format off
@@ -52,13 +52,13 @@ private slots:
         QTest::newRow("bytes kept") << "1005 \0\xFF\r"s << "\0\xFF\r"s;
         // clang-format on
     }
-    void MessageData() {
+    void messageData() {
         QFETCH(std::string, line);
         QFETCH(std::string, data);
         QCOMPARE(Bytes(std::string(Bnet::MessageData(line))), Bytes(data));
     }
 
-    void SplitFields_data() {
+    void splitFields_data() {
         QTest::addColumn<std::string>("data");
         QTest::addColumn<std::vector<std::string>>("fields");
         using V = std::vector<std::string>;
@@ -77,14 +77,14 @@ private slots:
         QTest::newRow("high bytes and NUL") << "\xE4\0 \xFF"s << V{"\xE4\0"s, "\xFF"};
         // clang-format on
     }
-    void SplitFields() {
+    void splitFields() {
         QFETCH(std::string, data);
         QFETCH(std::vector<std::string>, fields);
         QCOMPARE(Bnet::SplitFields(data), fields);
     }
 
     // The reusing form must not leak fields of an earlier, longer message.
-    void SplitFieldsReusesOutput() {
+    void splitFieldsReusesOutput() {
         std::vector<std::string> fields;
         Bnet::SplitFields("one two three four", fields);
         QCOMPARE(fields.size(), std::size_t(4));
@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(fields, std::vector<std::string>{""});
     }
 
-    void LoginPreamble_data() {
+    void loginPreamble_data() {
         QTest::addColumn<std::string>("account");
         QTest::addColumn<std::string>("password");
         QTest::addColumn<QByteArray>("bytes");
@@ -108,14 +108,14 @@ private slots:
         QTest::newRow("only line breaks") << "\r\n"s << "\n"s << QByteArray("\x03\x04\r\n\r\n", 6);
         // clang-format on
     }
-    void LoginPreamble() {
+    void loginPreamble() {
         QFETCH(std::string, account);
         QFETCH(std::string, password);
         QFETCH(QByteArray, bytes);
         QCOMPARE(Bytes(Bnet::LoginPreamble(account, password)), bytes);
     }
 
-    void OutgoingLine_data() {
+    void outgoingLine_data() {
         QTest::addColumn<std::string>("text");
         QTest::addColumn<QByteArray>("bytes");
         // clang-format off
@@ -132,7 +132,7 @@ private slots:
         QTest::newRow("other control characters stay") << "a\tb\x01\0c"s << QByteArray("a\tb\x01\0c\r\n", 8);
         // clang-format on
     }
-    void OutgoingLine() {
+    void outgoingLine() {
         QFETCH(std::string, text);
         QFETCH(QByteArray, bytes);
         QCOMPARE(Bytes(Bnet::OutgoingLine(text)), bytes);

@@ -12,7 +12,7 @@ private slots:
 
     // A refused connect is an error, not a logout; the time-out started
     // by the attempt still fires 5 s after it began.
-    void RefusedConnection() {
+    void refusedConnection() {
         auto& client = Recorded->Client;
         client.SetServer("127.0.0.1", Gateway->RefusingPort());
         QElapsedTimer clock;
@@ -30,7 +30,7 @@ private slots:
 
     // The timer reads TimeoutSeconds at the start of each attempt, so these
     // tests shorten it instead of waiting 5 s.
-    void TimesOutIncompleteLogin() {
+    void timesOutIncompleteLogin() {
         auto& client = Recorded->Client;
         client.TimeoutSeconds = 1;
         ConnectToGateway();
@@ -43,7 +43,7 @@ private slots:
         QCOMPARE(Gateway->Received(), kPreamble);
     }
 
-    void SecondAttemptKeepsTimeout() {
+    void secondAttemptKeepsTimeout() {
         auto& client = Recorded->Client;
         client.TimeoutSeconds = 1;
         client.Connect();
@@ -55,7 +55,7 @@ private slots:
         QTRY_COMPARE(Recorded->Events, (QStringList{"logout", "logout", "timeout"}));
     }
 
-    void LoginStopsTimeout() {
+    void loginStopsTimeout() {
         Recorded->Client.TimeoutSeconds = 1;
         LogIn();
         QTest::qWait(1200);

@@ -10,7 +10,7 @@ class TestTextCodec : public QObject {
     Q_OBJECT
 private slots:
     // Every byte value comes back unchanged, the five undefined ones too.
-    void AllBytesRoundTrip() {
+    void allBytesRoundTrip() {
         std::string all;
         for (int b = 0; b < 256; ++b)
             all.push_back(static_cast<char>(b));
@@ -19,7 +19,7 @@ private slots:
         QCOMPARE(TextCodec::ToBytes(text), all);
     }
 
-    void FromBytes_data() {
+    void fromBytes_data() {
         QTest::addColumn<std::string>("bytes");
         QTest::addColumn<QString>("text");
         // clang-format off
@@ -32,13 +32,13 @@ private slots:
         QTest::newRow("NUL kept") << "a\0b"s << QString(QStringLiteral("a") + QChar(0) + 'b');
         // clang-format on
     }
-    void FromBytes() {
+    void fromBytes() {
         QFETCH(std::string, bytes);
         QFETCH(QString, text);
         QCOMPARE(TextCodec::FromBytes(bytes), text);
     }
 
-    void ToBytes_data() {
+    void toBytes_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<std::string>("bytes");
         // clang-format off
@@ -49,7 +49,7 @@ private slots:
         QTest::newRow("empty") << QString() << ""s;
         // clang-format on
     }
-    void ToBytes() {
+    void toBytes() {
         QFETCH(QString, text);
         QFETCH(std::string, bytes);
         QCOMPARE(TextCodec::ToBytes(text), bytes);

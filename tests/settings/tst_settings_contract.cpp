@@ -42,7 +42,7 @@ std::string CharsScramblingToZero(std::size_t length) {
 
 } // namespace
 
-CONTRACT_CASE(ScrambleIsItsOwnInverseAndKeepsTheLength) {
+CONTRACT_CASE(scrambleIsItsOwnInverseAndKeepsTheLength) {
     for (const std::string& text :
          {""s, "a"s, "geheim"s, AllBytesFrom1(), std::string(1000, 'x')}) {
         const std::string scrambled = Settings::ScramblePassword(text);
@@ -52,7 +52,7 @@ CONTRACT_CASE(ScrambleIsItsOwnInverseAndKeepsTheLength) {
     }
 }
 
-CONTRACT_CASE(ScrambleTurnsEveryAsciiCharacterIntoAHighByte) {
+CONTRACT_CASE(scrambleTurnsEveryAsciiCharacterIntoAHighByte) {
     for (int c = 0; c < 0x80; ++c) {
         const std::string scrambled = Settings::ScramblePassword(std::string(300, char(c)));
         for (unsigned char byte : scrambled)
@@ -60,7 +60,7 @@ CONTRACT_CASE(ScrambleTurnsEveryAsciiCharacterIntoAHighByte) {
     }
 }
 
-CONTRACT_CASE(StoreKeepsTypesAndBytes) {
+CONTRACT_CASE(storeKeepsTypesAndBytes) {
     TStorePlace place;
     {
         auto store = place.Store();
@@ -97,7 +97,7 @@ CONTRACT_CASE(StoreKeepsTypesAndBytes) {
     CHECK_EQ(place.Peek("text.plain")->Data, "Public Chat\0"s);
 }
 
-CONTRACT_CASE(StringsEndAtTheFirstZeroUnlessReadByStoredSize) {
+CONTRACT_CASE(stringsEndAtTheFirstZeroUnlessReadByStoredSize) {
     TStorePlace place;
     auto store = place.Store();
     store->OpenKey(Settings::kKeyPath);
@@ -114,7 +114,7 @@ CONTRACT_CASE(StringsEndAtTheFirstZeroUnlessReadByStoredSize) {
     CHECK_EQ(place.Peek("inner")->Type, std::uint32_t(kRegSz));
 }
 
-CONTRACT_CASE(ReadingTakesWhatOtherWritersLeave) {
+CONTRACT_CASE(readingTakesWhatOtherWritersLeave) {
     TStorePlace place;
     place.Plant("expand", kRegExpandSz, "%TEMP%\\pelbo\0"s);
     place.Plant("size0", kRegSz, "");
@@ -132,7 +132,7 @@ CONTRACT_CASE(ReadingTakesWhatOtherWritersLeave) {
     store->CloseKey();
 }
 
-CONTRACT_CASE(ReadingTheWrongTypeFails) {
+CONTRACT_CASE(readingTheWrongTypeFails) {
     struct TRow {
         const char* Name;
         std::uint32_t Type;
@@ -168,7 +168,7 @@ CONTRACT_CASE(ReadingTheWrongTypeFails) {
     store->CloseKey();
 }
 
-CONTRACT_CASE(AKeyThatCannotBeCreatedHasNoValuesAndTakesNoWrites) {
+CONTRACT_CASE(aKeyThatCannotBeCreatedHasNoValuesAndTakesNoWrites) {
     TStorePlace place;
     auto store = place.UncreatableStore();
     store->OpenKey(Settings::kKeyPath);
@@ -179,7 +179,7 @@ CONTRACT_CASE(AKeyThatCannotBeCreatedHasNoValuesAndTakesNoWrites) {
     store->CloseKey();
 }
 
-CONTRACT_CASE(LoadOnAnEmptyStoreWritesAndShowsTheDefaults) {
+CONTRACT_CASE(loadOnAnEmptyStoreWritesAndShowsTheDefaults) {
     TStorePlace place;
     TPlainControls controls(false, false, "alt", "alt", "alt", "alt");
     Settings::LoadOptions(*place.Store(), controls, kServer);
@@ -192,7 +192,7 @@ CONTRACT_CASE(LoadOnAnEmptyStoreWritesAndShowsTheDefaults) {
     CHECK_EQ(place.Peek(Settings::kChannel)->Data, "Public Chat\0"s);
 }
 
-CONTRACT_CASE(LoadWritesOnlyTheMissingValues) {
+CONTRACT_CASE(loadWritesOnlyTheMissingValues) {
     TStorePlace place;
     place.Plant(Settings::kTimestamp, kRegDword, Dword(0));
     place.Plant(Settings::kAccount, kRegExpandSz, "%USER%\0"s);
@@ -206,7 +206,7 @@ CONTRACT_CASE(LoadWritesOnlyTheMissingValues) {
     CHECK_EQ(place.Peek(Settings::kJoinLeave)->Data, Dword(1));
 }
 
-CONTRACT_CASE(SaveThenLoadGivesBackTheControls) {
+CONTRACT_CASE(saveThenLoadGivesBackTheControls) {
     const TPlainControls rows[] = {
         {true, false, "Jumbo", "geheim123", "asia.example", "Clan Xyz"},
         {false, false, "", "", "", ""},
@@ -231,7 +231,7 @@ CONTRACT_CASE(SaveThenLoadGivesBackTheControls) {
     }
 }
 
-CONTRACT_CASE(APasswordWhoseScrambledFormHoldsZeroBytesSurvives) {
+CONTRACT_CASE(aPasswordWhoseScrambledFormHoldsZeroBytesSurvives) {
     const std::string zero = CharsScramblingToZero(6);
     // One zero inside and one at the very end of the scrambled form.
     const std::string password = "ab"s + zero[2] + "cd" + zero[5];
@@ -249,7 +249,7 @@ CONTRACT_CASE(APasswordWhoseScrambledFormHoldsZeroBytesSurvives) {
     CHECK_EQ(loaded.Channel, "Public Chat"s);
 }
 
-CONTRACT_CASE(ABooleanStoredAsAShortStringStopsTheLoad) {
+CONTRACT_CASE(aBooleanStoredAsAShortStringStopsTheLoad) {
     TStorePlace place;
     place.Plant(Settings::kJoinLeave, kRegSz, "1\0"s);
     TPlainControls controls(false, false, "old", "old", "old", "old");
@@ -261,7 +261,7 @@ CONTRACT_CASE(ABooleanStoredAsAShortStringStopsTheLoad) {
     CHECK_EQ(place.Peek(Settings::kChannel)->Data, "Public Chat\0"s);
 }
 
-CONTRACT_CASE(AKeyThatCannotBeCreatedFailsTheFirstWrite) {
+CONTRACT_CASE(aKeyThatCannotBeCreatedFailsTheFirstWrite) {
     TStorePlace place;
     TPlainControls controls(false, false, "old", "old", "old", "old");
     CHECK_SETTINGS_ERROR(Settings::LoadOptions(*place.UncreatableStore(), controls, kServer),
