@@ -1,8 +1,8 @@
 // The caret of the input line rests after a while without input, so that an
 // idle window is not woken twice a second, and blinks again at the next key.
 
-#include "FormFixture.h"
 #include "TCaretRest.h"
+#include "TFormHarness.h"
 
 #include <QPlainTextEdit>
 
@@ -16,7 +16,7 @@ private slots:
     }
     void restsAndWakes() {
         QFETCH(bool, byKey);
-        TFormFixture f;
+        TFormHarness f;
         const int blinking = QApplication::cursorFlashTime();
         QVERIFY(blinking > 0);
         TCaretRest* rest = TCaretRest::Install();

@@ -1,5 +1,5 @@
-#include "FormFixture.h"
 #include "TChatLogView.h"
+#include "TFormHarness.h"
 
 #include "TPelboBnetClient.h"
 #include "TextCodec.h"
@@ -122,7 +122,7 @@ void TestChatLog::prefixAndColors() {
     QFETCH(QString, category);
     QFETCH(bool, stamped);
     QFETCH(QColor, color);
-    TFormFixture f;
+    TFormHarness f;
     f.Form->CheckTime->setChecked(stamped);
     f.Form->AddChatLine(QStringLiteral("hello"), category, DataAt(9, 8, 7));
     f.Form->AddChatLine(QStringLiteral("next"), QStringLiteral("TALK"), DataAt(9, 8, 8));
@@ -154,9 +154,9 @@ void TestChatLog::bytesRouteWritesTheSame() {
     message += "end";
     const std::string bytes = message.toStdString();
     const std::string keyword = category.toStdString();
-    TFormFixture byText;
-    TFormFixture byBytes;
-    for (TFormFixture* f : {&byText, &byBytes})
+    TFormHarness byText;
+    TFormHarness byBytes;
+    for (TFormHarness* f : {&byText, &byBytes})
         f->Form->CheckTime->setChecked(stamped);
     for (int second = 7; second < 10; ++second) {
         byText.Form->AddChatLine(TextCodec::FromBytes(bytes), category, DataAt(9, 8, second / 2));
@@ -197,13 +197,13 @@ void TestChatLog::stampInTheLocalesFormat_data() {
 void TestChatLog::stampInTheLocalesFormat() {
     QFETCH(QLocale, locale);
     QFETCH(QString, prefix);
-    TFormFixture f(locale);
+    TFormHarness f({.Locale = locale});
     f.Form->AddInfoLine(QStringLiteral("x"));
     QCOMPARE(f.LogLines(), QStringList{prefix + QLatin1Char('x')});
 }
 
 void TestChatLog::emptyMessages() {
-    TFormFixture f;
+    TFormHarness f;
     f.Form->AddChatLine(QString(), QStringLiteral("ERROR"), DataAt(1, 2, 3));
     f.Form->CheckTime->setChecked(false);
     f.Form->AddChatLine(QString(), QStringLiteral("ERROR"), DataAt(1, 2, 3));
@@ -213,7 +213,7 @@ void TestChatLog::emptyMessages() {
 }
 
 void TestChatLog::counterAndClear() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     QCOMPARE(form.LabelPause->text(), QStringLiteral("Es sind 0 Zeilen im Chatpuffer."));
     form.AddInfoLine(QStringLiteral("eins"));
@@ -247,7 +247,7 @@ void TestChatLog::focusComesBack_data() {
 void TestChatLog::focusComesBack() {
     QFETCH(QString, before);
     QFETCH(QString, after);
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     QVERIFY(QTest::qWaitForWindowActive(&form));
     form.PanelChatInput->show();
@@ -265,7 +265,7 @@ void TestChatLog::focusComesBack() {
 
 // One entry stays one line: for the counter, on screen and in a save.
 void TestChatLog::lineBreaksInsideAMessage() {
-    TFormFixture f;
+    TFormHarness f;
     f.Form->CheckTime->setChecked(false);
     f.Form->AddChatLine(QStringLiteral("a\r\nb\rc\nd") + QChar(0x2029) +
                             QStringLiteral("e\tf\x01g"),
@@ -278,7 +278,7 @@ void TestChatLog::lineBreaksInsideAMessage() {
 // A dispatch round goes into the log as one edit, in order, with the caret
 // at the end so that the last line shows.
 void TestChatLog::roundIsOneEdit() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     WriteRawLines(form);
     for (int i = 0; i < 200; ++i)
@@ -307,7 +307,7 @@ void TestChatLog::roundIsOneEdit() {
 // Past its bound the log lets the oldest lines go and says so in one line,
 // the first time only; the counter counts what it holds.
 void TestChatLog::fullLogSaysSoOnce() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     form.CheckTime->setChecked(false);
     form.RichEditChat->SetLimits(5, 1 << 20);
@@ -333,10 +333,10 @@ void TestChatLog::pauseHoldsServerLines_data() {
 // order with the time they arrived; the program's own lines show at once.
 void TestChatLog::pauseHoldsServerLines() {
     QFETCH(bool, stampedAtResume);
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
-    TGatewayFixture gateway;
-    QVERIFY(f.LogIn(gateway));
+    TGatewayFixture& gateway = f.Gateway;
+    QVERIFY(f.LogIn({.Answer = kChannelAnswer}));
     WriteRawLines(form);
     QCOMPARE(form.PanelStatus->Caption(), QStringLiteral("online"));
     QTest::mouseClick(form.ButtonChatPause, Qt::LeftButton);
@@ -380,7 +380,7 @@ void TestChatLog::pauseHoldsServerLines() {
 }
 
 void TestChatLog::pauseEndsWhileOffline() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     form.ButtonChatPauseClick();
     form.Client->LineQueue.emplace_back("1018 INFO \"wartet\"", DataAt(1, 1, 1));
@@ -419,7 +419,7 @@ void TestChatLog::saveWritesTheLines_data() {
 void TestChatLog::saveWritesTheLines() {
     QFETCH(QList<QByteArray>, messages);
     QFETCH(QByteArray, saved);
-    TFormFixture f;
+    TFormHarness f;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("chat.txt"));
     QVERIFY(WriteAll(path, "an old and much longer file that the save replaces"));
@@ -442,7 +442,7 @@ void TestChatLog::saveWritesTheLines() {
 }
 
 void TestChatLog::saveCancelled() {
-    TFormFixture f;
+    TFormHarness f;
     QTemporaryDir dir;
     f.Form->AddInfoLine(QStringLiteral("bleibt"));
     f.Form->AskSaveFileName = [] { return QString(); };
@@ -470,7 +470,7 @@ void TestChatLog::failedSaveKeepsTheOldFile() {
     QFETCH(QString, error);
     if (readOnlyFolder && geteuid() == 0)
         QSKIP("file permissions do not bind root");
-    TFormFixture f;
+    TFormHarness f;
     QTemporaryDir dir;
     const QString old = dir.filePath(QStringLiteral("old.txt"));
     QVERIFY(WriteAll(old, "the good old file\r\n"));

@@ -1,5 +1,5 @@
-#include "FormFixture.h"
 #include "TChatLogView.h"
+#include "TFormHarness.h"
 #include "TTestFont.h"
 
 #include <QAccessible>
@@ -421,7 +421,7 @@ private slots:
     // The counter under the log and the status word read as their texts and
     // tell when they change.
     void counterAndStatusWord() {
-        TFormFixture fixture;
+        TFormHarness fixture;
         TFormMain& form = *fixture.Form;
         QAccessibleInterface* status = QAccessible::queryAccessibleInterface(form.PanelStatus);
         QVERIFY(status);
@@ -455,10 +455,10 @@ private slots:
     // Lines held back by a pause come out in one round when it ends: the
     // reader hears of them once, with all their text.
     void heldLinesAreOneInsert() {
-        TFormFixture fixture;
+        TFormHarness fixture;
         TFormMain& form = *fixture.Form;
-        TGatewayFixture gateway;
-        QVERIFY(fixture.LogIn(gateway));
+        TGatewayFixture& gateway = fixture.Gateway;
+        QVERIFY(fixture.LogIn({.Answer = kChannelAnswer}));
         form.ButtonChatPauseClick();
         QVERIFY(form.Paused);
         QByteArray segment;
@@ -482,7 +482,7 @@ private slots:
 
     // The window's log is the one a reader finds, with what was written.
     void windowLog() {
-        TFormFixture fixture;
+        TFormHarness fixture;
         TFormMain& form = *fixture.Form;
         form.AddInfoLine(QStringLiteral("erste"));
         form.AddInfoLine(QStringLiteral("zweite"));

@@ -1,7 +1,7 @@
 // Saving the log where the file system gets in the way: a folder the user
 // may not write to around a file the user may write, and a full disk.
 
-#include "FormFixture.h"
+#include "TFormHarness.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -84,7 +84,7 @@ void TestChatSave::folderNotWritable() {
     QFETCH(bool, fileExists);
     QFETCH(bool, fileWritable);
     QFETCH(QString, error);
-    TFormFixture f;
+    TFormHarness f;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     // The user may pass through the test's folder but not write the inner one.
@@ -156,7 +156,7 @@ void TestChatSave::fullDisk() {
                                                 QFile::ExeOther));
     }
 
-    TFormFixture f;
+    TFormHarness f;
     f.Form->CheckTime->setChecked(false);
     for (int i = 0; i < lines; ++i)
         f.Form->AddInfoLine(QStringLiteral("eine Zeile von vierzig Zeichen Länge ...."));

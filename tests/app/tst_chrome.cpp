@@ -1,4 +1,4 @@
-#include "FormFixture.h"
+#include "TFormHarness.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -44,7 +44,7 @@ void TestChrome::dragFollowsThePointer_data() {
 void TestChrome::dragFollowsThePointer() {
     QFETCH(Qt::MouseButton, button);
     QFETCH(bool, moves);
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     TPointer pointer{form, form.PanelControl, form.PanelControl->mapToGlobal(QPoint(100, 10))};
     for (int drag = 0; drag < 2; ++drag) {
@@ -70,7 +70,7 @@ void TestChrome::dragFollowsThePointer() {
 }
 
 void TestChrome::dragWithRealMouse() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QPoint start = form.pos();
@@ -93,7 +93,7 @@ void TestChrome::burstOfMovesMeasuredAgainstTheOldPlace_data() {
 // the control had before the burst, its screen position is the pointer's.
 void TestChrome::burstOfMovesMeasuredAgainstTheOldPlace() {
     QFETCH(bool, title);
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QWidget* control = title ? static_cast<QWidget*>(form.PanelControl) : form.PanelResize;
@@ -118,7 +118,7 @@ void TestChrome::burstOfMovesMeasuredAgainstTheOldPlace() {
 }
 
 void TestChrome::emblemStartsNoDrag() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QPoint start = form.pos();
@@ -133,7 +133,7 @@ void TestChrome::emblemStartsNoDrag() {
 }
 
 void TestChrome::gripKeepsTheLowerLimit() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     TPointer pointer{form, form.PanelResize, form.PanelResize->mapToGlobal(QPoint(10, 10))};
     const QPoint grabbed = pointer.Screen;
@@ -168,7 +168,7 @@ void TestChrome::gripKeepsTheLowerLimit() {
 }
 
 void TestChrome::gripHasNoUpperLimit() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     form.resize(400, 300);
     form.PanelResizeMouseDown(form.PanelResize, Qt::LeftButton, {}, 10, 10);
@@ -179,7 +179,7 @@ void TestChrome::gripHasNoUpperLimit() {
 }
 
 void TestChrome::gripWithRealMouse() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTest::mousePress(form.PanelResize, Qt::LeftButton, {}, QPoint(10, 10));
@@ -194,7 +194,7 @@ void TestChrome::gripWithRealMouse() {
 }
 
 void TestChrome::statusTextsRotate() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     const QStringList texts = TFormMain::HelpTexts();
     QCOMPARE(texts.size(), 3);

@@ -1,4 +1,4 @@
-#include "FormFixture.h"
+#include "TFormHarness.h"
 
 #include "TPelboChannelView.h"
 
@@ -55,7 +55,7 @@ private slots:
 };
 
 void TestMainWindow::startState() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     QCOMPARE(FormMain, &form);
     QVERIFY(form.windowFlags() & Qt::FramelessWindowHint);
@@ -165,7 +165,7 @@ void TestMainWindow::designLayout() {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     QFETCH(QString, caption);
-    TFormFixture f;
+    TFormHarness f;
     auto control = f.Form->findChild<QWidget*>(name);
     QVERIFY(control);
     QCOMPARE(control->geometry(), geometry);
@@ -193,7 +193,7 @@ void TestMainWindow::widenedLayout_data() {
 void TestMainWindow::widenedLayout() {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
-    TFormFixture f;
+    TFormHarness f;
     f.Form->PanelChatInput->show();
     f.Form->PanelChatPause->hide();
     f.Form->resize(788, 555);
@@ -207,7 +207,7 @@ void TestMainWindow::widenedLayout() {
 }
 
 void TestMainWindow::chatPanelKeepsItsMinimum() {
-    TFormFixture f;
+    TFormHarness f;
     f.Form->resize(400, 300);
     QCOMPARE(f.Form->PanelChat->width(), 450);
     QCOMPARE(f.Form->PanelChat->height(), 100);
@@ -215,7 +215,7 @@ void TestMainWindow::chatPanelKeepsItsMinimum() {
 }
 
 void TestMainWindow::barsGiveAndTakeRoom() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     const int chatHeight = form.PanelMiddleBorder->height();
     form.PanelChatInput->show();
@@ -230,7 +230,7 @@ void TestMainWindow::barsGiveAndTakeRoom() {
 }
 
 void TestMainWindow::tabSequenceAndFirstFocus() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.PanelControl));
@@ -258,7 +258,7 @@ void TestMainWindow::tabSequenceAndFirstFocus() {
 }
 
 void TestMainWindow::statusReplacesTextAndColour() {
-    TFormFixture f;
+    TFormHarness f;
     const qsizetype lines = f.Form->RichEditChat->LineCount();
     f.Form->Status(QStringLiteral("online"), QColor(0, 255, 0));
     f.Form->Status(QStringLiteral("online"), QColor(255, 255, 0));
@@ -273,9 +273,9 @@ void TestMainWindow::statusReplacesTextAndColour() {
 // A close from outside while connected: the members go, the server sees the
 // connection end, and no client handler writes into the half-released window.
 void TestMainWindow::closeReleasesWithoutHandlers() {
-    TFormFixture f;
-    TGatewayFixture gateway;
-    QVERIFY(f.LogIn(gateway));
+    TFormHarness f;
+    TGatewayFixture& gateway = f.Gateway;
+    QVERIFY(f.LogIn({.Answer = kChannelAnswer}));
     gateway.ClearReceived();
     const QStringList before = f.LogLines();
     QVERIFY(f.Form->close());
@@ -292,9 +292,9 @@ void TestMainWindow::closeReleasesWithoutHandlers() {
 }
 
 void TestMainWindow::exitButtonEndsWhileConnected() {
-    TFormFixture f;
-    TGatewayFixture gateway;
-    QVERIFY(f.LogIn(gateway));
+    TFormHarness f;
+    TGatewayFixture& gateway = f.Gateway;
+    QVERIFY(f.LogIn({.Answer = kChannelAnswer}));
     gateway.ClearReceived();
     QTimer::singleShot(0, f.Form.get(),
                        [&] { QTest::mouseClick(f.Form->ButtonExit, Qt::LeftButton); });
@@ -305,7 +305,7 @@ void TestMainWindow::exitButtonEndsWhileConnected() {
 }
 
 void TestMainWindow::minimiseAndRestore() {
-    TFormFixture f;
+    TFormHarness f;
     f.Form->AddInfoLine(QStringLiteral("bleibt"));
     const QRect geometry = f.Form->geometry();
     QTest::mouseClick(f.Form->ButtonMinimize, Qt::LeftButton);
@@ -318,7 +318,7 @@ void TestMainWindow::minimiseAndRestore() {
 
 // Enter and Ctrl+Enter never reach the edits; other keys do.
 void TestMainWindow::keysOfTheConnectionEdits() {
-    TFormFixture f;
+    TFormHarness f;
     for (QLineEdit* edit :
          {f.Form->EditAccount, f.Form->EditPasswort, f.Form->EditServer, f.Form->EditChannel}) {
         edit->clear();
@@ -333,10 +333,10 @@ void TestMainWindow::keysOfTheConnectionEdits() {
 }
 
 void TestMainWindow::keysOfTheInputLine() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
-    TGatewayFixture gateway;
-    QVERIFY(f.LogIn(gateway));
+    TGatewayFixture& gateway = f.Gateway;
+    QVERIFY(f.LogIn({.Answer = kChannelAnswer}));
     gateway.ClearReceived();
     form.MemoInput->setFocus();
     // Each key release copies the input line into the working entry.
@@ -359,10 +359,10 @@ void TestMainWindow::keysOfTheInputLine() {
 }
 
 void TestMainWindow::enterInTheHistoryBoxSends() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
-    TGatewayFixture gateway;
-    QVERIFY(f.LogIn(gateway));
+    TGatewayFixture& gateway = f.Gateway;
+    QVERIFY(f.LogIn({.Answer = kChannelAnswer}));
     gateway.ClearReceived();
     form.MemoInput->setPlainText(QStringLiteral("aus der Box"));
     QLineEdit* line = form.ComboInput->lineEdit();

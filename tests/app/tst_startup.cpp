@@ -1,8 +1,8 @@
 // What the program sets up around its window: the platform, Qt's own texts
 // in German and the icon.
 
-#include "FormFixture.h"
 #include "StartUp.h"
+#include "TFormHarness.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -76,7 +76,7 @@ void TestStartUp::platform() {
 
 void TestStartUp::icons() {
     StartUp::SetUpApplication(*qApp);
-    TFormFixture f;
+    TFormHarness f;
     for (const QIcon& icon : {f.Form->windowIcon(), QApplication::windowIcon()}) {
         QCOMPARE(icon.availableSizes(),
                  (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(256, 256)}));
@@ -90,7 +90,7 @@ void TestStartUp::icons() {
 // it replaces a file.
 void TestStartUp::saveDialogInGerman() {
     QVERIFY2(StartUp::LoadGermanQtTexts(*qApp), "Qt's German texts (qt6-translations-l10n)");
-    TFormFixture f;
+    TFormHarness f;
     QTemporaryDir dir;
     const QString existing = dir.filePath(QStringLiteral("alt.txt"));
     QFile file(existing);
@@ -133,7 +133,7 @@ void TestStartUp::saveDialogInGerman() {
 // The right-click menus of the four edits, the input line and the history box.
 void TestStartUp::contextMenusInGerman() {
     QVERIFY2(StartUp::LoadGermanQtTexts(*qApp), "Qt's German texts (qt6-translations-l10n)");
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     const QStringList german{"&Rückgängig", "Wieder&herstellen", "&Ausschneiden",  "&Kopieren",
                              "Einf&ügen",   "Löschen",           "Alles auswählen"};

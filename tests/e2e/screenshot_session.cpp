@@ -2,7 +2,7 @@
 // screen, for the documentation's screenshot (make-screenshot.sh).
 // Usage: pelbo_screenshot_session [seconds]
 
-#include "TSessionHarness.h"
+#include "TFormHarness.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -11,12 +11,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10;
 
-    TSessionHarness session;
+    TFormHarness session(kSessionSetUp);
     TFormMain& form = *session.Form;
     form.move(0, 0);
     form.CheckTime->setChecked(true);
-    if (!session.Login(QStringLiteral("Pelbo"), QStringLiteral("secret"),
-                       QStringLiteral("Public Chat")))
+    if (!session.LogIn({.Account = QStringLiteral("Pelbo")}))
         return 1;
     session.Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n"
                                 "1001 USER Pelbo 0010 [CHAT]\r\n"

@@ -1,7 +1,7 @@
 // The connect button when things go wrong: missing login data, a refused
 // connection and its late time-out, and a server change while connected.
 
-#include "TSessionHarness.h"
+#include "TFormHarness.h"
 
 #include <QElapsedTimer>
 
@@ -38,18 +38,18 @@ void TestConnectFailures::missingLoginData() {
     QFETCH(QString, account);
     QFETCH(QString, password);
 
-    TSessionHarness session;
+    TFormHarness session(kSessionSetUp);
     QVERIFY(session.Gateway.Listen());
     QStringList logWhileShown;
     session.Form->ShowMessage = [&](const QString& text, const QString& caption) {
-        session.MessageTexts << text;
+        session.Messages << text;
         session.MessageCaptions << caption;
         logWhileShown = session.LogLines();
     };
-    session.EnterLoginData(account, password, QStringLiteral("Public Chat"));
+    session.EnterLoginData({.Account = account, .Password = password});
     session.Click(session.Form->ButtonConnect);
 
-    QCOMPARE(session.MessageTexts,
+    QCOMPARE(session.Messages,
              QStringList{QStringLiteral("Es sind noch keine Verbindungsdaten eingetragen.\n\r"
                                         "Bitte unter \"Optionen\" die Verbindungsdaten "
                                         "nachtragen!")});
@@ -67,22 +67,21 @@ void TestConnectFailures::missingLoginData() {
 }
 
 void TestConnectFailures::blankPasswordIsAPassword() {
-    TSessionHarness session;
-    QVERIFY(session.ConnectUntilPreamble(QStringLiteral("abc"), QStringLiteral("   ")));
+    TFormHarness session(kSessionSetUp);
+    QVERIFY(session.ConnectUntilPreamble({.Password = QStringLiteral("   ")}));
     QCOMPARE(session.Gateway.Received(), QByteArray("\x03\x04"
                                                     "abc\r\n   \r\n",
                                                     12));
-    QVERIFY(session.MessageTexts.isEmpty());
+    QVERIFY(session.Messages.isEmpty());
 }
 
 // The time-out keeps running after the refusal, so it follows 5 s after the
 // click. This test waits for it.
 void TestConnectFailures::refusedConnectionThenTimeout() {
-    TSessionHarness session;
+    TFormHarness session(kSessionSetUp);
     const quint16 refusing = session.Gateway.RefusingPort();
     QVERIFY(refusing != 0);
-    session.EnterLoginData(QStringLiteral("abc"), QStringLiteral("secret"),
-                           QStringLiteral("Public Chat"), refusing);
+    session.EnterLoginData({}, refusing);
     QElapsedTimer sinceClick;
     sinceClick.start();
     session.Click(session.Form->ButtonConnect);
@@ -90,7 +89,7 @@ void TestConnectFailures::refusedConnectionThenTimeout() {
     QTRY_COMPARE(session.LastLogLine(), QStringLiteral("*** Beendet auf Grund eines Fehlers"));
     QCOMPARE(session.StatusText(), QStringLiteral("Fehler"));
     QCOMPARE(session.StatusColor(), Colors::Red);
-    QVERIFY(!session.ErrorBoxes.isEmpty()); // the socket layer's own report
+    QVERIFY(!session.Errors.isEmpty()); // the socket layer's own report
     QVERIFY(session.Form->ButtonConnect->isVisible());
 
     QTRY_COMPARE_WITH_TIMEOUT(session.LastLogLine(), QStringLiteral("*** Timeout "), 8000);
@@ -114,17 +113,17 @@ void TestConnectFailures::serverChangeWhileConnected() {
     QFETCH(QString, server);
     QFETCH(bool, refused);
 
-    TSessionHarness session;
-    QVERIFY(session.ConnectUntilPreamble(QStringLiteral("abc"), QStringLiteral("secret")));
+    TFormHarness session(kSessionSetUp);
+    QVERIFY(session.ConnectUntilPreamble());
     session.Gateway.SendSegment("1019 ERROR \"Hello\"\r\n");
     QVERIFY(session.Form->Client->Active());
     const QStringList before = session.LogLines();
 
-    TSessionHarness::TypeInto(session.Form->EditServer, server);
+    TFormHarness::TypeInto(session.Form->EditServer, server);
     session.Click(session.Form->ButtonConnect);
     if (refused) {
         QCOMPARE(session.LogLines(), before + QStringList{kTrying});
-        QCOMPARE(session.ErrorBoxes,
+        QCOMPARE(session.Errors,
                  QStringList{QStringLiteral(
                      "Der Wert kann nicht geändert werden, während der Socket aktiv ist")});
         QVERIFY(session.Form->Client->Active());
@@ -134,18 +133,18 @@ void TestConnectFailures::serverChangeWhileConnected() {
         QCOMPARE(session.LogLines(),
                  before + (QStringList{kTrying, QStringLiteral("*** Ausgeloggt")}));
         QVERIFY(session.Gateway.WaitForConnections(2));
-        QVERIFY(session.ErrorBoxes.isEmpty());
+        QVERIFY(session.Errors.isEmpty());
     }
 }
 
 void TestConnectFailures::connectEndsAPause() {
-    TSessionHarness session;
+    TFormHarness session(kSessionSetUp);
     TFormMain& form = *session.Form;
     session.Click(form.ButtonChatPause);
     QVERIFY(form.Paused);
 
     // Ended at once; the pause bar stays until the login.
-    QVERIFY(session.ConnectUntilPreamble(QStringLiteral("abc"), QStringLiteral("secret")));
+    QVERIFY(session.ConnectUntilPreamble());
     QVERIFY(!form.Paused);
     QCOMPARE(session.StatusText(), QStringLiteral("offline"));
     QVERIFY(form.PanelChatPause->isVisible());
@@ -160,14 +159,13 @@ void TestConnectFailures::connectEndsAPause() {
 // The refusal may come within the click itself, before the click ends the
 // pause: the status word tells of the error all the same.
 void TestConnectFailures::refusedAtOnceWhilePaused() {
-    TSessionHarness session;
+    TFormHarness session(kSessionSetUp);
     TFormMain& form = *session.Form;
     session.Click(form.ButtonChatPause);
-    session.EnterLoginData(QStringLiteral("abc"), QStringLiteral("secret"),
-                           QStringLiteral("Public Chat"), 6112);
+    session.EnterLoginData({}, 6112);
     // The system refuses a connection to the broadcast address at once,
     // before any packet leaves.
-    TSessionHarness::TypeInto(form.EditServer, QStringLiteral("255.255.255.255"));
+    TFormHarness::TypeInto(form.EditServer, QStringLiteral("255.255.255.255"));
     session.Click(form.ButtonConnect);
     QVERIFY(!form.Paused);
     QTRY_COMPARE(session.LastLogLine(), QStringLiteral("*** Beendet auf Grund eines Fehlers"));

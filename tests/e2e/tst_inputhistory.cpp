@@ -2,14 +2,14 @@
 // clicks on a logged-in window: what goes out on the wire, what is echoed,
 // which entries the history box holds and which one is selected.
 
-#include "TSessionHarness.h"
+#include "TFormHarness.h"
 
 namespace {
 
 const QString kAccount = QStringLiteral("abc");
 
 // One user action of a script; the scripts are steps joined by '|'.
-void RunStep(TSessionHarness& session, const QString& step) {
+void RunStep(TFormHarness& session, const QString& step) {
     TFormMain& form = *session.Form;
     const QString arg = step.section(QLatin1Char(':'), 1);
     if (step.startsWith(QLatin1String("type:")))
@@ -175,8 +175,8 @@ void TestInputHistory::history() {
     QFETCH(int, selected);
     QFETCH(QString, input);
 
-    TSessionHarness session;
-    QVERIFY(session.Login(kAccount));
+    TFormHarness session(kSessionSetUp);
+    QVERIFY(session.LogIn({.Account = kAccount}));
     session.Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n1001 USER friend 0010 [CHAT]\r\n");
     QCOMPARE(session.MemberNames(), QStringList{"friend"});
     session.Gateway.ClearReceived();
@@ -193,7 +193,7 @@ void TestInputHistory::history() {
 }
 
 void TestInputHistory::historyStartsWithOneEmptyEntry() {
-    TSessionHarness session;
+    TFormHarness session(kSessionSetUp);
     QCOMPARE(HistoryItems(session.Form->ComboInput), QStringList{""});
     QCOMPARE(session.Form->ComboInput->currentIndex(), -1);
 }

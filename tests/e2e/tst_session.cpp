@@ -3,7 +3,7 @@
 // with its colour, typed lines on the wire, the pause, and the two ends of a
 // session (our disconnect, the server's close).
 
-#include "TSessionHarness.h"
+#include "TFormHarness.h"
 
 #include "TextCodec.h"
 
@@ -33,12 +33,12 @@ private slots:
 
 private:
     // One logged-in session shared by the data-driven tests.
-    std::unique_ptr<TSessionHarness> Shared;
+    std::unique_ptr<TFormHarness> Shared;
 };
 
 void TestSession::initTestCase() {
-    Shared = std::make_unique<TSessionHarness>();
-    QVERIFY(Shared->Login());
+    Shared = std::make_unique<TFormHarness>(kSessionSetUp);
+    QVERIFY(Shared->LogIn());
     Shared->Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n"
                                 "1001 USER someone 0010 [CHAT]\r\n"
                                 "1001 USER friend 0010 [STAR]\r\n");
@@ -50,14 +50,13 @@ void TestSession::cleanupTestCase() {
 }
 
 void TestSession::loginCourse() {
-    TSessionHarness session;
+    TFormHarness session(kSessionSetUp);
     TFormMain& form = *session.Form;
     QVERIFY(session.Gateway.Listen());
     QCOMPARE(session.StatusText(), QStringLiteral("offline"));
     QCOMPARE(session.StatusColor(), Colors::Red);
 
-    session.EnterLoginData(QStringLiteral("abc"), QStringLiteral("p w"),
-                           QStringLiteral("Public Chat"));
+    session.EnterLoginData({.Password = QStringLiteral("p w")});
     session.Click(form.ButtonConnect);
     QCOMPARE(session.LogLines(), QStringList{"*** Versuche zu verbinden .. "});
     QCOMPARE(session.LastLineColor(), Colors::Olive);
@@ -84,9 +83,9 @@ void TestSession::loginCourse() {
     session.Gateway.SendSegment("2010 NAME abc\r\n1018 INFO \"Welcome\"\r\n");
     QCOMPARE(session.LogLines().mid(2), (QStringList{"*** Eingeloggt als abc", "Welcome"}));
     QCOMPARE(session.LineColor(2), Colors::Olive);
-    QVERIFY(session.Gateway.WaitForReceivedSuffix(TSessionHarness::WireLine("/join Public Chat")));
+    QVERIFY(session.Gateway.WaitForReceivedSuffix(TFormHarness::WireLine("/join Public Chat")));
     QCOMPARE(session.Gateway.Received().mid(preamble.size()),
-             TSessionHarness::WireLine("/join Public Chat"));
+             TFormHarness::WireLine("/join Public Chat"));
     QCOMPARE(session.StatusText(), QStringLiteral("online"));
     QVERIFY(!form.ButtonConnect->isVisible());
     QVERIFY(form.ButtonDisconnect->isVisible());
@@ -159,7 +158,7 @@ void TestSession::serverLines() {
     QFETCH(QString, member);
     QFETCH(bool, present);
 
-    TSessionHarness& session = *Shared;
+    TFormHarness& session = *Shared;
     session.Form->CheckJoinLeave->setChecked(joinLeave);
     // A marker line after the line under test shows that it was dispatched.
     const int linesBefore = int(session.LogLines().size());
@@ -182,7 +181,7 @@ void TestSession::serverLines() {
 // Lines with fewer fields than their handler reads are written with the
 // missing fields empty, and the lines after them are still dispatched.
 void TestSession::shortLinesDoNotStopTheDispatch() {
-    TSessionHarness& session = *Shared;
+    TFormHarness& session = *Shared;
     const int linesBefore = int(session.LogLines().size());
     session.Gateway.SendSegment("1005 TALK\r\n"
                                 "1004\r\n"
@@ -225,10 +224,10 @@ void TestSession::typedLines() {
     QFETCH(QByteArray, wire);
     QFETCH(QString, echo);
 
-    TSessionHarness& session = *Shared;
+    TFormHarness& session = *Shared;
     session.Gateway.ClearReceived();
     const int linesBefore = int(session.LogLines().size());
-    TSessionHarness::Type(session.Form->MemoInput, typed);
+    TFormHarness::Type(session.Form->MemoInput, typed);
     QTest::keyClick(session.Form->MemoInput, Qt::Key_Return);
     QVERIFY(session.Gateway.WaitForReceived(wire.size()));
     QCOMPARE(session.Gateway.Received(), wire);
@@ -240,7 +239,7 @@ void TestSession::typedLines() {
 }
 
 void TestSession::memberButtonsFollowTheSelection() {
-    TSessionHarness& session = *Shared;
+    TFormHarness& session = *Shared;
     TFormMain& form = *session.Form;
     session.Members()->ClearSelection();
     QVERIFY(!form.PanelChannelButtons->isEnabled());
@@ -258,7 +257,7 @@ void TestSession::memberButtonsFollowTheSelection() {
     session.Click(form.ButtonWhisper);
     session.Click(form.ButtonInfo);
     const QByteArray wire =
-        TSessionHarness::WireLine("/w friend psst") + TSessionHarness::WireLine("/whois friend");
+        TFormHarness::WireLine("/w friend psst") + TFormHarness::WireLine("/whois friend");
     QVERIFY(session.Gateway.WaitForReceived(wire.size()));
     QCOMPARE(session.Gateway.Received(), wire);
 
@@ -271,10 +270,10 @@ void TestSession::memberButtonsFollowTheSelection() {
 
 // Talk, whispers and our own lines mark a member active; emotes do not.
 void TestSession::activityRestoresTheIcon() {
-    TSessionHarness session;
+    TFormHarness session(kSessionSetUp);
     QTime now(10, 0, 0);
     session.Form->ChannelView->Clock = [&now] { return now; };
-    QVERIFY(session.Login());
+    QVERIFY(session.LogIn());
     session.Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n"
                                 "1001 USER abc 0010 [CHAT]\r\n"
                                 "1001 USER talker 0010 [CHAT]\r\n"
@@ -289,7 +288,7 @@ void TestSession::activityRestoresTheIcon() {
     session.Gateway.SendSegment("1005 TALK talker 0010 \"hi\"\r\n"
                                 "1004 WHISPER whisperer 0010 \"psst\"\r\n"
                                 "1023 EMOTE emoter 0010 \"waves\"\r\n");
-    TSessionHarness::Type(session.Form->MemoInput, QStringLiteral("hello"));
+    TFormHarness::Type(session.Form->MemoInput, QStringLiteral("hello"));
     QTest::keyClick(session.Form->MemoInput, Qt::Key_Return);
     QCOMPARE(icon(0), 2);
     QCOMPARE(icon(1), 2);
@@ -298,8 +297,8 @@ void TestSession::activityRestoresTheIcon() {
 }
 
 void TestSession::pauseHoldsServerLinesUntilResumed() {
-    TSessionHarness session;
-    QVERIFY(session.Login());
+    TFormHarness session(kSessionSetUp);
+    QVERIFY(session.LogIn());
     TFormMain& form = *session.Form;
     form.CheckTime->setChecked(true);
 
@@ -331,8 +330,8 @@ void TestSession::pauseHoldsServerLinesUntilResumed() {
 }
 
 void TestSession::disconnectEndsInPause() {
-    TSessionHarness session;
-    QVERIFY(session.Login());
+    TFormHarness session(kSessionSetUp);
+    QVERIFY(session.LogIn());
     TFormMain& form = *session.Form;
 
     session.Click(form.ButtonDisconnect);
@@ -354,8 +353,8 @@ void TestSession::disconnectEndsInPause() {
 }
 
 void TestSession::serverClosesMidSession() {
-    TSessionHarness session;
-    QVERIFY(session.Login());
+    TFormHarness session(kSessionSetUp);
+    QVERIFY(session.LogIn());
     TFormMain& form = *session.Form;
 
     session.Gateway.SendSegment("1005 TALK a 0010 \"bye\"\r\n1005 TALK a 0010 \"cut");
@@ -369,11 +368,11 @@ void TestSession::serverClosesMidSession() {
     QVERIFY(!form.ButtonDisconnect->isVisible());
     QVERIFY(form.PanelChatPause->isVisible());
     QVERIFY(!form.PanelChatInput->isVisible());
-    QVERIFY(session.ErrorBoxes.isEmpty());
+    QVERIFY(session.Errors.isEmpty());
 }
 
 void TestSession::typingAfterTheInputBarHides_data() {
-    TSessionHarness::AddWaysTheInputBarGoes();
+    TFormHarness::AddWaysTheInputBarGoes();
 }
 
 // The input bar goes while the input line has the focus: the window is then
@@ -382,11 +381,11 @@ void TestSession::typingAfterTheInputBarHides_data() {
 // gives the focus to the title bar.
 void TestSession::typingAfterTheInputBarHides() {
     QFETCH(QString, how);
-    TSessionHarness session;
+    TFormHarness session(kSessionSetUp);
     TFormMain& form = *session.Form;
     QApplication::setActiveWindow(&form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QVERIFY(session.LoginWithMembers({"xavier", "someone"}));
+    QVERIFY(session.LogInWithMembers({"xavier", "someone"}));
     QTest::mouseClick(form.MemoInput, Qt::LeftButton);
     QCOMPARE(QApplication::focusWidget(), form.MemoInput);
 
@@ -428,7 +427,7 @@ void TestSession::lineBreaksPastedIntoTheConnectionFields_data() {
 void TestSession::lineBreaksPastedIntoTheConnectionFields() {
     QFETCH(QString, pasted);
     QFETCH(QString, kept);
-    TSessionHarness session;
+    TFormHarness session(kSessionSetUp);
     TFormMain& form = *session.Form;
     QVERIFY(session.Gateway.Listen());
     QLineEdit* const fields[] = {form.EditAccount, form.EditPasswort, form.EditServer,

@@ -4,13 +4,8 @@
 // should be, nothing shown that was not meant to be shown, and no crash,
 // hang or sanitizer report.
 
-#include "ApplicationError.h"
-#include "Main.h"
-#include "TChatLogView.h"
-#include "TGatewayFixture.h"
-#include "TPelboBnetClient.h"
+#include "TFormHarness.h"
 #include "TPelboBnetClientTestAccess.h"
-#include "TPelboChannelView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,7 +18,6 @@
 
 namespace {
 
-const QByteArray kAccount = "abc";
 const QByteArray kJoin = QByteArray("/join Public Chat\r\n", 19);
 constexpr int kWaitMs = 10000;
 
@@ -45,84 +39,31 @@ QByteArray Junk(int size, quint32 seed) {
     return bytes;
 }
 
-// One window with a gateway of its own. Time stamps are off, so a log line
-// is exactly the text a handler wrote; the login time-out is one second, so
-// the cases that wait for it stay short.
-class TSession {
-public:
-    TSession() {
-        ApplicationError::SetHandler([this](const QString& text) { Errors << text; });
-        Form = std::make_unique<TFormMain>();
-        ApplicationError::SetHandler([this](const QString& text) { Errors << text; });
-        Form->ShowMessage = [this](const QString& text, const QString&) { Messages << text; };
-        Form->CheckTime->setChecked(false);
-        Form->Client->TimeoutSeconds = 1;
-        Form->show();
-    }
-    ~TSession() {
-        Form.reset();
-        ApplicationError::SetHandler({});
-    }
-    TSession(const TSession&) = delete;
-    TSession& operator=(const TSession&) = delete;
+// Time stamps are off, so a log line is exactly the text a handler wrote;
+// the login time-out is one second, so the cases that wait for it stay
+// short.
+const TFormSetUp kHostileSetUp{.Stamps = false,
+                               .FixedClock = false,
+                               .Locale = std::nullopt,
+                               .TimeoutSeconds = 1,
+                               .Activate = false};
 
-    bool Listen() { return Gateway.Listen(); }
+// Logs in with two receive events, the second of which makes the client
+// join its channel, and waits until the join shows.
+bool LogIn(TFormHarness& session) {
+    return session.LogIn({.Answer = kChannelAnswer}) &&
+           QTest::qWaitFor(
+               [&] { return session.LastLogLine() == "abc betritt den Channel Public Chat"; },
+               kWaitMs);
+}
 
-    void ClickConnect(const QString& host, int port) {
-        Form->EditServer->setText(host);
-        Form->ServerPort = port;
-        Form->EditAccount->setText(QString::fromLatin1(kAccount));
-        Form->EditPasswort->setText(QStringLiteral("secret"));
-        QTest::mouseClick(Form->ButtonConnect, Qt::LeftButton);
-    }
-
-    // Connects to the gateway and completes the login with two receive
-    // events, the second of which makes the client join its channel.
-    bool Login() {
-        const int before = Gateway.ConnectionCount();
-        ClickConnect(TGatewayFixture::Host(), Gateway.Port());
-        if (!Gateway.WaitForConnections(before + 1, kWaitMs))
-            return false;
-        // 0x03 0x04, account, CR LF, password, CR LF
-        if (!Gateway.WaitForReceived(2 + kAccount.size() + 2 + 6 + 2, kWaitMs))
-            return false;
-        Gateway.SendSegment("2010 NAME abc\r\n");
-        Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n");
-        return Gateway.WaitForReceivedSuffix(kJoin, kWaitMs) &&
-               QTest::qWaitFor(
-                   [this] { return LastLine() == "abc betritt den Channel Public Chat"; }, kWaitMs);
-    }
-
-    // The log's last lines, oldest first. Read from the end, so that a long
-    // log costs nothing extra.
-    QStringList Tail(int count) const {
-        QStringList lines;
-        for (qsizetype line = LineCount() - 1; line >= 0 && lines.size() < count; --line)
-            lines.prepend(Form->RichEditChat->LineText(line));
-        return lines;
-    }
-    QStringList Lines() const { return Tail(LineCount()); }
-    int LineCount() const { return int(Form->RichEditChat->LineCount()); }
-    QString LastLine() const {
-        const qsizetype count = Form->RichEditChat->LineCount();
-        return count == 0 ? QString() : Form->RichEditChat->LineText(count - 1);
-    }
-    QString StatusWord() const { return Form->PanelStatus->Caption(); }
-    bool LogContains(const QString& line) const { return Lines().contains(line); }
-
-    // A well-formed talk line sent now must come out as the log's last line.
-    bool ShowsProbe(const QString& tag) {
-        Gateway.SendSegment("1005 TALK probe 0010 \"" + tag.toLatin1() + "\"\r\n", 0);
-        const QString expected = "<probe> " + tag;
-        return QTest::qWaitFor([&] { return LastLine() == expected; }, kWaitMs) &&
-               QApplication::activeModalWidget() == nullptr;
-    }
-
-    TGatewayFixture Gateway;
-    std::unique_ptr<TFormMain> Form;
-    QStringList Errors;
-    QStringList Messages;
-};
+// A well-formed talk line sent now must come out as the log's last line.
+bool ShowsProbe(TFormHarness& session, const QString& tag) {
+    session.Gateway.SendSegment("1005 TALK probe 0010 \"" + tag.toLatin1() + "\"\r\n", 0);
+    const QString expected = "<probe> " + tag;
+    return QTest::qWaitFor([&] { return session.LastLogLine() == expected; }, kWaitMs) &&
+           QApplication::activeModalWidget() == nullptr;
+}
 
 struct TCodeCase {
     int Code;
@@ -158,15 +99,15 @@ class TestHostile : public QObject {
 private:
     // Line-level cases share one logged-in window: a case that breaks it
     // breaks every later one, which is as visible as a failure gets.
-    TSession& Shared() {
+    TFormHarness& Shared() {
         if (!FShared) {
-            FShared = std::make_unique<TSession>();
-            if (!FShared->Listen() || !FShared->Login())
+            FShared = std::make_unique<TFormHarness>(kHostileSetUp);
+            if (!FShared->Gateway.Listen() || !LogIn(*FShared))
                 qFatal("the shared session could not log in");
         }
         return *FShared;
     }
-    std::unique_ptr<TSession> FShared;
+    std::unique_ptr<TFormHarness> FShared;
     int FProbe = 0;
 
 private slots:
@@ -247,14 +188,14 @@ private slots:
         QFETCH(QStringList, expected);
         QFETCH(int, newLines);
 
-        TSession& session = Shared();
+        TFormHarness& session = Shared();
         const int before = session.LineCount();
         session.Gateway.SendSegments(segments, 0);
         // A line written after the segments marks the moment all of them
         // have been handled.
         const QString marker = QStringLiteral("marker %1").arg(++FProbe);
         session.Gateway.SendSegment("1018 INFO \"" + marker.toLatin1() + "\"\r\n", 0);
-        QTRY_COMPARE_WITH_TIMEOUT(session.LastLine(), marker, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(session.LastLogLine(), marker, 30000);
 
         const int added = session.LineCount() - before - 1;
         if (newLines >= 0)
@@ -268,18 +209,18 @@ private slots:
             QVERIFY(log.LineColor(line) < TChatLogView::ColorCount());
             QVERIFY(log.PrefixLength(line) <= log.LineView(line).size());
         }
-        QCOMPARE(session.StatusWord(), QStringLiteral("online"));
+        QCOMPARE(session.StatusText(), QStringLiteral("online"));
         QVERIFY(session.Form->Client->Active());
-        QVERIFY(session.ShowsProbe(QStringLiteral("probe %1").arg(FProbe)));
+        QVERIFY(ShowsProbe(session, QStringLiteral("probe %1").arg(FProbe)));
     }
 
     // The server's side of a whole short session, one byte per receive
     // event: the login is taken as complete at the second byte, and every
     // line is put together again from its bytes.
     void oneBytePerSegment() {
-        TSession session;
-        QVERIFY(session.Listen());
-        session.ClickConnect(TGatewayFixture::Host(), session.Gateway.Port());
+        TFormHarness session(kHostileSetUp);
+        QVERIFY(session.Gateway.Listen());
+        session.ClickConnect();
         QVERIFY(session.Gateway.WaitForClient(kWaitMs));
         QVERIFY(session.Gateway.WaitForReceived(15, kWaitMs));
         const QByteArray script = "2010 NAME abc\r\n"
@@ -290,13 +231,13 @@ private slots:
                                   "1018 INFO \"bye\"\r\n";
         for (const char byte : script)
             session.Gateway.SendSegment(QByteArray(1, byte), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(session.LastLine(), QStringLiteral("bye"), kWaitMs);
-        const QStringList lines = session.Lines();
+        QTRY_COMPARE_WITH_TIMEOUT(session.LastLogLine(), QStringLiteral("bye"), kWaitMs);
+        const QStringList lines = session.LogLines();
         QCOMPARE(lines.mid(lines.size() - 3), (QStringList{"abc betritt den Channel Public Chat",
                                                            "<friend> hello \"you\"", "bye"}));
         QVERIFY(session.Gateway.Received().endsWith(kJoin));
         QCOMPARE(session.Form->ChannelView->ListView->RowCount(), 2);
-        QVERIFY(session.ShowsProbe(QStringLiteral("after single bytes")));
+        QVERIFY(ShowsProbe(session, QStringLiteral("after single bytes")));
     }
 
     // The connection ends at a bad moment. Lines the window has not shown
@@ -311,23 +252,24 @@ private slots:
     }
     void connectionEnds() {
         QFETCH(QString, when);
-        TSession session;
-        QVERIFY(session.Listen());
+        TFormHarness session(kHostileSetUp);
+        QVERIFY(session.Gateway.Listen());
         if (when == "login") {
-            session.ClickConnect(TGatewayFixture::Host(), session.Gateway.Port());
+            session.ClickConnect();
             QVERIFY(session.Gateway.WaitForClient(kWaitMs));
             QVERIFY(session.Gateway.WaitForReceived(15, kWaitMs));
             session.Gateway.SendSegment("1019 ERROR \"Hello\"\r\n1018 INFO \"half");
             session.Gateway.CloseClient();
-            QTRY_VERIFY_WITH_TIMEOUT(session.LogContains("*** Ausgeloggt"), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(session.LogShows("*** Ausgeloggt"), kWaitMs);
             // The login never completed, so the time-out still comes.
-            QTRY_COMPARE_WITH_TIMEOUT(session.LastLine(), QStringLiteral("*** Timeout "), kWaitMs);
-            QCOMPARE(session.StatusWord(), QStringLiteral("Timeout"));
+            QTRY_COMPARE_WITH_TIMEOUT(session.LastLogLine(), QStringLiteral("*** Timeout "),
+                                      kWaitMs);
+            QCOMPARE(session.StatusText(), QStringLiteral("Timeout"));
         } else {
-            QVERIFY(session.Login());
+            QVERIFY(LogIn(session));
             if (when == "paused") {
                 session.Form->ButtonChatPause->click();
-                QCOMPARE(session.StatusWord(), QStringLiteral("Pause"));
+                QCOMPARE(session.StatusText(), QStringLiteral("Pause"));
                 session.Gateway.SendSegment(
                     "1018 INFO \"queued one\"\r\n1018 INFO \"queued two\"\r\n");
                 QTRY_VERIFY_WITH_TIMEOUT(session.Form->Client->LineQueue.size() >= 2, kWaitMs);
@@ -339,34 +281,34 @@ private slots:
                 session.Gateway.SendSegment("1005 TALK x 0010 \"cut off");
                 session.Gateway.CloseClient();
             }
-            QTRY_COMPARE_WITH_TIMEOUT(session.LastLine(), QStringLiteral("*** Ausgeloggt"),
+            QTRY_COMPARE_WITH_TIMEOUT(session.LastLogLine(), QStringLiteral("*** Ausgeloggt"),
                                       kWaitMs);
             QVERIFY(!session.Form->Client->Active());
             QVERIFY(session.Form->Client->LineQueue.empty());
             if (when == "paused") {
-                QCOMPARE(session.StatusWord(), QStringLiteral("offline"));
+                QCOMPARE(session.StatusText(), QStringLiteral("offline"));
                 session.Form->ButtonChatPause->click();
-                QCOMPARE(session.StatusWord(), QStringLiteral("offline"));
-                QVERIFY(!session.LogContains("queued one"));
+                QCOMPARE(session.StatusText(), QStringLiteral("offline"));
+                QVERIFY(!session.LogShows("queued one"));
             } else {
-                QCOMPARE(session.StatusWord(), QStringLiteral("offline"));
+                QCOMPARE(session.StatusText(), QStringLiteral("offline"));
             }
-            QVERIFY(!session.Lines().join('\n').contains("cut off"));
+            QVERIFY(!session.LogLines().join('\n').contains("cut off"));
         }
         QVERIFY(session.Form->ButtonConnect->isVisible());
         QVERIFY(!session.Form->ButtonDisconnect->isVisible());
 
-        QVERIFY(session.Login());
-        QVERIFY(session.ShowsProbe(QStringLiteral("connected again")));
+        QVERIFY(LogIn(session));
+        QVERIFY(ShowsProbe(session, QStringLiteral("connected again")));
     }
 
     // The window closes while the server's lines wait in the paused queue:
     // each of them is freed with the client, and the server hears nothing
     // more than the close.
     void closeWithLinesQueued() {
-        TSession session;
-        QVERIFY(session.Listen());
-        QVERIFY(session.Login());
+        TFormHarness session(kHostileSetUp);
+        QVERIFY(session.Gateway.Listen());
+        QVERIFY(LogIn(session));
         session.Form->ButtonChatPause->click();
         session.Gateway.SendSegment(Repeat("1005 TALK x 0010 \"waiting\"\r\n", 1000) +
                                     "1018 INFO \"half a line");
@@ -384,9 +326,9 @@ private slots:
     // end of the pause writes what was held, reading goes on, and every
     // line arrives, in order.
     void pausedFloodHeldAtBound() {
-        TSession session;
-        QVERIFY(session.Listen());
-        QVERIFY(session.Login());
+        TFormHarness session(kHostileSetUp);
+        QVERIFY(session.Gateway.Listen());
+        QVERIFY(LogIn(session));
         TPelboBnetClient& client = *session.Form->Client;
         client.MaxHeldBytes = 256 * 1024;
         session.Form->ButtonChatPause->click();
@@ -411,7 +353,7 @@ private slots:
         for (int i = 0; i < kLines; ++i)
             QCOMPARE(shown[i], QStringLiteral("<x> n%1").arg(i));
         QVERIFY(session.Errors.isEmpty());
-        QVERIFY(session.ShowsProbe(QStringLiteral("after the flood")));
+        QVERIFY(ShowsProbe(session, QStringLiteral("after the flood")));
     }
 
     // Memory that runs out while lines come in or while a pause ends is
@@ -424,9 +366,9 @@ private slots:
     }
     void allocationFailureReported() {
         QFETCH(bool, atResume);
-        TSession session;
-        QVERIFY(session.Listen());
-        QVERIFY(session.Login());
+        TFormHarness session(kHostileSetUp);
+        QVERIFY(session.Gateway.Listen());
+        QVERIFY(LogIn(session));
         TPelboBnetClient& client = *session.Form->Client;
         const TPelboBnetClient::TDataEvent talk = client.OnDataTalk;
         const QByteArray lines = "1005 TALK x 0010 \"one\"\r\n1005 TALK x 0010 \"boom\"\r\n"
@@ -450,7 +392,7 @@ private slots:
         QVERIFY(session.Gateway.WaitForClientClosed(kWaitMs));
         QVERIFY(!client.Active());
         QVERIFY(client.LineQueue.empty());
-        QCOMPARE(session.StatusWord(), QStringLiteral("Fehler"));
+        QCOMPARE(session.StatusText(), QStringLiteral("Fehler"));
         QStringList expected{"*** Ausgeloggt", "*** Beendet auf Grund eines Fehlers"};
         if (atResume)
             expected.prepend("<x> one");
@@ -458,8 +400,8 @@ private slots:
 
         client.OnDataTalk = talk;
         TPelboBnetClientTestAccess::FailAllocationAfter(client, -1);
-        QVERIFY(session.Login());
-        QVERIFY(session.ShowsProbe(QStringLiteral("after the failure")));
+        QVERIFY(LogIn(session));
+        QVERIFY(ShowsProbe(session, QStringLiteral("after the failure")));
     }
 
     // Attempts that never get as far as a login: the log's lines and what
@@ -478,40 +420,40 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QStringList, expected);
         QFETCH(QStringList, errors);
-        TSession session;
-        QVERIFY(session.Listen());
+        TFormHarness session(kHostileSetUp);
+        QVERIFY(session.Gateway.Listen());
         if (kind == "silent") {
-            session.ClickConnect(TGatewayFixture::Host(), session.Gateway.Port());
+            session.ClickConnect();
             QVERIFY(session.Gateway.WaitForClient(kWaitMs));
             QVERIFY(session.Gateway.WaitForClientClosed(kWaitMs));
         } else if (kind == "refused") {
-            session.ClickConnect(TGatewayFixture::Host(), session.Gateway.RefusingPort());
+            session.ClickConnect({}, session.Gateway.RefusingPort());
         } else {
             // A blank is in no host name: Qt refuses the name itself, so the
             // look-up fails at once, well before the time-out, without
             // asking any resolver off the machine.
             const QString host = QStringLiteral("pelbo hostile.invalid");
             QVERIFY(QUrl::toAce(host).isEmpty());
-            session.ClickConnect(host, 6112);
+            session.ClickConnect({}, 6112, host);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(session.LastLine(), expected.last(), kWaitMs);
-        QCOMPARE(session.StatusWord(), QStringLiteral("Timeout"));
-        const QStringList lines = session.Lines();
+        QTRY_COMPARE_WITH_TIMEOUT(session.LastLogLine(), expected.last(), kWaitMs);
+        QCOMPARE(session.StatusText(), QStringLiteral("Timeout"));
+        const QStringList lines = session.LogLines();
         QCOMPARE(lines.first(), QStringLiteral("*** Versuche zu verbinden .. "));
         QCOMPARE(lines.mid(1), expected);
         QCOMPARE(session.Errors, errors);
         QVERIFY(session.Messages.isEmpty());
         QVERIFY(!session.Form->Client->Active());
 
-        QVERIFY(session.Login());
-        QVERIFY(session.ShowsProbe(QStringLiteral("after the failed attempt")));
+        QVERIFY(LogIn(session));
+        QVERIFY(ShowsProbe(session, QStringLiteral("after the failed attempt")));
     }
 
     // A whole crowd enters, then leaves, each in one burst.
     void memberBurst() {
-        TSession session;
-        QVERIFY(session.Listen());
-        QVERIFY(session.Login());
+        TFormHarness session(kHostileSetUp);
+        QVERIFY(session.Gateway.Listen());
+        QVERIFY(LogIn(session));
         QByteArray joins;
         QByteArray leaves;
         for (int i = 0; i < 5000; ++i) {
@@ -523,15 +465,15 @@ private slots:
         TMemberListView* list = session.Form->ChannelView->ListView;
         session.Gateway.SendSegment(joins, 0);
         QTRY_COMPARE_WITH_TIMEOUT(list->RowCount(), 5000, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(session.LastLine(),
+        QTRY_COMPARE_WITH_TIMEOUT(session.LastLogLine(),
                                   QStringLiteral("member4999 betritt den Channel"), 30000);
         QCOMPARE(list->Caption(0), QStringLiteral("member0"));
         session.Gateway.SendSegment(leaves, 0);
         QTRY_COMPARE_WITH_TIMEOUT(list->RowCount(), 0, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(session.LastLine(),
+        QTRY_COMPARE_WITH_TIMEOUT(session.LastLogLine(),
                                   QStringLiteral("member4999 verlässt den Channel"), 30000);
         QCOMPARE(session.LineCount() - before, 10000);
-        QVERIFY(session.ShowsProbe(QStringLiteral("after the crowd")));
+        QVERIFY(ShowsProbe(session, QStringLiteral("after the crowd")));
     }
 };
 

@@ -3,8 +3,8 @@
 // bob and carol, two bare clients, chat with the window's user alice.
 // Usage: PELBO_REAL_SERVER=<address> pelbo_screenshot_realserver [seconds]
 
+#include "TFormHarness.h"
 #include "TRawClient.h"
-#include "TSessionHarness.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -24,30 +24,28 @@ int main(int argc, char** argv) {
     bob.Send("/join " + channel);
     carol.Send("/join " + channel);
 
-    TSessionHarness session;
+    TFormHarness session(kSessionSetUp);
     TFormMain& form = *session.Form;
     form.move(0, 0);
     form.CheckTime->setChecked(true);
-    TSessionHarness::TypeInto(form.EditAccount, QStringLiteral("alice"));
-    TSessionHarness::TypeInto(form.EditPasswort, QStringLiteral("secret"));
-    TSessionHarness::TypeInto(form.EditServer, server);
-    TSessionHarness::TypeInto(form.EditChannel, QString::fromLatin1(channel));
-    session.Click(form.ButtonConnect);
+    session.ClickConnect(
+        {.Account = QStringLiteral("alice"), .Channel = QString::fromLatin1(channel)}, 6112,
+        server);
     if (!bob.WaitForLineStarting("1002 JOIN alice "))
         return 1;
 
     bob.Send("Hallo alice, willkommen im Channel!");
     carol.Send("/me winkt");
     QTest::qWait(500);
-    TSessionHarness::Type(form.MemoInput, QStringLiteral("Servus, ihr beiden."));
+    TFormHarness::Type(form.MemoInput, QStringLiteral("Servus, ihr beiden."));
     QTest::keyClick(form.MemoInput, Qt::Key_Return);
     carol.Send("/w alice Kommst du nachher mit?");
     QTest::qWait(2500);
-    TSessionHarness::Type(form.MemoInput, QStringLiteral("/w carol Gleich!"));
+    TFormHarness::Type(form.MemoInput, QStringLiteral("/w carol Gleich!"));
     QTest::keyClick(form.MemoInput, Qt::Key_Return);
     bob.Send("Bis gleich.");
     QTest::qWait(1000);
-    TSessionHarness::Type(form.MemoInput, QStringLiteral("gg"));
+    TFormHarness::Type(form.MemoInput, QStringLiteral("gg"));
 
     QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
     return app.exec();

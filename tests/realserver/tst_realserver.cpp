@@ -5,8 +5,8 @@
 // here are spaced. Only message codes, names and our own texts are checked:
 // some of the server's own texts are not meant to be read.
 
+#include "TFormHarness.h"
 #include "TRawClient.h"
-#include "TSessionHarness.h"
 
 #include <QElapsedTimer>
 
@@ -30,11 +30,8 @@ private slots:
     void wrongPasswordLeavesNothingStuck();
 
 private:
-    void ConnectAs(TSessionHarness& session, const QString& password);
-    void TypeLine(TSessionHarness& session, const QString& text);
-    static bool LogShows(const TSessionHarness& session, const QString& line) {
-        return session.LogLines().contains(line);
-    }
+    void ConnectAs(TFormHarness& session, const QString& password);
+    void TypeLine(TFormHarness& session, const QString& text);
     QElapsedTimer LastTyped;
     // bob, in the channel for the whole run.
     std::unique_ptr<TRawClient> Bob;
@@ -53,32 +50,28 @@ void TestRealServer::init() {
     Bob->Forget();
 }
 
-void TestRealServer::ConnectAs(TSessionHarness& session, const QString& password) {
-    TSessionHarness::TypeInto(session.Form->EditAccount, QStringLiteral("alice"));
-    TSessionHarness::TypeInto(session.Form->EditPasswort, password);
-    TSessionHarness::TypeInto(session.Form->EditServer, ServerAddress());
-    TSessionHarness::TypeInto(session.Form->EditChannel, kChannel);
-    session.Form->ServerPort = 6112;
-    session.Click(session.Form->ButtonConnect);
+void TestRealServer::ConnectAs(TFormHarness& session, const QString& password) {
+    session.ClickConnect(
+        {.Account = QStringLiteral("alice"), .Password = password, .Channel = kChannel}, 6112,
+        ServerAddress());
 }
 
 // Types a line into the input line and sends it with Enter, spaced like
 // the raw client's lines.
-void TestRealServer::TypeLine(TSessionHarness& session, const QString& text) {
+void TestRealServer::TypeLine(TFormHarness& session, const QString& text) {
     if (LastTyped.isValid() && LastTyped.elapsed() < kLineSpacingMs)
         QTest::qWait(int(kLineSpacingMs - LastTyped.elapsed()));
     LastTyped.start();
-    TSessionHarness::Type(session.Form->MemoInput, text);
+    TFormHarness::Type(session.Form->MemoInput, text);
     QTest::keyClick(session.Form->MemoInput, Qt::Key_Return);
 }
 
 void TestRealServer::chatBothWays() {
     TRawClient& bob = *Bob;
-    TSessionHarness session;
+    TFormHarness session(kSessionSetUp);
     TFormMain& form = *session.Form;
     ConnectAs(session, kPassword);
-    QTRY_VERIFY_WITH_TIMEOUT(LogShows(session, QStringLiteral("*** Eingeloggt als alice")),
-                             kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(session.LogShows(QStringLiteral("*** Eingeloggt als alice")), kWaitMs);
 
     // The join of the chosen channel reaches the server.
     QVERIFY(bob.WaitForLineStarting("1002 JOIN alice "));
@@ -94,9 +87,9 @@ void TestRealServer::chatBothWays() {
     // A typed line reaches bob with its text, and bob's line shows.
     TypeLine(session, QStringLiteral("Hallo Bob, grüß dich"));
     QVERIFY(bob.WaitForLineStarting("1005 TALK alice ", "\"Hallo Bob, gr\xfc\xdf dich\""));
-    QVERIFY(LogShows(session, QStringLiteral("<alice> Hallo Bob, grüß dich")));
+    QVERIFY(session.LogShows(QStringLiteral("<alice> Hallo Bob, grüß dich")));
     bob.Send("Hallo Alice");
-    QTRY_VERIFY_WITH_TIMEOUT(LogShows(session, QStringLiteral("<bob> Hallo Alice")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(session.LogShows(QStringLiteral("<bob> Hallo Alice")), kWaitMs);
 
     // Whispers: typed as a command, sent with the whisper button, and bob's.
     TypeLine(session, QStringLiteral("/w bob erstes Geheimnis"));
@@ -104,24 +97,24 @@ void TestRealServer::chatBothWays() {
     session.SelectMember(QStringLiteral("bob"));
     QTRY_VERIFY(form.ButtonWhisper->isEnabled());
     QTest::qWait(kLineSpacingMs);
-    TSessionHarness::Type(form.MemoInput, QStringLiteral("zweites Geheimnis"));
+    TFormHarness::Type(form.MemoInput, QStringLiteral("zweites Geheimnis"));
     session.Click(form.ButtonWhisper);
     LastTyped.start();
     QVERIFY(bob.WaitForLineStarting("1004 WHISPER alice ", "\"zweites Geheimnis\""));
     bob.Send("/w alice Antwort von Bob");
-    QTRY_VERIFY_WITH_TIMEOUT(LogShows(session, QStringLiteral("==> bob flüstert: Antwort von Bob")),
+    QTRY_VERIFY_WITH_TIMEOUT(session.LogShows(QStringLiteral("==> bob flüstert: Antwort von Bob")),
                              kWaitMs);
 
     // Emotes both ways.
     TypeLine(session, QStringLiteral("/me winkt"));
     QVERIFY(bob.WaitForLineStarting("1023 EMOTE alice ", "\"winkt\""));
     bob.Send("/me nickt");
-    QTRY_VERIFY_WITH_TIMEOUT(LogShows(session, QStringLiteral("*** bob nickt ***")), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(session.LogShows(QStringLiteral("*** bob nickt ***")), kWaitMs);
 
     // "Trennen": bob sees alice leave.
     session.Click(form.ButtonDisconnect);
     QVERIFY(bob.WaitForLineStarting("1003 LEAVE alice"));
-    QVERIFY(LogShows(session, QStringLiteral("*** Ausgeloggt")));
+    QVERIFY(session.LogShows(QStringLiteral("*** Ausgeloggt")));
     QVERIFY(form.ButtonConnect->isVisible());
 }
 
@@ -130,7 +123,7 @@ void TestRealServer::chatBothWays() {
 // wrong password it may stand connected without a login; "Trennen" ends it.
 void TestRealServer::wrongPasswordLeavesNothingStuck() {
     TRawClient& bob = *Bob;
-    TSessionHarness session;
+    TFormHarness session(kSessionSetUp);
     TFormMain& form = *session.Form;
     ConnectAs(session, QStringLiteral("falsch"));
     // Either the time-out ends the attempt, or the window takes the second
@@ -148,8 +141,7 @@ void TestRealServer::wrongPasswordLeavesNothingStuck() {
 
     ConnectAs(session, kPassword);
     QVERIFY(bob.WaitForLineStarting("1002 JOIN alice "));
-    QTRY_VERIFY_WITH_TIMEOUT(LogShows(session, QStringLiteral("*** Eingeloggt als alice")),
-                             kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(session.LogShows(QStringLiteral("*** Eingeloggt als alice")), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(session.MemberNames().contains(QStringLiteral("bob")), kWaitMs);
     session.Click(form.ButtonDisconnect);
     QVERIFY(bob.WaitForLineStarting("1003 LEAVE alice"));

@@ -2,9 +2,8 @@
 // in the connection edits, and "laden" and "speichern" through the user's
 // settings file, pointed at a temporary folder.
 
-#include "Main.h"
+#include "TFormHarness.h"
 
-#include "ApplicationError.h"
 #include "Options.h"
 
 #include <QCheckBox>
@@ -37,29 +36,25 @@ private slots:
 private:
     QLineEdit* Edit(const QString& name) const { return Form->findChild<QLineEdit*>(name); }
 
-    std::unique_ptr<QTemporaryDir> Config;
-    std::unique_ptr<TFormMain> Form;
-    QStringList Errors;
-    QStringList Messages;
+    std::unique_ptr<TFormHarness> Window;
+    // The window's parts, for short.
+    TFormMain* Form = nullptr;
+    QTemporaryDir* Config = nullptr;
 };
 
 void TestOptionsPanel::init() {
-    Config = std::make_unique<QTemporaryDir>();
+    Window = std::make_unique<TFormHarness>(
+        TFormSetUp{.FixedClock = false, .Locale = std::nullopt, .OwnSettingsFolder = true});
+    Form = Window->Form.get();
+    Config = Window->SettingsFolder.get();
     QVERIFY(Config->isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Config->path()));
-    Form = std::make_unique<TFormMain>();
-    Errors.clear();
-    Messages.clear();
-    ApplicationError::SetHandler([this](const QString& text) { Errors << text; });
-    Form->ShowMessage = [this](const QString& text, const QString&) { Messages << text; };
-    Form->show();
-    Form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+    QVERIFY(QTest::qWaitForWindowActive(Form));
 }
 
 void TestOptionsPanel::cleanup() {
-    Form.reset();
-    ApplicationError::SetHandler({});
+    Form = nullptr;
+    Config = nullptr;
+    Window.reset();
 }
 
 void TestOptionsPanel::optionenTogglesThePanel_data() {
@@ -106,7 +101,7 @@ void TestOptionsPanel::closeButtonHidesThePanel() {
     } else {
         QCOMPARE(QApplication::focusWidget(), nullptr);
     }
-    QVERIFY(Errors.isEmpty());
+    QVERIFY(Window->Errors.isEmpty());
 }
 
 void TestOptionsPanel::enterDoesNothingInTheConnectionEdits_data() {
@@ -141,7 +136,7 @@ void TestOptionsPanel::enterDoesNothingInTheConnectionEdits() {
     QCOMPARE(target->text(), QStringLiteral("axb")); // other keys still type
     QVERIFY(Form->ButtonConnect->isVisible());
     QVERIFY(!Form->ButtonDisconnect->isVisible());
-    QVERIFY(Messages.isEmpty());
+    QVERIFY(Window->Messages.isEmpty());
 }
 
 void TestOptionsPanel::loadThenSaveThenLoad() {
@@ -181,8 +176,8 @@ void TestOptionsPanel::loadThenSaveThenLoad() {
     QCOMPARE(Form->EditServer->text(), QStringLiteral("uswest.example"));
     QCOMPARE(Form->EditChannel->text(), QStringLiteral("Clan Test"));
     QVERIFY(!Form->CheckJoinLeave->isChecked());
-    QVERIFY(Errors.isEmpty());
-    QVERIFY(Messages.isEmpty());
+    QVERIFY(Window->Errors.isEmpty());
+    QVERIFY(Window->Messages.isEmpty());
 }
 
 // A settings file edited by hand (or by another program) may hold line
@@ -198,7 +193,7 @@ void TestOptionsPanel::storedLineBreaksStayOut() {
         store->CloseKey();
     }
     QTest::mouseClick(Form->ButtonOptionsLoad, Qt::LeftButton);
-    QVERIFY(Errors.isEmpty());
+    QVERIFY(Window->Errors.isEmpty());
     QCOMPARE(Form->EditAccount->text(), QStringLiteral("tester"));
     QCOMPARE(Form->EditPasswort->text(), QStringLiteral("secret"));
     QCOMPARE(Form->EditServer->text(), QStringLiteral("uswest.example"));
@@ -220,7 +215,7 @@ void TestOptionsPanel::longValuesKeepTheirLength() {
     QTest::mouseClick(Form->ButtonOptionsLoad, Qt::LeftButton);
     QCOMPARE(Form->EditChannel->text().size(), qsizetype(channel.size()));
     QTest::mouseClick(Form->ButtonOptionsSave, Qt::LeftButton);
-    QVERIFY(Errors.isEmpty());
+    QVERIFY(Window->Errors.isEmpty());
     auto store = Settings::CreateUserSettingsStore();
     store->OpenKey(Settings::kKeyPath);
     QCOMPARE(store->ReadString(Settings::kChannel), channel);
@@ -239,8 +234,9 @@ void TestOptionsPanel::aStoreFailureShowsTheErrorBoxAndGoesOn() {
 
     QTest::mouseClick(Form->ButtonOptionsLoad, Qt::LeftButton);
     QTest::mouseClick(Form->ButtonOptionsSave, Qt::LeftButton);
-    QCOMPARE(Errors, QStringList(2, QStringLiteral(
-                                        "Konnte Daten für 'options.chat.timestamp' nicht setzen")));
+    QCOMPARE(
+        Window->Errors,
+        QStringList(2, QStringLiteral("Konnte Daten für 'options.chat.timestamp' nicht setzen")));
     QCOMPARE(Form->EditAccount->text(), QStringLiteral("kept"));
 }
 

@@ -2,7 +2,7 @@
 // pointer moves: the server reports each move against where the window was
 // when the move happened, and Qt learns of the window's new place only later.
 
-#include "../app/FormFixture.h"
+#include "TFormHarness.h"
 #include "X11Check.h"
 
 #include <QTest>
@@ -47,7 +47,7 @@ void TestChromeX11::dragFollowsABurst() {
     QFETCH(QPoint, step);
     QFETCH(int, count);
     QFETCH(bool, blocking);
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTRY_COMPARE(form.pos(), QPoint(570, 164));
@@ -71,7 +71,7 @@ void TestChromeX11::dragFollowsABurst() {
 }
 
 void TestChromeX11::gripFollowsABurst() {
-    TFormFixture f;
+    TFormHarness f;
     TFormMain& form = *f.Form;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QRect start(QPoint(570, 164), QSize(688, 505));

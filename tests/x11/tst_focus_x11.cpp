@@ -1,7 +1,7 @@
 // Typing after the input bar goes, with a real keyboard and pointer on an
 // X server: the keys go where X11 and Qt send them, not where a test says.
 
-#include "../e2e/TSessionHarness.h"
+#include "TFormHarness.h"
 #include "X11Check.h"
 
 #include <QApplication>
@@ -29,17 +29,17 @@ private slots:
 };
 
 void TestFocusX11::typingAfterTheInputBarHides_data() {
-    TSessionHarness::AddWaysTheInputBarGoes();
+    TFormHarness::AddWaysTheInputBarGoes();
 }
 
 void TestFocusX11::typingAfterTheInputBarHides() {
     QFETCH(QString, how);
-    TSessionHarness session;
+    TFormHarness session(kSessionSetUp);
     TFormMain& form = *session.Form;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QVERIFY(session.LoginWithMembers({"xavier", "someone"}));
+    QVERIFY(session.LogInWithMembers({"xavier", "someone"}));
     QVERIFY(XDoTool(ClickAt(form.MemoInput), false));
     QTRY_COMPARE(QApplication::focusWidget(), form.MemoInput);
 
@@ -66,12 +66,12 @@ void TestFocusX11::typingAfterTheInputBarHides() {
 
 // Tab from the input line into the history box, and Enter there, twice.
 void TestFocusX11::enterInTheHistoryBox() {
-    TSessionHarness session;
+    TFormHarness session(kSessionSetUp);
     TFormMain& form = *session.Form;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QVERIFY(session.Login());
+    QVERIFY(session.LogIn());
     session.Gateway.ClearReceived();
     QVERIFY(XDoTool(ClickAt(form.MemoInput), false));
     QTRY_COMPARE(QApplication::focusWidget(), form.MemoInput);

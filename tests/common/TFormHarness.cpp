@@ -1,0 +1,185 @@
+#include "TFormHarness.h"
+
+#include "TMemberListView.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QTemporaryDir>
+
+TFormHarness::TFormHarness() : TFormHarness(TFormSetUp()) {}
+
+TFormHarness::TFormHarness(const TFormSetUp& setUp) {
+    if (setUp.OwnSettingsFolder) {
+        if (qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
+            FFormerConfigHome = qgetenv("XDG_CONFIG_HOME");
+        SettingsFolder = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(SettingsFolder->path()));
+    }
+    if (setUp.Locale) {
+        FFormerLocale = QLocale();
+        QLocale::setDefault(*setUp.Locale);
+    }
+    const auto recordError = [this](const QString& text) { Errors << text; };
+    // Before the window, so that an error while building it is recorded
+    // too, and again after it, because it installs the real box.
+    ApplicationError::SetHandler(recordError);
+    Form = std::make_unique<TFormMain>();
+    ApplicationError::SetHandler(recordError);
+    Form->ShowMessage = [this](const QString& text, const QString& caption) {
+        Messages << text;
+        MessageCaptions << caption;
+    };
+    Form->CheckTime->setChecked(setUp.Stamps);
+    if (setUp.FixedClock) {
+        Form->Clock = [this] { return QTime::fromMSecsSinceStartOfDay(ClockMSecs); };
+        Form->Client->Clock = Form->Clock;
+    }
+    if (setUp.TimeoutSeconds > 0)
+        Form->Client->TimeoutSeconds = setUp.TimeoutSeconds;
+    Form->show();
+    if (setUp.Activate) {
+        Form->activateWindow();
+        QApplication::setActiveWindow(Form.get());
+    }
+}
+
+TFormHarness::~TFormHarness() {
+    Form.reset();
+    ApplicationError::SetHandler({});
+    if (FFormerLocale)
+        QLocale::setDefault(*FFormerLocale);
+    if (SettingsFolder) {
+        if (FFormerConfigHome)
+            qputenv("XDG_CONFIG_HOME", *FFormerConfigHome);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    }
+}
+
+void TFormHarness::Type(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(widget, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+void TFormHarness::TypeInto(QLineEdit* edit, const QString& text) {
+    edit->clear();
+    Type(edit, text);
+}
+
+void TFormHarness::Click(QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void TFormHarness::EnterLoginData(const TFormLogin& login, quint16 port, const QString& server) {
+    TypeInto(Form->EditAccount, login.Account);
+    TypeInto(Form->EditPasswort, login.Password);
+    TypeInto(Form->EditServer, server);
+    TypeInto(Form->EditChannel, login.Channel);
+    Form->ServerPort = port != 0 ? port : Gateway.Port();
+}
+
+void TFormHarness::ClickConnect(const TFormLogin& login, quint16 port, const QString& server) {
+    EnterLoginData(login, port, server);
+    Click(Form->ButtonConnect);
+}
+
+bool TFormHarness::ConnectUntilPreamble(const TFormLogin& login) {
+    if (Gateway.Port() == 0 && !Gateway.Listen())
+        return false;
+    const int before = Gateway.ConnectionCount();
+    ClickConnect(login);
+    const auto preamble =
+        Bnet::LoginPreamble(login.Account.toStdString(), login.Password.toStdString());
+    return Gateway.WaitForConnections(before + 1, kWaitMs) &&
+           Gateway.WaitForReceived(qsizetype(preamble.size()), kWaitMs);
+}
+
+bool TFormHarness::LogIn(const TFormLogin& login) {
+    if (!ConnectUntilPreamble(login))
+        return false;
+    Gateway.SendSegment("2010 NAME " + login.Account.toUtf8() + "\r\n");
+    Gateway.SendSegment(login.Answer);
+    return Gateway.WaitForReceivedSuffix(WireLine("/join " + login.Channel.toUtf8()), kWaitMs) &&
+           QTest::qWaitFor([this] { return Form->Client->Active() && !Form->Client->HasData; },
+                           kWaitMs);
+}
+
+bool TFormHarness::LogInWithMembers(const QStringList& names) {
+    if (!LogIn())
+        return false;
+    QByteArray segment = kChannelAnswer;
+    for (const QString& name : names)
+        segment += "1001 USER " + name.toUtf8() + " 0010 [CHAT]\r\n";
+    Gateway.SendSegment(segment);
+    return MemberNames() == names;
+}
+
+void TFormHarness::AddWaysTheInputBarGoes() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("pause") << "pause";
+    QTest::newRow("Trennen") << "disconnect";
+    QTest::newRow("logout by the server") << "server";
+}
+
+QStringList TFormHarness::LogLines() const {
+    return Tail(LineCount());
+}
+
+QStringList TFormHarness::Tail(int count) const {
+    QStringList lines;
+    for (qsizetype line = LineCount() - 1; line >= 0 && lines.size() < count; --line)
+        lines.prepend(Form->RichEditChat->LineText(line));
+    return lines;
+}
+
+int TFormHarness::LineCount() const {
+    return int(Form->RichEditChat->LineCount());
+}
+
+QString TFormHarness::LastLogLine() const {
+    const int count = LineCount();
+    return count == 0 ? QString() : Form->RichEditChat->LineText(count - 1);
+}
+
+QColor TFormHarness::LineColor(int line) const {
+    const TChatLogView& log = *Form->RichEditChat;
+    if (line < 0 || line >= log.LineCount())
+        return {};
+    // A line that is all prefix shows only black.
+    if (log.PrefixLength(line) == log.LineView(line).size())
+        return TChatLogView::Color(0);
+    return TChatLogView::Color(log.LineColor(line));
+}
+
+QString TFormHarness::StatusText() const {
+    return Form->PanelStatus->Caption();
+}
+
+QColor TFormHarness::StatusColor() const {
+    return Form->PanelStatus->FontColor();
+}
+
+TMemberListView* TFormHarness::Members() const {
+    return Form->ChannelView->ListView;
+}
+
+QStringList TFormHarness::MemberNames() const {
+    QStringList names;
+    for (int i = 0; i < Members()->RowCount(); ++i)
+        names << Members()->Caption(i);
+    return names;
+}
+
+void TFormHarness::SelectMember(const QString& name) {
+    for (int i = 0; i < Members()->RowCount(); ++i) {
+        if (Members()->Caption(i) == name) {
+            const QRect rect = Members()->RowRect(i);
+            QTest::mouseClick(Members()->viewport(), Qt::LeftButton, {}, rect.center());
+            return;
+        }
+    }
+}
