@@ -93,14 +93,14 @@ TEventMember EventFor(int code) {
 }
 
 // Line buffers worth keeping for reuse: enough for the lines of one read
-// piece (a piece of kMaxReadPiece holds some 14,000 lines of chat), none
+// piece (a piece of kMaxReadPiece holds some 20,000 lines of chat), none
 // too large.
-constexpr std::size_t kMaxSpareLines = 16384;
+constexpr std::size_t kMaxSpareLines = 24576;
 constexpr std::size_t kMaxSpareCapacity = 1024;
 
 // The read pieces: from a few lines to what a paused queue takes at once.
 constexpr qint64 kMinReadPiece = 4 * 1024;
-constexpr qint64 kMaxReadPiece = 1024 * 1024;
+constexpr qint64 kMaxReadPiece = 1536 * 1024;
 
 // A queue that held more than this gives its memory back once it is empty.
 constexpr std::size_t kReleaseAfterBytes = 4 * 1024 * 1024;
@@ -374,6 +374,11 @@ std::string TPelboBnetClient::TakeSpareLine() {
 
 void TPelboBnetClient::QueueLine(std::string_view line, double arrivalTime) {
     std::string text = TakeSpareLine();
+    // A new buffer gets room to spare: reused for the lines of later read
+    // pieces, which run a few bytes longer or shorter, it need not grow
+    // again. Reuse is what keeps a flood free of allocations per line.
+    if (text.capacity() < line.size())
+        text.reserve(line.size() + line.size() / 4 + 16);
     text.assign(line);
     AppendEntry(std::move(text), arrivalTime);
 }

@@ -48,8 +48,10 @@ public:
     // The longest the event loop should be kept from answering during a
     // flood: one receive event with the owner's dispatch of its lines, plus
     // what the loop does until the next one (painting, mostly). The size of
-    // the read pieces follows from it.
-    std::int64_t LoopBudgetNanos = 8'000'000;
+    // the read pieces follows from it. Well inside a frame of 16 ms, so that
+    // a piece that costs more than the last one still fits; larger pieces
+    // mean fewer paints for the same lines.
+    std::int64_t LoopBudgetNanos = 10'000'000;
 
     // Connection events, raised only when assigned. A handler that throws
     // does not keep the client from finishing its step: the failure is

@@ -43,7 +43,7 @@ private:
     struct TNode {
         TNode* Next;
     };
-    // Enough for the blocks of the lines of one read piece (some 14,000).
+    // Enough for the blocks of the lines of one read piece (some 20,000).
     static constexpr std::size_t kMaxSpare = 2048;
     // Under AddressSanitizer every block goes back, so that misuse is caught.
 #if defined(__SANITIZE_ADDRESS__)

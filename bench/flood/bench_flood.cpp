@@ -32,6 +32,7 @@
 #include "TPelboBnetClient.h"
 #include "TPelboChannelView.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -271,14 +272,24 @@ TUsage Usage() {
     return {cpu, double(usage.ru_maxrss) / 1024.0};
 }
 
-// Records the longest time between two ticks of a 1 ms timer: the longest
-// the event loop was kept from answering.
+// Records the longest the event loop was kept from answering: the longest
+// time between two iterations of the loop, or, while it waits, between two
+// ticks of a 1 ms timer. The timer alone does not see every iteration: the
+// GLib loop runs a timer that just fired at idle priority, and a loop busy
+// with a flood is never idle, so its ticks come every second iteration or
+// less, while input and paint events are served in each one.
 class TGapMeter {
 public:
     TGapMeter() {
         FTimer.setInterval(1);
         FTimer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &FTimer,
+                             [this] { Iteration(); });
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &FTimer,
+                             [this] { Iteration(); });
+        }
     }
     void Start() {
         FLast = Now();
@@ -292,6 +303,10 @@ public:
     }
 
 private:
+    void Iteration() {
+        if (FTimer.isActive())
+            Tick();
+    }
     void Tick() {
         const double now = Now();
         FMax = std::max(FMax, now - FLast);

@@ -2,6 +2,7 @@
 
 #include "TPelboBnetClient.h"
 
+#include <cstdint>
 #include <string_view>
 
 // Feeds bytes through the client's own receive path, as one receive event,
@@ -18,5 +19,13 @@ struct TPelboBnetClientTestAccess {
     // The queue runs out of memory after taking this many more lines.
     static void FailAllocationAfter(TPelboBnetClient& client, int lines) {
         client.FailAllocationAfter = lines;
+    }
+    // A full receive event of these bytes cost this long, and the loop
+    // spent betweenNanos on other work since the last one: the next read
+    // piece follows.
+    static void ReadPieceCost(TPelboBnetClient& client, std::size_t bytes, std::int64_t nanos,
+                              std::int64_t betweenNanos) {
+        client.BetweenReadsNanos = betweenNanos;
+        client.AdaptReadPiece(bytes, nanos);
     }
 };

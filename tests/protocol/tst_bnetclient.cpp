@@ -552,6 +552,107 @@ private slots:
         QCOMPARE(Recorded->QueuedLines(), QList<QByteArray>{"1005 TALK a 0010 \"3\""});
         QVERIFY(client.Active());
     }
+
+    // The read pieces follow their cost: a full piece that took too long
+    // makes the next one fit the loop's budget at once, a cheap one lets the
+    // next grow halfway towards what fits, and a piece read short of its
+    // size says nothing about a full one. Always between 4 KiB and 1.5 MiB.
+    void readPiecesFollowTheirCost_data() {
+        QTest::addColumn<qint64>("piece");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<qint64>("micros");
+        QTest::addColumn<qint64>("betweenMicros");
+        QTest::addColumn<QString>("change");
+        // clang-format off
+        QTest::newRow("too costly: shrinks to fit") << qint64(1 << 20) << qint64(1 << 20) << qint64(20000) << qint64(2000) << "fits";
+        QTest::newRow("a busy loop leaves less") << qint64(1 << 20) << qint64(1 << 20) << qint64(8000) << qint64(6000) << "fits";
+        QTest::newRow("cheap: grows halfway") << qint64(100000) << qint64(100000) << qint64(1000) << qint64(2000) << "halfway";
+        QTest::newRow("read short: unchanged") << qint64(100000) << qint64(40000) << qint64(50000) << qint64(2000) << "same";
+        QTest::newRow("nothing read: unchanged") << qint64(100000) << qint64(0) << qint64(0) << qint64(0) << "same";
+        QTest::newRow("very cheap: at most 1.5 MiB") << qint64(1536 * 1024) << qint64(1536 * 1024) << qint64(10) << qint64(0) << "largest";
+        QTest::newRow("very costly: at least 4 KiB") << qint64(8192) << qint64(8192) << qint64(1000000) << qint64(0) << "smallest";
+        // clang-format on
+    }
+    void readPiecesFollowTheirCost() {
+        QFETCH(qint64, piece);
+        QFETCH(qint64, bytes);
+        QFETCH(qint64, micros);
+        QFETCH(qint64, betweenMicros);
+        QFETCH(QString, change);
+        TPelboBnetClient client;
+        client.SetReadPiece(piece);
+        TPelboBnetClientTestAccess::ReadPieceCost(client, std::size_t(bytes), micros * 1000,
+                                                  betweenMicros * 1000);
+        const qint64 next = client.ReadPiece();
+        const double nanosPerByte = bytes > 0 ? double(micros) * 1000 / double(bytes) : 0;
+        // What the next full piece costs by this one, with the rest of the loop.
+        const double iteration = double(next) * nanosPerByte + double(betweenMicros) * 1000;
+        if (change == "fits") {
+            QVERIFY(next < piece);
+            QVERIFY2(iteration <= double(client.LoopBudgetNanos),
+                     qPrintable(QString::number(next)));
+        } else if (change == "halfway") {
+            const double fits =
+                (double(client.LoopBudgetNanos) - double(betweenMicros) * 1000) / nanosPerByte;
+            QVERIFY(next > piece);
+            QVERIFY2(double(next) <= (double(piece) + fits) / 2 + 1,
+                     qPrintable(QString::number(next)));
+        } else if (change == "same") {
+            QCOMPARE(next, piece);
+        } else if (change == "largest") {
+            QCOMPARE(next, qint64(1536 * 1024));
+        } else {
+            QCOMPARE(next, qint64(4096));
+        }
+    }
+
+    // Arrival times live in blocks that are reused: while thousands are held
+    // (a paused flood), freed in any order and made again, each keeps its
+    // own value, also after a queue larger than the blocks kept has been
+    // freed completely.
+    void arrivalTimesKeepTheirValuesWhileTheirBlocksAreReused_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("fewer than the blocks kept") << 1000;
+        QTest::newRow("more than the blocks kept") << 70000;
+    }
+    void arrivalTimesKeepTheirValuesWhileTheirBlocksAreReused() {
+        QFETCH(int, count);
+        const auto make = [](int i) {
+            auto data = std::make_unique<TData>();
+            data->ArrivalTime = TData::FromMSecsOfDay(i);
+            return data;
+        };
+        const auto check = [](const std::vector<std::unique_ptr<TData>>& held, int offset) {
+            for (std::size_t i = 0; i < held.size(); ++i) {
+                if (!held[i] || held[i]->MSecsOfDay() != int(i) + offset)
+                    return false;
+            }
+            return true;
+        };
+        for (int round = 0; round < 2; ++round) {
+            std::vector<std::unique_ptr<TData>> held;
+            for (int i = 0; i < count; ++i)
+                held.push_back(make(i));
+            // Every second one freed and made anew: the freed blocks come back.
+            for (int i = 0; i < count; i += 2)
+                held[std::size_t(i)].reset();
+            for (int i = 0; i < count; i += 2)
+                held[std::size_t(i)] = make(i);
+            QVERIFY(check(held, 0));
+            std::vector<std::unique_ptr<TData>> more;
+            for (int i = 0; i < count; ++i)
+                more.push_back(make(i + 1));
+            QVERIFY(check(held, 0));
+            QVERIFY(check(more, 1));
+            // Freed from the back and the front alternately.
+            for (std::size_t front = 0, back = held.size(); front < back;) {
+                held[--back].reset();
+                if (front < back)
+                    held[front++].reset();
+            }
+            QVERIFY(check(more, 1));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBnetClient)
