@@ -155,28 +155,19 @@ void TFormMain::FormCreate() {
     Client->OnTimeout = [this](QObject* sender) { HandleTimeout(sender); };
     using THandler =
         void (TFormMain::*)(TPelboBnetClient*, const std::string&, std::unique_ptr<TData>);
-    const auto wire = [this](TPelboBnetClient::TDataEvent& event, THandler handler) {
-        event = [this, handler](TPelboBnetClient* sender, const std::string& data,
-                                std::unique_ptr<TData> lineData) {
+    static constexpr std::pair<TPelboBnetClient::TDataEvent TPelboBnetClient::*, THandler>
+        kHandlers[] = {
+#define PELBO_BNET_MESSAGE(code, name, event, handler)                                             \
+    {&TPelboBnetClient::event, &TFormMain::handler},
+#include "BnetMessages.def"
+        };
+    for (const auto& [event, handler] : kHandlers) {
+        (*Client).*event = [this, handler = handler](TPelboBnetClient* sender,
+                                                     const std::string& data,
+                                                     std::unique_ptr<TData> lineData) {
             (this->*handler)(sender, data, std::move(lineData));
         };
-    };
-    wire(Client->OnDataUserShow, &TFormMain::HandleData_User_Show);
-    wire(Client->OnDataUserJoin, &TFormMain::HandleData_User_Join);
-    wire(Client->OnDataUserLeave, &TFormMain::HandleData_User_Leave);
-    wire(Client->OnDataWhisper, &TFormMain::HandleData_Whisper);
-    wire(Client->OnDataTalk, &TFormMain::HandleData_Talk);
-    wire(Client->OnDataBroadcast, &TFormMain::HandleData_Broadcast);
-    wire(Client->OnDataChannelJoin, &TFormMain::HandleData_Channel_Join);
-    wire(Client->OnDataUserFlags, &TFormMain::HandleData_User_Flags);
-    wire(Client->OnDataWhisperSent, &TFormMain::HandleData_WhisperSent);
-    wire(Client->OnDataChannelFull, &TFormMain::HandleData_Channel_Full);
-    wire(Client->OnDataChannelDoesNotExist, &TFormMain::HandleData_Channel_DoesNotExist);
-    wire(Client->OnDataChannelRestricted, &TFormMain::HandleData_Channel_Restricted);
-    wire(Client->OnDataInfo, &TFormMain::HandleData_Info);
-    wire(Client->OnDataError, &TFormMain::HandleData_Error);
-    wire(Client->OnDataEmote, &TFormMain::HandleData_Emote);
-    wire(Client->OnDataSignUp, &TFormMain::HandleData_SignUp);
+    }
 
     ChannelView = std::make_unique<TPelboChannelView>(PanelChannelView);
     // The client's clock takes the time zone once a second instead of at
@@ -267,19 +258,7 @@ void TFormMain::ReleaseMembers() {
     ImageNames.reset();
     if (Client) {
         // Closing the socket would raise OnLogout into a half-released window.
-        Client->OnLogin = nullptr;
-        Client->OnLogout = nullptr;
-        Client->OnData = nullptr;
-        Client->OnError = nullptr;
-        Client->OnTimeout = nullptr;
-        for (TPelboBnetClient::TDataEvent* event :
-             {&Client->OnDataUserShow, &Client->OnDataUserJoin, &Client->OnDataUserLeave,
-              &Client->OnDataWhisper, &Client->OnDataTalk, &Client->OnDataBroadcast,
-              &Client->OnDataChannelJoin, &Client->OnDataUserFlags, &Client->OnDataWhisperSent,
-              &Client->OnDataChannelFull, &Client->OnDataChannelDoesNotExist,
-              &Client->OnDataChannelRestricted, &Client->OnDataInfo, &Client->OnDataError,
-              &Client->OnDataEmote, &Client->OnDataSignUp})
-            *event = nullptr;
+        Client->ClearEvents();
         Client.reset();
     }
     if (ChannelView)

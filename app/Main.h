@@ -167,38 +167,12 @@ public:
     void HandleError(QObject* sender);
     void HandleTimeout(QObject* sender);
     void SplitData(const std::string& data);
-    void HandleData_User_Show(TPelboBnetClient* sender, const std::string& data,
-                              std::unique_ptr<TData> lineData);
-    void HandleData_User_Join(TPelboBnetClient* sender, const std::string& data,
-                              std::unique_ptr<TData> lineData);
-    void HandleData_User_Leave(TPelboBnetClient* sender, const std::string& data,
-                               std::unique_ptr<TData> lineData);
-    void HandleData_Whisper(TPelboBnetClient* sender, const std::string& data,
-                            std::unique_ptr<TData> lineData);
-    void HandleData_Talk(TPelboBnetClient* sender, const std::string& data,
-                         std::unique_ptr<TData> lineData);
-    void HandleData_Broadcast(TPelboBnetClient* sender, const std::string& data,
-                              std::unique_ptr<TData> lineData);
-    void HandleData_Channel_Join(TPelboBnetClient* sender, const std::string& data,
-                                 std::unique_ptr<TData> lineData);
-    void HandleData_User_Flags(TPelboBnetClient* sender, const std::string& data,
-                               std::unique_ptr<TData> lineData);
-    void HandleData_WhisperSent(TPelboBnetClient* sender, const std::string& data,
-                                std::unique_ptr<TData> lineData);
-    void HandleData_Channel_Full(TPelboBnetClient* sender, const std::string& data,
-                                 std::unique_ptr<TData> lineData);
-    void HandleData_Channel_DoesNotExist(TPelboBnetClient* sender, const std::string& data,
-                                         std::unique_ptr<TData> lineData);
-    void HandleData_Channel_Restricted(TPelboBnetClient* sender, const std::string& data,
-                                       std::unique_ptr<TData> lineData);
-    void HandleData_Info(TPelboBnetClient* sender, const std::string& data,
-                         std::unique_ptr<TData> lineData);
-    void HandleData_Error(TPelboBnetClient* sender, const std::string& data,
-                          std::unique_ptr<TData> lineData);
-    void HandleData_Emote(TPelboBnetClient* sender, const std::string& data,
-                          std::unique_ptr<TData> lineData);
-    void HandleData_SignUp(TPelboBnetClient* sender, const std::string& data,
-                           std::unique_ptr<TData> lineData);
+    // The message handlers, HandleData_User_Show to HandleData_SignUp, one
+    // per row of BnetMessages.def.
+#define PELBO_BNET_MESSAGE(code, name, event, handler)                                             \
+    void handler(TPelboBnetClient* sender, const std::string& data,                                \
+                 std::unique_ptr<TData> lineData);
+#include "BnetMessages.def"
     void HandleChannel_UserChange();
 
     // --- input line and commands (MainInput.cpp) ---------------------------

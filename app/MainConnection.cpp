@@ -189,14 +189,15 @@ void TFormMain::HandleChannel_UserChange() {
     ButtonWhisper->setEnabled(selected);
 }
 
-// 1001 <keyword> <name> <flags> <client tag>
+// The message handlers. The layout of each message's data is given above its
+// row in BnetMessages.def.
+
 void TFormMain::HandleData_User_Show(TPelboBnetClient*, const std::string& data,
                                      std::unique_ptr<TData>) {
     SplitData(data);
     ChannelView->AddUser(AsText(Scratch().Name, Field(*Tokens, 1)), Text(Field(*Tokens, 3)));
 }
 
-// 1002 JOIN <name> <flags> <client tag>
 void TFormMain::HandleData_User_Join(TPelboBnetClient*, const std::string& data,
                                      std::unique_ptr<TData> lineData) {
     SplitData(data);
@@ -209,7 +210,6 @@ void TFormMain::HandleData_User_Join(TPelboBnetClient*, const std::string& data,
     }
 }
 
-// 1003 LEAVE <name> <flags...>
 void TFormMain::HandleData_User_Leave(TPelboBnetClient*, const std::string& data,
                                       std::unique_ptr<TData> lineData) {
     SplitData(data);
@@ -222,7 +222,6 @@ void TFormMain::HandleData_User_Leave(TPelboBnetClient*, const std::string& data
     }
 }
 
-// 1004 WHISPER <sender> <flags> "<text>"
 void TFormMain::HandleData_Whisper(TPelboBnetClient*, const std::string& data,
                                    std::unique_ptr<TData> lineData) {
     SplitData(data);
@@ -232,7 +231,6 @@ void TFormMain::HandleData_Whisper(TPelboBnetClient*, const std::string& data,
     ChannelView->TouchUser(AsText(Scratch().Name, name));
 }
 
-// 1005 TALK <name> <flags> "<text>"
 void TFormMain::HandleData_Talk(TPelboBnetClient*, const std::string& data,
                                 std::unique_ptr<TData> lineData) {
     SplitData(data);
@@ -241,13 +239,11 @@ void TFormMain::HandleData_Talk(TPelboBnetClient*, const std::string& data,
     AddChatLine(CutLine(data, "TALK", name, "<", "> "), Field(*Tokens, 0), std::move(lineData));
 }
 
-// 1006 <keyword> <broadcast...>
 void TFormMain::HandleData_Broadcast(TPelboBnetClient*, const std::string& data,
                                      std::unique_ptr<TData> lineData) {
     WriteWholeData(*this, data, std::move(lineData));
 }
 
-// 1007 CHANNEL "<channel>"
 void TFormMain::HandleData_Channel_Join(TPelboBnetClient*, const std::string& data,
                                         std::unique_ptr<TData> lineData) {
     SplitData(data);
@@ -261,13 +257,11 @@ void TFormMain::HandleData_Channel_Join(TPelboBnetClient*, const std::string& da
     AddChatLine(std::string_view(line), Field(*Tokens, 0), std::move(lineData));
 }
 
-// 1009 <keyword> <name> <flags...>
 void TFormMain::HandleData_User_Flags(TPelboBnetClient*, const std::string& data,
                                       std::unique_ptr<TData> lineData) {
     WriteWholeData(*this, data, std::move(lineData));
 }
 
-// 1010 WHISPER <addressee> <flags> "<text>"
 void TFormMain::HandleData_WhisperSent(TPelboBnetClient*, const std::string& data,
                                        std::unique_ptr<TData> lineData) {
     SplitData(data);
@@ -275,37 +269,31 @@ void TFormMain::HandleData_WhisperSent(TPelboBnetClient*, const std::string& dat
                 Field(*Tokens, 0), std::move(lineData));
 }
 
-// 1013 <keyword> <fields...>
 void TFormMain::HandleData_Channel_Full(TPelboBnetClient*, const std::string& data,
                                         std::unique_ptr<TData> lineData) {
     WriteWholeData(*this, data, std::move(lineData));
 }
 
-// 1014 <keyword> <fields...>
 void TFormMain::HandleData_Channel_DoesNotExist(TPelboBnetClient*, const std::string& data,
                                                 std::unique_ptr<TData> lineData) {
     WriteWholeData(*this, data, std::move(lineData));
 }
 
-// 1015 <keyword> <fields...>
 void TFormMain::HandleData_Channel_Restricted(TPelboBnetClient*, const std::string& data,
                                               std::unique_ptr<TData> lineData) {
     WriteWholeData(*this, data, std::move(lineData));
 }
 
-// 1018 INFO "<text>"
 void TFormMain::HandleData_Info(TPelboBnetClient*, const std::string& data,
                                 std::unique_ptr<TData> lineData) {
     WriteQuotedText(*this, data, std::move(lineData));
 }
 
-// 1019 ERROR "<text>"
 void TFormMain::HandleData_Error(TPelboBnetClient*, const std::string& data,
                                  std::unique_ptr<TData> lineData) {
     WriteQuotedText(*this, data, std::move(lineData));
 }
 
-// 1023 EMOTE <name> <flags> "<text>"
 void TFormMain::HandleData_Emote(TPelboBnetClient*, const std::string& data,
                                  std::unique_ptr<TData> lineData) {
     SplitData(data);
@@ -318,5 +306,4 @@ void TFormMain::HandleData_Emote(TPelboBnetClient*, const std::string& data,
     AddChatLine(std::string_view(line), Field(*Tokens, 0), std::move(lineData));
 }
 
-// 2010 <not read>
 void TFormMain::HandleData_SignUp(TPelboBnetClient*, const std::string&, std::unique_ptr<TData>) {}

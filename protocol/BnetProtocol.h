@@ -10,24 +10,11 @@
 
 namespace Bnet {
 
-// The message codes the client acts on. Any other code is dropped.
+// The message codes the client acts on, by their rows in BnetMessages.def.
+// Any other code is dropped.
 enum class TMessageCode : int {
-    UserShow = 1001,
-    UserJoin = 1002,
-    UserLeave = 1003,
-    Whisper = 1004,
-    Talk = 1005,
-    Broadcast = 1006,
-    ChannelJoin = 1007,
-    UserFlags = 1009,
-    WhisperSent = 1010,
-    ChannelFull = 1013,
-    ChannelDoesNotExist = 1014,
-    ChannelRestricted = 1015,
-    Info = 1018,
-    Error = 1019,
-    Emote = 1023,
-    SignUp = 2010,
+#define PELBO_BNET_MESSAGE(code, name, event, handler) name = code,
+#include "BnetMessages.def"
 };
 
 // The value of the first four decimal digits found anywhere in the line;

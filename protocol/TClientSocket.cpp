@@ -113,7 +113,7 @@ void TClientSocket::SetActive(bool active) {
         // goes out; then the connection closes at once.
         FSocket->flush();
         RetireSocket();
-        Raise(OnSocketDisconnect);
+        Raise(FOnSocketDisconnect);
         return;
     }
     // An attempt still looking up or connecting is abandoned quietly.
@@ -194,7 +194,7 @@ void TClientSocket::StartAttempt() {
     FSocket->setReadBufferSize(FReadPiece);
     connect(FSocket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
         if (state == QAbstractSocket::ConnectingState)
-            RunGuarded([this] { Raise(OnSocketConnecting); });
+            RunGuarded([this] { Raise(FOnSocketConnecting); });
     });
     connect(FSocket, &QTcpSocket::connected, this, &TClientSocket::HandleConnected);
     connect(FSocket, &QTcpSocket::disconnected, this, &TClientSocket::HandleDisconnected);
@@ -202,7 +202,7 @@ void TClientSocket::StartAttempt() {
     connect(FSocket, &QTcpSocket::errorOccurred, this, &TClientSocket::HandleSocketError);
     // The look-up notification belongs to the start of the attempt itself,
     // so whoever starts it sees it before SetActive returns.
-    Raise(OnSocketLookup);
+    Raise(FOnSocketLookup);
     if (FSocket)
         FSocket->connectToHost(FHost, quint16(FPort));
 }
@@ -222,7 +222,7 @@ void TClientSocket::RetireSocket() {
 
 void TClientSocket::HandleConnected() {
     FConnected = true;
-    RunGuarded([this] { Raise(OnSocketConnect); });
+    RunGuarded([this] { Raise(FOnSocketConnect); });
 }
 
 void TClientSocket::HandleDisconnected() {
@@ -230,13 +230,13 @@ void TClientSocket::HandleDisconnected() {
         return;
     FConnected = false;
     RetireSocket();
-    RunGuarded([this] { Raise(OnSocketDisconnect); });
+    RunGuarded([this] { Raise(FOnSocketDisconnect); });
 }
 
 void TClientSocket::HandleReadyRead() {
     if (!FSocket || !FConnected || FHoldReading)
         return;
-    RunGuarded([this] { Raise(OnSocketRead); });
+    RunGuarded([this] { Raise(FOnSocketRead); });
 }
 
 void TClientSocket::HandleSocketError() {
@@ -255,15 +255,15 @@ void TClientSocket::HandleSocketError() {
         // A failed look-up closes the socket like a disconnect, then tells
         // the user; it raises no error notification.
         RetireSocket();
-        RunGuarded([this] { Raise(OnSocketDisconnect); });
+        RunGuarded([this] { Raise(FOnSocketDisconnect); });
         ShowApiError(WinSockError(error).Code, WinSockError(error).Text, "ASync Lookup");
         return;
     }
     RetireSocket();
     int code = WinSockError(error).Code;
     RunGuarded([this, &code] {
-        if (OnSocketError)
-            OnSocketError(TErrorEvent::Connect, code);
+        if (FOnSocketError)
+            FOnSocketError(TErrorEvent::Connect, code);
     });
     if (code != 0)
         ApplicationError::Show(QStringLiteral("Asynchroner Socket-Fehler %1").arg(code));
@@ -274,8 +274,8 @@ void TClientSocket::FailEstablished(TErrorEvent kind, QAbstractSocket::SocketErr
     const TWinSockError winError = WinSockError(error);
     int code = winError.Code;
     RunGuarded([this, kind, &code] {
-        if (OnSocketError)
-            OnSocketError(kind, code);
+        if (FOnSocketError)
+            FOnSocketError(kind, code);
     });
     if (code == 0)
         return;
@@ -283,7 +283,7 @@ void TClientSocket::FailEstablished(TErrorEvent kind, QAbstractSocket::SocketErr
     if (FConnected) {
         FConnected = false;
         RetireSocket();
-        RunGuarded([this] { Raise(OnSocketDisconnect); });
+        RunGuarded([this] { Raise(FOnSocketDisconnect); });
     }
     ShowApiError(code, winError.Text, api);
 }

@@ -56,14 +56,14 @@ public:
 
 protected:
     // The socket's notifications, taken by the derived client.
-    std::function<void()> OnSocketLookup;
-    std::function<void()> OnSocketConnecting;
-    std::function<void()> OnSocketConnect;
-    std::function<void()> OnSocketDisconnect;
-    std::function<void()> OnSocketRead;
+    std::function<void()> FOnSocketLookup;
+    std::function<void()> FOnSocketConnecting;
+    std::function<void()> FOnSocketConnect;
+    std::function<void()> FOnSocketDisconnect;
+    std::function<void()> FOnSocketRead;
     // kind, code (a Windows Sockets number); set code to 0 to mark the error
     // as handled, otherwise the socket reports it in the standard error box.
-    std::function<void(TErrorEvent kind, int& code)> OnSocketError;
+    std::function<void(TErrorEvent kind, int& code)> FOnSocketError;
 
 private:
     void StartAttempt();

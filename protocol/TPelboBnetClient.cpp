@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <optional>
@@ -20,76 +21,46 @@ namespace {
 
 using TCode = Bnet::TMessageCode;
 
-struct TDispatch {
-    TCode Code;
-    TPelboBnetClient::TDataEvent TPelboBnetClient::*Event;
-};
-
-// Which message event each code raises. Any other code is dropped.
-constexpr TDispatch kDispatch[] = {
-    // 1001 <keyword> <name> <flags> <client tag>
-    {TCode::UserShow, &TPelboBnetClient::OnDataUserShow},
-    // 1002 JOIN <name> <flags> <client tag>
-    {TCode::UserJoin, &TPelboBnetClient::OnDataUserJoin},
-    // 1003 LEAVE <name> ...
-    {TCode::UserLeave, &TPelboBnetClient::OnDataUserLeave},
-    // 1004 WHISPER <name> <flags> "<text>"
-    {TCode::Whisper, &TPelboBnetClient::OnDataWhisper},
-    // 1005 TALK <name> <flags> "<text>"
-    {TCode::Talk, &TPelboBnetClient::OnDataTalk},
-    // 1006 <keyword> <broadcast ...>
-    {TCode::Broadcast, &TPelboBnetClient::OnDataBroadcast},
-    // 1007 CHANNEL "<channel>"
-    {TCode::ChannelJoin, &TPelboBnetClient::OnDataChannelJoin},
-    // 1009 <keyword> ...
-    {TCode::UserFlags, &TPelboBnetClient::OnDataUserFlags},
-    // 1010 WHISPER <name> <flags> "<text>"
-    {TCode::WhisperSent, &TPelboBnetClient::OnDataWhisperSent},
-    // 1013 <keyword> ...
-    {TCode::ChannelFull, &TPelboBnetClient::OnDataChannelFull},
-    // 1014 <keyword> ...
-    {TCode::ChannelDoesNotExist, &TPelboBnetClient::OnDataChannelDoesNotExist},
-    // 1015 <keyword> ...
-    {TCode::ChannelRestricted, &TPelboBnetClient::OnDataChannelRestricted},
-    // 1018 INFO "<text>"
-    {TCode::Info, &TPelboBnetClient::OnDataInfo},
-    // 1019 ERROR "<text>"
-    {TCode::Error, &TPelboBnetClient::OnDataError},
-    // 1023 EMOTE <name> <flags> "<text>"
-    {TCode::Emote, &TPelboBnetClient::OnDataEmote},
-    // 2010 (not read)
-    {TCode::SignUp, &TPelboBnetClient::OnDataSignUp},
-};
-
 // The table by code, for one look-up per line: the codes 1001 to 1023 by
-// offset, and 2010 on its own.
+// offset, the few others (2010) one by one.
 constexpr int kFirstDense = 1001;
 constexpr int kLastDense = 1023;
 using TEventMember = TPelboBnetClient::TDataEvent TPelboBnetClient::*;
 
 struct TDispatchIndex {
     TEventMember Dense[kLastDense - kFirstDense + 1] = {};
-    TEventMember SignUp = nullptr;
+    TPelboBnetMessage Sparse[std::size(kPelboBnetMessages)] = {};
+    std::size_t SparseCount = 0;
 };
 
 constexpr TDispatchIndex MakeDispatchIndex() {
     TDispatchIndex index;
-    for (const TDispatch& entry : kDispatch) {
-        const int code = static_cast<int>(entry.Code);
-        if (code >= kFirstDense && code <= kLastDense)
-            index.Dense[code - kFirstDense] = entry.Event;
+    for (const TPelboBnetMessage& entry : kPelboBnetMessages) {
+        if (entry.Code >= kFirstDense && entry.Code <= kLastDense)
+            index.Dense[entry.Code - kFirstDense] = entry.Event;
         else
-            index.SignUp = entry.Event;
+            index.Sparse[index.SparseCount++] = entry;
     }
     return index;
 }
 constexpr TDispatchIndex kDispatchIndex = MakeDispatchIndex();
-static_assert(static_cast<int>(TCode::SignUp) == 2010);
+
+// Two rows with one code would leave one of them unreachable.
+constexpr bool CodesAscend() {
+    for (std::size_t i = 1; i < std::size(kPelboBnetMessages); ++i)
+        if (kPelboBnetMessages[i - 1].Code >= kPelboBnetMessages[i].Code)
+            return false;
+    return true;
+}
+static_assert(CodesAscend(), "message rows must be in strictly ascending order of code");
 
 TEventMember EventFor(int code) {
     if (code >= kFirstDense && code <= kLastDense)
         return kDispatchIndex.Dense[code - kFirstDense];
-    return code == static_cast<int>(TCode::SignUp) ? kDispatchIndex.SignUp : nullptr;
+    for (std::size_t i = 0; i < kDispatchIndex.SparseCount; ++i)
+        if (kDispatchIndex.Sparse[i].Code == code)
+            return kDispatchIndex.Sparse[i].Event;
+    return nullptr;
 }
 
 // Line buffers worth keeping for reuse: enough for the lines of one read
@@ -114,12 +85,12 @@ template <class TEvent, class... TArgs> void Raise(const TEvent& event, TArgs&&.
 
 TPelboBnetClient::TPelboBnetClient(QObject* owner)
     : TClientSocket(owner), TimeoutTimer(new QTimer(this)) {
-    OnSocketLookup = [this] { DoLookup(); };
-    OnSocketConnecting = [] {};
-    OnSocketConnect = [this] { DoConnect(); };
-    OnSocketDisconnect = [this] { DoDisconnect(); };
-    OnSocketRead = [this] { DoRead(); };
-    OnSocketError = [this](TErrorEvent kind, int& code) { DoError(kind, code); };
+    FOnSocketLookup = [this] { DoLookup(); };
+    FOnSocketConnecting = [] {};
+    FOnSocketConnect = [this] { DoConnect(); };
+    FOnSocketDisconnect = [this] { DoDisconnect(); };
+    FOnSocketRead = [this] { DoRead(); };
+    FOnSocketError = [this](TErrorEvent kind, int& code) { DoError(kind, code); };
     TimeoutSeconds = 5;
     connect(TimeoutTimer, &QTimer::timeout, this, [this] { RunGuarded([this] { DoTimeout(); }); });
     TimeoutTimer->stop();
@@ -129,6 +100,13 @@ TPelboBnetClient::TPelboBnetClient(QObject* owner)
 }
 
 TPelboBnetClient::~TPelboBnetClient() = default;
+
+void TPelboBnetClient::ClearEvents() {
+    for (TNotifyEvent* event : {&OnLogin, &OnLogout, &OnData, &OnError, &OnTimeout})
+        *event = nullptr;
+    for (const TPelboBnetMessage& message : kPelboBnetMessages)
+        this->*message.Event = nullptr;
+}
 
 QTime TPelboBnetClient::LocalTimeOfDay() {
     // QTime::currentTime() re-reads the time zone at every call, a file
@@ -190,7 +168,7 @@ void TPelboBnetClient::ProcessLine() {
     // leave its line behind to fail again.
     TLine entry = std::move(LineQueue.front());
     LineQueue.pop_front();
-    HeldBytes -= std::min(HeldBytes, EntryBytes(entry.first));
+    FHeldBytes -= std::min(FHeldBytes, EntryBytes(entry.first));
     HasData = !LineQueue.empty();
 
     std::string& text = entry.first;
@@ -205,8 +183,8 @@ void TPelboBnetClient::ProcessLine() {
             return;
         }
     }
-    if (SpareLines.size() < kMaxSpareLines && text.capacity() <= kMaxSpareCapacity)
-        SpareLines.push_back(std::move(text));
+    if (FSpareLines.size() < kMaxSpareLines && text.capacity() <= kMaxSpareCapacity)
+        FSpareLines.push_back(std::move(text));
     if (!HasData)
         QueueDrained();
 }
@@ -216,25 +194,25 @@ std::size_t TPelboBnetClient::EntryBytes(const std::string& text) {
 }
 
 void TPelboBnetClient::QueueDrained() {
-    HeldBytes = 0;
+    FHeldBytes = 0;
     if (ReadingHeld())
         HoldReading(false);
-    if (HeldPeak > kReleaseAfterBytes)
+    if (FHeldPeak > kReleaseAfterBytes)
         ReleaseMemory();
-    HeldPeak = 0;
+    FHeldPeak = 0;
 }
 
 void TPelboBnetClient::ReleaseMemory() {
     // The deque keeps its map and the allocator its free blocks: both go
     // back to the system, the latter once the current event is done.
     LineQueue.shrink_to_fit();
-    if (TrimPosted)
+    if (FTrimPosted)
         return;
-    TrimPosted = true;
+    FTrimPosted = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
-            TrimPosted = false;
+            FTrimPosted = false;
 #if defined(__GLIBC__)
             malloc_trim(0);
 #endif
@@ -245,12 +223,12 @@ void TPelboBnetClient::ReleaseMemory() {
 void TPelboBnetClient::FailAllocation() {
     // First make room: whatever the queue and its buffers hold goes.
     TLineQueue().swap(LineQueue);
-    std::vector<std::string>().swap(SpareLines);
-    std::string().swap(ReadBuffer);
-    std::string().swap(PendingTail);
+    std::vector<std::string>().swap(FSpareLines);
+    std::string().swap(FReadBuffer);
+    std::string().swap(FPendingTail);
     HasData = false;
-    HeldBytes = 0;
-    HeldPeak = kReleaseAfterBytes + 1;
+    FHeldBytes = 0;
+    FHeldPeak = kReleaseAfterBytes + 1;
     std::exception_ptr failure;
     CollectFailure(failure, [this] { Disconnect(); });
     CollectFailure(failure, [this] { Raise(OnError, this); });
@@ -276,24 +254,24 @@ void TPelboBnetClient::DoConnect() {
 void TPelboBnetClient::DoRead() {
     // A failed read ends the receive event: it is not counted, and the
     // connection it belonged to is closed.
-    if (!ReceiveText(ReadBuffer))
+    if (!ReceiveText(FReadBuffer))
         return;
     using TClock = std::chrono::steady_clock;
     const TClock::time_point start = TClock::now();
     // What the loop did since the last receive event; a wait for data
     // counts at most as the whole budget.
     const std::int64_t between = std::min<std::int64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(start - LastReadEnd).count(),
+        std::chrono::duration_cast<std::chrono::nanoseconds>(start - FLastReadEnd).count(),
         LoopBudgetNanos);
-    BetweenReadsNanos = (3 * BetweenReadsNanos + std::max<std::int64_t>(between, 0)) / 4;
-    HandleReceived(ReadBuffer);
-    LastReadEnd = TClock::now();
+    FBetweenReadsNanos = (3 * FBetweenReadsNanos + std::max<std::int64_t>(between, 0)) / 4;
+    HandleReceived(FReadBuffer);
+    FLastReadEnd = TClock::now();
     AdaptReadPiece(
-        ReadBuffer.size(),
-        std::chrono::duration_cast<std::chrono::nanoseconds>(LastReadEnd - start).count());
+        FReadBuffer.size(),
+        std::chrono::duration_cast<std::chrono::nanoseconds>(FLastReadEnd - start).count());
     // A flood once read leaves no large buffer behind.
-    if (ReadBuffer.capacity() > std::size_t(ReadPiece()) * 2)
-        std::string().swap(ReadBuffer);
+    if (FReadBuffer.capacity() > std::size_t(ReadPiece()) * 2)
+        std::string().swap(FReadBuffer);
 }
 
 void TPelboBnetClient::AdaptReadPiece(std::size_t bytes, std::int64_t nanos) {
@@ -302,7 +280,7 @@ void TPelboBnetClient::AdaptReadPiece(std::size_t bytes, std::int64_t nanos) {
         return;
     // The receive event gets what the rest of the loop leaves of the
     // budget: larger pieces mean fewer paints for the same lines.
-    const double target = std::clamp(double(LoopBudgetNanos - BetweenReadsNanos),
+    const double target = std::clamp(double(LoopBudgetNanos - FBetweenReadsNanos),
                                      double(LoopBudgetNanos) / 6, double(LoopBudgetNanos) * 2 / 3);
     const double perByte = double(nanos) / double(bytes);
     // Down at once when a piece cost too much; up halfway, so that one
@@ -320,8 +298,8 @@ void TPelboBnetClient::HandleReceived(std::string_view text) {
         return;
     }
     std::exception_ptr failure;
-    if (!LoginDone && (ReadCount == 2 || SawSignUp)) {
-        LoginDone = true;
+    if (!FLoginDone && (ReadCount == 2 || FSawSignUp)) {
+        FLoginDone = true;
         TimeoutTimer->stop();
         CollectFailure(failure, [this] { Raise(OnLogin, this); });
         CollectFailure(failure, [this] { JoinChannel(Channel); });
@@ -329,7 +307,7 @@ void TPelboBnetClient::HandleReceived(std::string_view text) {
     CollectFailure(failure, [this] { Raise(OnData, this); });
     // What the owner left in the queue is held back; past the bound, the
     // rest stays with TCP until the queue has been dispatched.
-    if (HeldBytes > MaxHeldBytes && Active())
+    if (FHeldBytes > MaxHeldBytes && Active())
         HoldReading(true);
     RethrowFailure(failure);
 }
@@ -337,16 +315,16 @@ void TPelboBnetClient::HandleReceived(std::string_view text) {
 void TPelboBnetClient::DoDisconnect() {
     HasData = false;
     ReadCount = 0;
-    LoginDone = false;
-    SawSignUp = false;
+    FLoginDone = false;
+    FSawSignUp = false;
     LineQueue.clear();
-    PendingTail.clear();
-    DroppingRest = false;
-    DropSawCr = false;
-    HeldBytes = 0;
-    if (HeldPeak > kReleaseAfterBytes)
+    FPendingTail.clear();
+    FDroppingRest = false;
+    FDropSawCr = false;
+    FHeldBytes = 0;
+    if (FHeldPeak > kReleaseAfterBytes)
         ReleaseMemory();
-    HeldPeak = 0;
+    FHeldPeak = 0;
     Raise(OnLogout, this);
 }
 
@@ -365,9 +343,9 @@ void TPelboBnetClient::DoTimeout() {
 
 std::string TPelboBnetClient::TakeSpareLine() {
     std::string text;
-    if (!SpareLines.empty()) {
-        text = std::move(SpareLines.back());
-        SpareLines.pop_back();
+    if (!FSpareLines.empty()) {
+        text = std::move(FSpareLines.back());
+        FSpareLines.pop_back();
     }
     return text;
 }
@@ -384,28 +362,28 @@ void TPelboBnetClient::QueueLine(std::string_view line, double arrivalTime) {
 }
 
 void TPelboBnetClient::AppendEntry(std::string&& text, double arrivalTime) {
-    if (FailAllocationAfter >= 0 && FailAllocationAfter-- == 0)
+    if (FFailAllocationAfter >= 0 && FFailAllocationAfter-- == 0)
         throw std::bad_alloc();
     NoteQueuedLine(text);
     auto data = std::make_unique<TData>();
     data->ArrivalTime = arrivalTime;
     const std::size_t bytes = EntryBytes(text);
     LineQueue.emplace_back(std::move(text), std::move(data));
-    HeldBytes += bytes;
-    HeldPeak = std::max(HeldPeak, HeldBytes);
+    FHeldBytes += bytes;
+    FHeldPeak = std::max(FHeldPeak, FHeldBytes);
     HasData = true;
 }
 
 void TPelboBnetClient::NoteQueuedLine(std::string_view line) {
-    if (!LoginDone && Bnet::MessageCode(line) == static_cast<int>(TCode::SignUp))
-        SawSignUp = true;
+    if (!FLoginDone && Bnet::MessageCode(line) == static_cast<int>(TCode::SignUp))
+        FSawSignUp = true;
 }
 
 void TPelboBnetClient::QueuePendingTail(double arrivalTime) {
     // The tail's bytes go to the queue; the tail keeps a spare buffer.
     std::string text = TakeSpareLine();
-    text.swap(PendingTail);
-    PendingTail.clear();
+    text.swap(FPendingTail);
+    FPendingTail.clear();
     AppendEntry(std::move(text), arrivalTime);
 }
 
@@ -420,51 +398,51 @@ void TPelboBnetClient::SplitLines(std::string_view text) {
     constexpr std::string_view kCrLf{"\r\n"};
 
     std::size_t pos = 0;
-    if (DroppingRest && !text.empty()) {
-        if (DropSawCr && text.front() == '\n') {
+    if (FDroppingRest && !text.empty()) {
+        if (FDropSawCr && text.front() == '\n') {
             pos = 1;
-            DroppingRest = false;
+            FDroppingRest = false;
         } else if (const std::size_t end = text.find(kCrLf); end != std::string_view::npos) {
             pos = end + 2;
-            DroppingRest = false;
+            FDroppingRest = false;
         } else {
             pos = text.size();
         }
-        DropSawCr = DroppingRest && text.back() == '\r';
+        FDropSawCr = FDroppingRest && text.back() == '\r';
     }
-    if (!PendingTail.empty()) {
+    if (!FPendingTail.empty()) {
         // TCP may cut anywhere, also between CR and LF.
-        if (PendingTail.back() == '\r' && !text.empty() && text.front() == '\n') {
-            PendingTail.pop_back();
+        if (FPendingTail.back() == '\r' && !text.empty() && text.front() == '\n') {
+            FPendingTail.pop_back();
             QueuePendingTail(arrival());
             pos = 1;
         } else if (const std::size_t end = text.find(kCrLf); end != std::string_view::npos) {
-            PendingTail.append(text.substr(0, end));
+            FPendingTail.append(text.substr(0, end));
             QueuePendingTail(arrival());
             pos = end + 2;
         } else {
-            PendingTail.append(text);
+            FPendingTail.append(text);
             pos = text.size();
         }
     }
     while (pos < text.size()) {
         const std::size_t end = text.find(kCrLf, pos);
         if (end == std::string_view::npos) {
-            PendingTail.assign(text.substr(pos));
+            FPendingTail.assign(text.substr(pos));
             break;
         }
         QueueLine(text.substr(pos, end - pos), arrival());
         pos = end + 2;
     }
-    if (PendingTail.size() > kMaxPendingTail) {
+    if (FPendingTail.size() > kMaxPendingTail) {
         // No line end in sight: the head is shown as a line, the rest of the
         // line is dropped up to its line end. A final CR may be the first
         // half of that line end.
-        DropSawCr = PendingTail.back() == '\r';
-        if (DropSawCr)
-            PendingTail.pop_back();
+        FDropSawCr = FPendingTail.back() == '\r';
+        if (FDropSawCr)
+            FPendingTail.pop_back();
         QueuePendingTail(arrival());
-        DroppingRest = true;
+        FDroppingRest = true;
     }
     ++ReadCount;
 }

@@ -62,23 +62,10 @@ public:
     TNotifyEvent OnError;
     TNotifyEvent OnTimeout;
 
-    // Message events, in ascending order of their codes.
-    TDataEvent OnDataUserShow;            // 1001
-    TDataEvent OnDataUserJoin;            // 1002
-    TDataEvent OnDataUserLeave;           // 1003
-    TDataEvent OnDataWhisper;             // 1004
-    TDataEvent OnDataTalk;                // 1005
-    TDataEvent OnDataBroadcast;           // 1006
-    TDataEvent OnDataChannelJoin;         // 1007
-    TDataEvent OnDataUserFlags;           // 1009
-    TDataEvent OnDataWhisperSent;         // 1010
-    TDataEvent OnDataChannelFull;         // 1013
-    TDataEvent OnDataChannelDoesNotExist; // 1014
-    TDataEvent OnDataChannelRestricted;   // 1015
-    TDataEvent OnDataInfo;                // 1018
-    TDataEvent OnDataError;               // 1019
-    TDataEvent OnDataEmote;               // 1023
-    TDataEvent OnDataSignUp;              // 2010
+    // Message events, in ascending order of their codes: OnDataUserShow
+    // (1001) to OnDataSignUp (2010), one per row of BnetMessages.def.
+#define PELBO_BNET_MESSAGE(code, name, event, handler) TDataEvent event;
+#include "BnetMessages.def"
 
     // The local time of day used for arrival stamps; tests set their own.
     std::function<QTime()> Clock = [] { return LocalTimeOfDay(); };
@@ -95,6 +82,10 @@ public:
     void SendLine(const std::string& line);
     // Dispatches the oldest queued line; call only while HasData is true.
     void ProcessLine();
+    // Drops the handler of every event, connection and message events
+    // alike: an owner that goes away calls it first, so that the closing of
+    // the connection raises nothing into it.
+    void ClearEvents();
 
 private:
     // Tests and benchmarks feed bytes through the receive path without a
@@ -115,7 +106,7 @@ private:
     void AppendEntry(std::string&& text, double arrivalTime);
     // A dispatched line's buffer, or a new one.
     std::string TakeSpareLine();
-    // What one queued line costs in memory, as HeldBytes counts it.
+    // What one queued line costs in memory, as FHeldBytes counts it.
     static std::size_t EntryBytes(const std::string& text);
     // The queue is empty: reading goes on, and a queue that grew large gives
     // its memory back to the system.
@@ -127,8 +118,8 @@ private:
     // Sizes the next read pieces by what the last full one cost and by what
     // the loop spent between receive events.
     void AdaptReadPiece(std::size_t bytes, std::int64_t nanos);
-    std::chrono::steady_clock::time_point LastReadEnd;
-    std::int64_t BetweenReadsNanos = 0;
+    std::chrono::steady_clock::time_point FLastReadEnd;
+    std::int64_t FBetweenReadsNanos = 0;
     // Notes a queued line that tells the login is done (code 2010).
     void NoteQueuedLine(std::string_view line);
 
@@ -136,27 +127,38 @@ private:
     // or at the first one that brings the server's 2010 line, whichever
     // comes first. Servers deliver their login in any number of reads, the
     // whole of it in one read included.
-    bool LoginDone = false;
-    bool SawSignUp = false;
+    bool FLoginDone = false;
+    bool FSawSignUp = false;
 
     // The unterminated tail of the last receive event, joined with the next.
     // Past kMaxPendingTail bytes without a line end it is queued as a line
     // of its own.
-    std::string PendingTail;
+    std::string FPendingTail;
     static constexpr std::size_t kMaxPendingTail = 64 * 1024;
     // After such a head, the rest of its line up to the line end is dropped:
     // it is no line of the server's, whatever it looks like. A CR at the end
     // of a receive event may be the first half of that line end.
-    bool DroppingRest = false;
-    bool DropSawCr = false;
+    bool FDroppingRest = false;
+    bool FDropSawCr = false;
     // Buffers of dispatched lines, reused for the next ones.
-    std::vector<std::string> SpareLines;
+    std::vector<std::string> FSpareLines;
     // The bytes of the last receive event, its buffer kept.
-    std::string ReadBuffer;
+    std::string FReadBuffer;
     // What the queue holds now, and the most it held since it was last empty.
-    std::size_t HeldBytes = 0;
-    std::size_t HeldPeak = 0;
-    bool TrimPosted = false;
+    std::size_t FHeldBytes = 0;
+    std::size_t FHeldPeak = 0;
+    bool FTrimPosted = false;
     // Tests: the queue fails to take a line after this many more (-1: never).
-    int FailAllocationAfter = -1;
+    int FFailAllocationAfter = -1;
+};
+
+// The message events by code, in ascending order of code: what the client
+// dispatches to, and what its owner wires and clears.
+struct TPelboBnetMessage {
+    int Code;
+    TPelboBnetClient::TDataEvent TPelboBnetClient::*Event;
+};
+inline constexpr TPelboBnetMessage kPelboBnetMessages[] = {
+#define PELBO_BNET_MESSAGE(code, name, event, handler) {code, &TPelboBnetClient::event},
+#include "BnetMessages.def"
 };

@@ -12,14 +12,19 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextLayout>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <tuple>
 #include <utility>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -42,6 +47,9 @@ constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
 // Line records come in pages of this many, so that the store never copies
 // them to grow and can give the oldest back.
 constexpr qsizetype kPageLines = qsizetype(1) << 14;
+// Laid out lines kept for reuse once out of view: more than a tall window
+// shows, so that a flood's frames take theirs from here.
+constexpr std::size_t kSpareLayouts = 512;
 
 // Characters that would start a new line in a layout.
 bool BreaksLine(char16_t c) {
@@ -129,6 +137,55 @@ QFont WithControlPictures(QFont font) {
     return font;
 }
 
+// A pen for each colour, made once: a pen made for each line would be an
+// allocation for each line painted.
+const QPen& LinePen(int index) {
+    static const std::array<QPen, kLineColors.size()> pens = [] {
+        std::array<QPen, kLineColors.size()> made;
+        for (std::size_t i = 0; i < made.size(); ++i)
+            made[i] = QPen(kLineColors[i]);
+        return made;
+    }();
+    return pens.at(std::size_t(index));
+}
+
+// The log's scroll bar. While a frame sets its range and value it does not
+// repaint at each step, and afterwards only if it looks different: at the
+// end of a long log a flood grows the range every frame while the slider
+// stays, at its least length, at the bottom.
+class TLogScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+    void Hold() {
+        FHeld = true;
+        FLook = Look();
+    }
+    void Release() {
+        FHeld = false;
+        if (Look() != FLook)
+            update();
+    }
+
+protected:
+    void sliderChange(SliderChange change) override {
+        if (!FHeld)
+            QScrollBar::sliderChange(change);
+    }
+
+private:
+    // What a paint shows of the range and the value: the slider's place
+    // and length, and whether either end is reached.
+    std::tuple<QRect, bool, bool> Look() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                        this),
+                value() == minimum(), value() == maximum()};
+    }
+    bool FHeld = false;
+    std::tuple<QRect, bool, bool> FLook;
+};
+
 // Freed memory goes back to the system, not only to the allocator.
 void GiveBackMemory() {
 #ifdef __GLIBC__
@@ -140,11 +197,19 @@ void GiveBackMemory() {
 
 TChatLogView::TChatLogView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFocusPolicy(Qt::StrongFocus);
+    setVerticalScrollBar(new TLogScrollBar(Qt::Vertical, this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(1);
+    FrameClock = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    FFrameTimer.setSingleShot(true);
+    connect(&FFrameTimer, &QTimer::timeout, this, [this] { Settle(); });
     TChatLogAccessible::Install();
 }
 
@@ -199,15 +264,11 @@ const TChatLogView::TStamp& TChatLogView::StampOf(qsizetype absolute) const {
 }
 
 QString TChatLogView::Decoded(qsizetype absolute) const {
-    const TLine& line = Record(absolute);
-    if (line.Flags & kWide)
+    if (Record(absolute).Flags & kWide)
         return FWide.at(absolute);
-    if (line.Flags & kStamped) {
-        const TStamp& stamp = StampOf(absolute);
-        return TextCodec::FromBytes({stamp.Bytes, stamp.Length}) +
-               TextCodec::FromBytes(Bytes(absolute));
-    }
-    return TextCodec::FromBytes(Bytes(absolute));
+    QString text;
+    DecodeInto(absolute, text);
+    return text;
 }
 
 // A new buffer for at least room bytes. The one before gives back what it
@@ -335,7 +396,8 @@ void TChatLogView::DropOldest() {
     FKeptBytes -= qsizetype(Bytes(FFirst).size());
     if (Record(FFirst).Flags & kWide)
         FWide.erase(FFirst);
-    FLayouts.erase(FFirst);
+    if (const auto laid = FLayouts.find(FFirst); laid != FLayouts.end())
+        SpareLayout(laid);
     ++FFirst;
     while (FChunks.size() > 1 && FChunks[1].FirstLine <= FFirst)
         FChunks.pop_front();
@@ -377,14 +439,47 @@ void TChatLogView::EndRound() {
     const qsizetype first = ShownLines();
     FShownEnd = FEnd;
     ++FRounds;
-    UpdateScrollRange();
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    viewport()->update();
+    FFramePending = true;
+    const qint64 wait =
+        FFrames == 0 ? 0 : std::min<qint64>(FFrameAt + kFrameMs - FrameClock(), kFrameMs);
+    if (wait <= 0)
+        ShowFrame();
+    else if (!FFrameTimer.isActive())
+        FFrameTimer.start(int(wait));
     emit LinesShown(first, ShownLines() - first);
+}
+
+// The rounds closed since the last frame come into view: the scroll range
+// covers them, the end shows (unless the view was scrolled since), and the
+// view paints.
+void TChatLogView::ShowFrame(bool toEnd) {
+    FFrameTimer.stop();
+    FFramePending = false;
+    FFrameAt = FrameClock();
+    ++FFrames;
+    FShowingFrame = true;
+    auto* bar = static_cast<TLogScrollBar*>(verticalScrollBar());
+    bar->Hold();
+    UpdateScrollRange();
+    if (toEnd)
+        bar->setValue(bar->maximum());
+    bar->Release();
+    FShowingFrame = false;
+    viewport()->update();
+}
+
+// Brings a frame that waits for its time into view now, for whatever needs
+// the log's geometry. The scroll range is the view's state, kept behind
+// for at most a frame: a query is answered as if it had been kept up.
+void TChatLogView::Settle() const {
+    if (FFramePending)
+        const_cast<TChatLogView*>(this)->ShowFrame();
 }
 
 void TChatLogView::Clear() {
     emit AboutToClear();
+    FFramePending = false;
+    FFrameTimer.stop();
     FChunks = std::deque<TChunk>();
     FPages = std::deque<std::unique_ptr<TLine[]>>();
     FWide = std::unordered_map<qsizetype, QString>();
@@ -436,86 +531,152 @@ int TChatLogView::TextWidth() const {
 
 // Rows that continue a line start right of where lines start: by the width
 // of the time stamp where the line has one, else by a few pixels.
-int TChatLogView::Indent(QStringView prefix) const {
-    const int few = std::max(6, fontMetrics().averageCharWidth());
-    const int indent =
-        prefix.isEmpty() ? few : std::max(few, fontMetrics().horizontalAdvance(prefix.toString()));
-    return std::min(indent, TextWidth() / 2);
+int TChatLogView::Indent(QStringView prefix) {
+    // Measured once for each prefix: the lines of a second share theirs.
+    if (FIndentWidth < 0 || prefix != FIndentPrefix) {
+        FIndentPrefix = prefix.toString();
+        const int few = std::max(6, fontMetrics().averageCharWidth());
+        FIndentWidth =
+            prefix.isEmpty() ? few : std::max(few, fontMetrics().horizontalAdvance(FIndentPrefix));
+    }
+    return std::min(FIndentWidth, TextWidth() / 2);
 }
 
 TChatLogView::TLaidOut& TChatLogView::Layout(qsizetype absolute) {
     if (FLayoutWidth != TextWidth()) {
-        FLayouts.clear();
+        for (auto entry = FLayouts.begin(); entry != FLayouts.end();)
+            SpareLayout(entry++);
         FLayoutWidth = TextWidth();
     }
-    std::unique_ptr<TLaidOut>& slot = FLayouts[absolute];
-    if (slot)
-        return *slot;
-    slot = std::make_unique<TLaidOut>();
-    TLaidOut& laid = *slot;
+    auto found = FLayouts.find(absolute);
+    if (found != FLayouts.end())
+        return *found->second;
+    if (FSpareLayouts.empty()) {
+        found = FLayouts.emplace(absolute, std::make_unique<TLaidOut>()).first;
+    } else {
+        TLayouts::node_type node = std::move(FSpareLayouts.back());
+        FSpareLayouts.pop_back();
+        node.key() = absolute;
+        found = FLayouts.insert(std::move(node)).position;
+    }
+    TLaidOut& laid = *found->second;
+    LayOut(absolute, laid);
+    return laid;
+}
+
+// The text of a line as shown, into text, in the memory it has.
+void TChatLogView::DecodeInto(qsizetype absolute, QString& text) const {
+    text.resize(0);
+    const TLine& line = Record(absolute);
+    if (line.Flags & kWide) {
+        text.append(QStringView(FWide.at(absolute)));
+        return;
+    }
+    if (line.Flags & kStamped) {
+        const TStamp& stamp = StampOf(absolute);
+        TextCodec::AppendFromBytes(text, {stamp.Bytes, stamp.Length});
+    }
+    TextCodec::AppendFromBytes(text, Bytes(absolute));
+}
+
+const QList<QTextLayout::FormatRange>& TChatLogView::PrefixFormats(int length) {
+    if (FPrefixFormats.isEmpty() || FPrefixFormats.constFirst().length != length) {
+        QTextLayout::FormatRange range;
+        range.start = 0;
+        range.length = length;
+        range.format.setForeground(kLineColors[0]);
+        FPrefixFormats = {range};
+    }
+    return FPrefixFormats;
+}
+
+// Lays out a line in laid, whose layouts are reused: the prefix is black
+// by its format, the message takes the painter's pen of its colour.
+void TChatLogView::LayOut(qsizetype absolute, TLaidOut& laid) {
     // Plain text only: whatever a server sends is shown as it stands.
-    QString text = Decoded(absolute);
+    QString& text = FDecoded;
+    DecodeInto(absolute, text);
     const QFont layoutFont = ShowControls(text) ? WithControlPictures(font()) : font();
-    const int prefix = std::min<int>(Record(absolute).PrefixLength, int(text.size()));
+    const TLine& record = Record(absolute);
+    const int prefix = std::min<int>(record.PrefixLength, int(text.size()));
     const int indent = Indent(QStringView(text).left(prefix));
     laid.Length = int(text.size());
+    laid.Color = record.Color;
     qreal y = 0;
     qsizetype start = 0;
+    std::size_t count = 0;
     do {
         const qsizetype end = PieceEnd(text, start);
-        const QStringView piece = QStringView(text).mid(start, end - start);
-        auto layout = std::make_unique<QTextLayout>(piece.toString(), layoutFont);
+        const QStringView part = QStringView(text).mid(start, end - start);
+        if (count == laid.Pieces.size())
+            laid.Pieces.push_back(std::make_unique<TPiece>());
+        TPiece& piece = *laid.Pieces[count++];
+        QTextLayout& layout = piece.Layout;
+        // The layout lets go of the text it had, so that its buffer takes
+        // the new one in place.
+        layout.setText(QString());
+        piece.Text.resize(0);
+        piece.Text.append(part);
+        layout.setText(piece.Text);
+        if (layout.font() != layoutFont)
+            layout.setFont(layoutFont);
         QTextOption option;
-        option.setWrapMode(HasLongRun(piece) ? QTextOption::WrapAnywhere
-                                             : QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout->setTextOption(option);
-        QList<QTextLayout::FormatRange> formats;
-        QTextLayout::FormatRange range;
-        if (start < prefix) {
-            range.start = 0;
-            range.length = int(std::min<qsizetype>(prefix, end) - start);
-            range.format.setForeground(kLineColors[0]);
-            formats.append(range);
+        option.setWrapMode(HasLongRun(part) ? QTextOption::WrapAnywhere
+                                            : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        const int black = int(std::clamp<qsizetype>(prefix - start, 0, end - start));
+        if (black != piece.PrefixInside) {
+            layout.setFormats(black > 0 ? PrefixFormats(black) : QList<QTextLayout::FormatRange>());
+            piece.PrefixInside = black;
         }
-        range.start = int(std::max<qsizetype>(prefix, start) - start);
-        range.length = int(end - start) - range.start;
-        range.format.setForeground(Color(Record(absolute).Color));
-        if (range.length > 0)
-            formats.append(range);
-        layout->setFormats(formats);
-        layout->setCacheEnabled(true);
-        layout->beginLayout();
-        for (QTextLine row = layout->createLine(); row.isValid(); row = layout->createLine()) {
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
             const bool first = start == 0 && row.lineNumber() == 0;
             row.setLineWidth(first ? FLayoutWidth : FLayoutWidth - indent);
             row.setPosition(QPointF(first ? 0 : indent, y));
             y += row.height();
         }
-        layout->endLayout();
-        laid.Starts.push_back(int(start));
-        laid.Pieces.push_back(std::move(layout));
+        layout.endLayout();
+        piece.Start = int(start);
         start = end;
     } while (start < text.size());
+    laid.Pieces.resize(count);
     laid.Height = std::max(1, int(std::ceil(y)));
-    return laid;
 }
 
 void TChatLogView::DropLayouts() {
     FLayouts.clear();
+    FSpareLayouts.clear();
+    FIndentWidth = -1;
+}
+
+// A line laid out goes to the spares, with its map entry; of a long
+// line's pieces only the first stays, and its glyphs go (laying out
+// another text makes them anew anyway).
+void TChatLogView::SpareLayout(TLayouts::iterator entry) {
+    TLayouts::node_type node = FLayouts.extract(entry);
+    if (FSpareLayouts.size() >= kSpareLayouts)
+        return;
+    std::vector<std::unique_ptr<TPiece>>& pieces = node.mapped()->Pieces;
+    pieces.resize(std::min<std::size_t>(pieces.size(), 1));
+    if (!pieces.empty())
+        pieces.front()->Layout.setText(QString());
+    FSpareLayouts.push_back(std::move(node));
 }
 
 // Lines laid out for an earlier view go once they are well out of sight.
 void TChatLogView::PruneLayouts(const std::vector<TPlaced>& placed) {
-    if (placed.empty()) {
-        FLayouts.clear();
+    if (!placed.empty() && FLayouts.size() <= 2 * placed.size() + 64)
         return;
+    const qsizetype first = placed.empty() ? FEnd : FFirst + placed.front().Line;
+    const qsizetype last = placed.empty() ? FEnd : FFirst + placed.back().Line;
+    for (auto entry = FLayouts.begin(); entry != FLayouts.end();) {
+        const auto next = std::next(entry);
+        if (entry->first < first || entry->first > last)
+            SpareLayout(entry);
+        entry = next;
     }
-    if (FLayouts.size() <= 2 * placed.size() + 64)
-        return;
-    const qsizetype first = FFirst + placed.front().Line;
-    const qsizetype last = FFirst + placed.back().Line;
-    std::erase_if(FLayouts,
-                  [&](const auto& entry) { return entry.first < first || entry.first > last; });
 }
 
 // The range counts lines: its maximum is the first line of the last screen,
@@ -552,10 +713,12 @@ void TChatLogView::UpdateScrollRange() {
 }
 
 qsizetype TChatLogView::FirstVisibleLine() const {
+    Settle();
     return verticalScrollBar()->value();
 }
 
 bool TChatLogView::ShowsEnd() const {
+    Settle();
     return ShownLines() == 0 || verticalScrollBar()->value() == verticalScrollBar()->maximum();
 }
 
@@ -573,8 +736,8 @@ QList<QRect> TChatLogView::RowRects(qsizetype line) {
             continue;
         const TLaidOut& laid = Layout(FFirst + line);
         for (const auto& piece : laid.Pieces)
-            for (int i = 0; i < piece->lineCount(); ++i) {
-                const QTextLine row = piece->lineAt(i);
+            for (int i = 0; i < piece->Layout.lineCount(); ++i) {
+                const QTextLine row = piece->Layout.lineAt(i);
                 rows.append(row.naturalTextRect().translated(Margin(), place.Top).toAlignedRect());
             }
     }
@@ -583,8 +746,11 @@ QList<QRect> TChatLogView::RowRects(qsizetype line) {
 
 // Where each line on screen goes. At the end of the log the last line sits
 // at the bottom; anywhere else the first line shown sits at the top.
-std::vector<TChatLogView::TPlaced> TChatLogView::Placement() {
-    std::vector<TPlaced> placed;
+// Kept in a member that the next call fills again.
+const std::vector<TChatLogView::TPlaced>& TChatLogView::Placement() {
+    Settle();
+    std::vector<TPlaced>& placed = FPlaced;
+    placed.clear();
     const int height = viewport()->height();
     const QScrollBar* bar = verticalScrollBar();
     const qsizetype shown = ShownLines();
@@ -611,13 +777,16 @@ void TChatLogView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), palette().color(QPalette::Base));
     painter.setFont(font());
-    const std::vector<TPlaced> placed = Placement();
+    const std::vector<TPlaced>& placed = Placement();
     const auto [from, to] = std::minmax(FAnchor, FCursor);
     // The selection stays drawn in its active colours when the log loses
     // the focus: it is what the user is about to copy.
     QTextCharFormat selected;
-    selected.setBackground(palette().color(QPalette::Active, QPalette::Highlight));
-    selected.setForeground(palette().color(QPalette::Active, QPalette::HighlightedText));
+    if (from != to) {
+        selected.setBackground(palette().color(QPalette::Active, QPalette::Highlight));
+        selected.setForeground(palette().color(QPalette::Active, QPalette::HighlightedText));
+    }
+    QList<QTextLayout::FormatRange> selections;
     for (const TPlaced& place : placed) {
         const qsizetype absolute = FFirst + place.Line;
         TLaidOut& laid = Layout(absolute);
@@ -631,20 +800,21 @@ void TChatLogView::paintEvent(QPaintEvent* event) {
             end = absolute == to.Line ? to.Column : laid.Length;
         }
         const QPointF origin(Margin(), place.Top);
-        for (std::size_t i = 0; i < laid.Pieces.size(); ++i) {
-            QTextLayout& piece = *laid.Pieces[i];
+        painter.setPen(LinePen(laid.Color));
+        for (const auto& piece : laid.Pieces) {
+            QTextLayout& layout = piece->Layout;
             // Pieces wholly above or below the region are skipped unseen.
-            const QRectF bounds = piece.boundingRect().translated(origin);
+            const QRectF bounds = layout.boundingRect().translated(origin);
             if (bounds.bottom() < event->rect().top() || bounds.top() > event->rect().bottom() + 1)
                 continue;
-            QList<QTextLayout::FormatRange> selections;
-            const int pieceStart = laid.Starts[i];
-            const int pieceLength = int(piece.text().size());
+            selections.clear();
+            const int pieceStart = piece->Start;
+            const int pieceLength = int(piece->Text.size());
             const int low = std::max(start, pieceStart) - pieceStart;
             const int high = std::min(end, pieceStart + pieceLength) - pieceStart;
             if (high > low)
                 selections.append({low, high - low, selected});
-            piece.draw(&painter, origin, selections, QRectF(event->rect()));
+            layout.draw(&painter, origin, selections, QRectF(event->rect()));
         }
     }
     PruneLayouts(placed);
@@ -661,6 +831,7 @@ void TChatLogView::resizeEvent(QResizeEvent* event) {
 void TChatLogView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        Settle();
         DropLayouts();
         UpdateScrollRange();
         viewport()->update();
@@ -668,11 +839,15 @@ void TChatLogView::changeEvent(QEvent* event) {
 }
 
 void TChatLogView::scrollContentsBy(int, int) {
+    // Scrolled while a frame waits: its rounds count as shown before the
+    // scroll, which stays.
+    if (FFramePending && !FShowingFrame)
+        ShowFrame(false);
     viewport()->update();
 }
 
 TChatLogView::TPos TChatLogView::HitTest(const QPoint& point) {
-    const std::vector<TPlaced> placed = Placement();
+    const std::vector<TPlaced>& placed = Placement();
     if (placed.empty())
         return {};
     if (point.y() < placed.front().Top)
@@ -685,12 +860,12 @@ TChatLogView::TPos TChatLogView::HitTest(const QPoint& point) {
             continue;
         // The row under the point, or the last row of the line.
         for (std::size_t i = 0; i < laid.Pieces.size(); ++i) {
-            const QTextLayout& piece = *laid.Pieces[i];
+            const QTextLayout& piece = laid.Pieces[i]->Layout;
             const bool lastPiece = i + 1 == laid.Pieces.size();
             for (int r = 0; r < piece.lineCount(); ++r) {
                 const QTextLine row = piece.lineAt(r);
                 if (y < row.y() + row.height() || (lastPiece && r == piece.lineCount() - 1))
-                    return {absolute, laid.Starts[i] + row.xToCursor(point.x() - Margin())};
+                    return {absolute, laid.Pieces[i]->Start + row.xToCursor(point.x() - Margin())};
             }
         }
         return {absolute, 0};
@@ -819,6 +994,7 @@ void TChatLogView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TChatLogView::keyPressEvent(QKeyEvent* event) {
+    Settle();
     QScrollBar* bar = verticalScrollBar();
     if (event->matches(QKeySequence::Copy)) {
         Copy();
@@ -873,11 +1049,13 @@ QRect TChatLogView::CharacterRect(TPlace place) {
         const TLaidOut& laid = Layout(FFirst + place.Line);
         const int column = std::clamp(place.Column, 0, laid.Length);
         // The piece that holds the column: the last that starts at or before it.
-        const auto after = std::upper_bound(laid.Starts.begin(), laid.Starts.end(), column);
+        const auto after = std::upper_bound(
+            laid.Pieces.begin(), laid.Pieces.end(), column,
+            [](int at, const std::unique_ptr<TPiece>& piece) { return at < piece->Start; });
         const std::size_t index =
-            std::size_t(std::max<std::ptrdiff_t>(after - laid.Starts.begin(), 1)) - 1;
-        const QTextLayout& piece = *laid.Pieces[index];
-        const int inPiece = column - laid.Starts[index];
+            std::size_t(std::max<std::ptrdiff_t>(after - laid.Pieces.begin(), 1)) - 1;
+        const QTextLayout& piece = laid.Pieces[index]->Layout;
+        const int inPiece = column - laid.Pieces[index]->Start;
         const QTextLine row = piece.lineForTextPosition(inPiece);
         if (!row.isValid())
             return {};
@@ -896,5 +1074,6 @@ TChatLogView::TPlace TChatLogView::PlaceAt(const QPoint& point) {
 }
 
 void TChatLogView::ShowLine(qsizetype line) {
+    Settle();
     verticalScrollBar()->setValue(int(std::clamp<qsizetype>(line, 0, INT_MAX)));
 }

@@ -4,8 +4,11 @@
 #include <QColor>
 #include <QString>
 #include <QStringView>
+#include <QTextLayout>
+#include <QTimer>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,7 +16,6 @@
 #include <vector>
 
 class QMenu;
-class QTextLayout;
 
 // The chat log: every line kept as Windows-1252 bytes (the wire's code
 // page, one byte a character) in a few large buffers, and only what is on
@@ -54,7 +56,11 @@ public:
     void AppendLine(QStringView prefix, QStringView text, int color);
     // The same for a text given as its Windows-1252 bytes, without decoding.
     void AppendLine(QStringView prefix, std::string_view text, int color);
-    // Closes a round of appends: one update, and the end of the log in view.
+    // Closes a round of appends: the end of the log comes into view and is
+    // painted with the next frame. Rounds closer together than a frame of
+    // the display share one, so that a flood lays out and paints what shows
+    // once a frame however often it is read; whatever asks the log where its
+    // lines are gets the answer of the rounds closed so far.
     void EndRound();
     // Empties the log and gives its memory back to the system.
     void Clear();
@@ -71,6 +77,13 @@ public:
     int LineColor(qsizetype line) const;
     // Closed rounds that changed the log; one per round, however many lines.
     qsizetype RoundCount() const { return FRounds; }
+    // Frames that brought rounds into view, at most one a frame of a
+    // display that shows 60 a second.
+    qsizetype FrameCount() const { return FFrames; }
+    static constexpr int kFrameMs = 16;
+    // Milliseconds of a steady clock, for the pace of frames; tests set
+    // their own.
+    std::function<qint64()> FrameClock;
 
     // The bounds, smaller in tests; the oldest lines go at the next append.
     qsizetype LineLimit() const { return FLineLimit; }
@@ -178,13 +191,22 @@ private:
         qsizetype Line; // relative to the first line kept
         int Top;
     };
+    // A piece of a line laid out. Its layout holds the text as its own;
+    // laid out again for another line, both keep their memory.
+    struct TPiece {
+        QTextLayout Layout;
+        QString Text;
+        int Start = 0;        // the column where it starts
+        int PrefixInside = 0; // how much of the prefix it holds, black
+    };
     // A line laid out: one layout per piece, all in the line's coordinates.
     struct TLaidOut {
-        std::vector<std::unique_ptr<QTextLayout>> Pieces;
-        std::vector<int> Starts; // the column where each piece starts
+        std::vector<std::unique_ptr<TPiece>> Pieces;
         int Length = 0;
         int Height = 1;
+        int Color = 0;
     };
+    using TLayouts = std::unordered_map<qsizetype, std::unique_ptr<TLaidOut>>;
 
     TLine& Record(qsizetype absolute);
     const TLine& Record(qsizetype absolute) const;
@@ -197,17 +219,23 @@ private:
     void WideLine(TLine& line, QStringView prefix, QStringView text, char*& out);
     void EndLine(const char* out);
     void DropOldest();
+    void ShowFrame(bool toEnd = true);
+    void Settle() const;
     TLaidOut& Layout(qsizetype absolute);
+    void LayOut(qsizetype absolute, TLaidOut& laid);
+    void DecodeInto(qsizetype absolute, QString& text) const;
+    const QList<QTextLayout::FormatRange>& PrefixFormats(int length);
     int LineHeight(qsizetype line) { return Layout(FFirst + line).Height; }
     qsizetype ShownLines() const { return std::max<qsizetype>(0, FShownEnd - FFirst); }
-    std::vector<TPlaced> Placement();
+    const std::vector<TPlaced>& Placement();
     void UpdateScrollRange();
     void DropLayouts();
     void PruneLayouts(const std::vector<TPlaced>& placed);
+    void SpareLayout(TLayouts::iterator entry);
     TPos HitTest(const QPoint& point);
     int Margin() const { return 4; }
     int TextWidth() const;
-    int Indent(QStringView prefix) const;
+    int Indent(QStringView prefix);
 
     std::deque<TChunk> FChunks;
     std::deque<std::unique_ptr<TLine[]>> FPages;
@@ -225,10 +253,26 @@ private:
     bool FDropped = false;
     bool FDropNotice = false;
     qsizetype FRounds = 0;
-    // Laid out lines near the view, by absolute index; dropped when the
-    // width changes.
-    std::unordered_map<qsizetype, std::unique_ptr<TLaidOut>> FLayouts;
+    qsizetype FFrames = 0;
+    qint64 FFrameAt = 0;
+    bool FFramePending = false;
+    bool FShowingFrame = false;
+    QTimer FFrameTimer;
+    // Laid out lines near the view, by absolute index. Those gone out of
+    // view (all of them when the width changes) wait, with their map
+    // entries, to be laid out again for the lines that come into view: a
+    // flood shows new lines every frame without new layouts or entries.
+    TLayouts FLayouts;
+    std::vector<TLayouts::node_type> FSpareLayouts;
     int FLayoutWidth = -1;
+    // The line being laid out, decoded.
+    QString FDecoded;
+    // The black prefix's format, shared by every layout of its length.
+    QList<QTextLayout::FormatRange> FPrefixFormats;
+    // The indent for the last prefix measured.
+    QString FIndentPrefix;
+    int FIndentWidth = -1;
+    std::vector<TPlaced> FPlaced;
     TPos FAnchor;
     TPos FCursor;
     bool FSelecting = false;

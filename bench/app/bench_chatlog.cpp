@@ -17,6 +17,10 @@
 #include <chrono>
 #include <malloc.h>
 
+// Every heap allocation of the process is counted, for the figures of the
+// log's steady state.
+#include "../CountedAllocations.h"
+
 namespace {
 
 constexpr int kRoundSize = 1000;
@@ -104,6 +108,89 @@ void BM_DispatchRounds(benchmark::State& state) {
     state.counters["log_store_bytes_per_line"] = storePerLine;
     state.counters["rss_after_clear_bytes_per_line"] = clearedPerLine;
 }
+
+// The log alone at the pace of a flood: each round appends talk lines as
+// their bytes, closes the round and lets the event loop paint what changed;
+// the log's clock moves on by the given milliseconds a round. Reported
+// apart: the heap allocations and the time of the appends (per line), of
+// closing the round and of the paint (per round), and the frames a round.
+// A round of one line is the quiet channel, a round of thousands the flood;
+// rounds a frame apart each lay out what shows and paint once, rounds closer
+// together share a frame.
+void BM_LogFrames(benchmark::State& state) {
+    const int roundLines = int(state.range(0));
+    const int roundMs = int(state.range(1));
+    constexpr int kRounds = 200;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 1000; ++i)
+        texts.push_back("<member" + std::to_string(i % 50) + "> message " + std::to_string(i) +
+                        " with the ordinary length of a line of chat");
+    const QString prefix = QStringLiteral("[12:34:56]  ");
+    using TClock = std::chrono::steady_clock;
+    const auto seconds = [](TClock::time_point from, TClock::time_point to) {
+        return std::chrono::duration<double>(to - from).count();
+    };
+    for (auto _ : state) {
+        TFormMain form;
+        form.show();
+        Settle();
+        TChatLogView* log = form.RichEditChat;
+        qint64 now = 0;
+        log->FrameClock = [&now] { return now; };
+        long appendAllocations = 0;
+        long roundAllocations = 0;
+        long paintAllocations = 0;
+        double appendSeconds = 0;
+        double roundSeconds = 0;
+        double paintSeconds = 0;
+        long lines = 0;
+        // Rounds to warm up: the first paints build caches once.
+        qsizetype framesBefore = 0;
+        for (int round = -8; round < kRounds; ++round) {
+            if (round == 0)
+                framesBefore = log->FrameCount();
+            now += roundMs;
+            const long a0 = gAllocations.load();
+            const auto t0 = TClock::now();
+            for (int i = 0; i < roundLines; ++i, ++lines)
+                log->AppendLine(prefix, std::string_view(texts[std::size_t(lines % 1000)]),
+                                int(lines % 3 == 0 ? 2 : 0));
+            const auto t1 = TClock::now();
+            const long a1 = gAllocations.load();
+            log->EndRound();
+            const auto t2 = TClock::now();
+            const long a2 = gAllocations.load();
+            // What the round changed is painted, as the event loop does it.
+            QCoreApplication::processEvents();
+            const auto t3 = TClock::now();
+            const long a3 = gAllocations.load();
+            if (round < 0)
+                continue;
+            appendAllocations += a1 - a0;
+            roundAllocations += a2 - a1;
+            paintAllocations += a3 - a2;
+            appendSeconds += seconds(t0, t1);
+            roundSeconds += seconds(t1, t2);
+            paintSeconds += seconds(t2, t3);
+        }
+        const double counted = double(roundLines) * kRounds;
+        state.counters["append_allocs_per_line"] = double(appendAllocations) / counted;
+        state.counters["append_ns_per_line"] = appendSeconds * 1e9 / counted;
+        state.counters["round_allocs"] = double(roundAllocations) / kRounds;
+        state.counters["round_us"] = roundSeconds * 1e6 / kRounds;
+        state.counters["paint_allocs"] = double(paintAllocations) / kRounds;
+        state.counters["paint_us"] = paintSeconds * 1e6 / kRounds;
+        state.counters["frames_per_round"] = double(log->FrameCount() - framesBefore) / kRounds;
+    }
+}
+BENCHMARK(BM_LogFrames)
+    ->Args({1, TChatLogView::kFrameMs})
+    ->Args({20, TChatLogView::kFrameMs})
+    ->Args({5000, TChatLogView::kFrameMs})
+    ->Args({5000, TChatLogView::kFrameMs / 4})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_DispatchRounds)
     ->Arg(10000)
     ->Arg(100000)

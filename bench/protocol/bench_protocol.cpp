@@ -109,16 +109,8 @@ void BM_ReceivePath(benchmark::State& state) {
         handled += data.size();
         benchmark::DoNotOptimize(line.get());
     };
-    for (const auto event :
-         {&TPelboBnetClient::OnDataUserShow, &TPelboBnetClient::OnDataUserJoin,
-          &TPelboBnetClient::OnDataUserLeave, &TPelboBnetClient::OnDataWhisper,
-          &TPelboBnetClient::OnDataTalk, &TPelboBnetClient::OnDataBroadcast,
-          &TPelboBnetClient::OnDataChannelJoin, &TPelboBnetClient::OnDataUserFlags,
-          &TPelboBnetClient::OnDataWhisperSent, &TPelboBnetClient::OnDataChannelFull,
-          &TPelboBnetClient::OnDataChannelDoesNotExist, &TPelboBnetClient::OnDataChannelRestricted,
-          &TPelboBnetClient::OnDataInfo, &TPelboBnetClient::OnDataError,
-          &TPelboBnetClient::OnDataEmote, &TPelboBnetClient::OnDataSignUp})
-        client.*event = handler;
+    for (const TPelboBnetMessage& message : kPelboBnetMessages)
+        client.*message.Event = handler;
     // The window's data handler: dispatch the whole queue.
     client.OnData = [&](QObject*) {
         while (client.HasData)

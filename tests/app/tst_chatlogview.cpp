@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <cstdlib>
@@ -508,6 +509,135 @@ private slots:
         byText->SelectAll();
         QCOMPARE(byBytes->SelectedText(), byText->SelectedText());
         QCOMPARE(byBytes->grab().toImage(), byText->grab().toImage());
+    }
+
+    // Lines laid out before are laid out again for the lines that come into
+    // view, whatever they held (another colour, prefix or font, control
+    // pictures, many pieces, a selection): what shows is the same as in a
+    // log that lays out each line for the first time.
+    void reusedLayoutsPaintAsNew() {
+        const QStringList texts = {
+            QStringLiteral("<alice> an ordinary line of the chat"),
+            QString(3000, QLatin1Char('z')),
+            QStringLiteral("ctl\x01\x02 x\x7F y"),
+            QStringLiteral("wide \u20AC\u4E2D\u6587 text"),
+            QString(),
+            QStringLiteral("word ").repeated(300),
+        };
+        const QString prefixes[] = {QStringLiteral("[12:00:00]  "), QString(),
+                                    QStringLiteral("[12:00:01]  "), QStringLiteral("\u00E4 ")};
+        const auto append = [&](TChatLogView& log, int line) {
+            log.AppendLine(prefixes[line % 4], texts[line % texts.size()], line % 6);
+        };
+        constexpr int kLines = 500;
+        auto reused = ShownLog({});
+        for (int line = 0; line < kLines; ++line) {
+            append(*reused, line);
+            if (line % 7 == 6) {
+                reused->EndRound();
+                QVERIFY(!reused->viewport()->grab().isNull());
+            }
+        }
+        reused->EndRound();
+        QVERIFY(reused->ShowsEnd());
+        QScrollBar* bar = reused->verticalScrollBar();
+        const int maximum = bar->maximum();
+        QVERIFY(maximum > 10);
+        for (const int value : {maximum, 0, maximum / 3, 2 * maximum / 3, maximum - 1}) {
+            bar->setValue(value);
+            reused->Select({value + 1, 3}, {value + 2, 5});
+            auto fresh = ShownLog({});
+            for (int line = 0; line < kLines; ++line)
+                append(*fresh, line);
+            fresh->EndRound();
+            fresh->verticalScrollBar()->setValue(value);
+            fresh->Select({value + 1, 3}, {value + 2, 5});
+            QCOMPARE(reused->viewport()->grab().toImage(), fresh->viewport()->grab().toImage());
+        }
+    }
+
+    // Rounds that close within a frame's time after the last frame share the
+    // next one, which comes by itself when the time is up, or at once for
+    // whatever asks where lines are; a scroll while it waits stays.
+    void roundsWithinAFrameShareIt() {
+        auto log = ShownLog({});
+        qint64 now = 1000;
+        log->FrameClock = [&now] { return now; };
+        int lines = 0;
+        const auto round = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                log->AppendLine(u"", QStringLiteral("line %1").arg(lines++), 0);
+            log->EndRound();
+        };
+        round(1);
+        QCOMPARE(log->FrameCount(), 1);
+        now += 5;
+        for (int i = 0; i < 40; ++i)
+            round(1);
+        QCOMPARE(log->RoundCount(), 41);
+        QCOMPARE(log->FrameCount(), 1);
+        QTRY_COMPARE(log->FrameCount(), 2);
+        QVERIFY(log->ShowsEnd());
+        QVERIFY(log->viewport()->rect().contains(log->LineRect(40)));
+
+        // A frame's time later a round shows at once.
+        now += TChatLogView::kFrameMs;
+        round(1);
+        QCOMPARE(log->FrameCount(), 3);
+
+        // Asked where its lines are, the log shows the waiting rounds first.
+        now += 1;
+        round(3);
+        QCOMPARE(log->FrameCount(), 3);
+        QVERIFY(log->viewport()->rect().contains(log->LineRect(lines - 1)));
+        QCOMPARE(log->FrameCount(), 4);
+        QVERIFY(log->ShowsEnd());
+
+        now += 1;
+        round(1);
+        log->verticalScrollBar()->setValue(0);
+        QCOMPARE(log->FrameCount(), 5);
+        QCOMPARE(log->FirstVisibleLine(), 0);
+        QTest::qWait(2 * TChatLogView::kFrameMs);
+        QCOMPARE(log->FirstVisibleLine(), 0);
+        QCOMPARE(log->FrameCount(), 5);
+    }
+
+    // What shows of the scroll bar on screen after each frame is what a log
+    // that got the same lines in one round shows: a frame repaints it when
+    // the slider moves or shrinks, whatever it leaves out.
+    void scrollBarOnScreenFollowsTheFrames() {
+        const auto onScreen = [](TChatLogView& log) {
+            QCoreApplication::processEvents();
+            const QRect bar(log.verticalScrollBar()->mapTo(&log, QPoint(0, 0)),
+                            log.verticalScrollBar()->size());
+            return log.screen()
+                ->grabWindow(log.winId(), bar.x(), bar.y(), bar.width(), bar.height())
+                .toImage();
+        };
+        auto log = ShownLog({});
+        qint64 now = 0;
+        log->FrameClock = [&now] { return now; };
+        QStringList lines;
+        for (const int count : {20, 5, 40, 400, 1, 3000}) {
+            for (int i = 0; i < count; ++i) {
+                lines << QStringLiteral("line %1").arg(lines.size());
+                log->AppendLine(u"[12:00:00]  ", lines.constLast(), 1);
+            }
+            now += TChatLogView::kFrameMs;
+            log->EndRound();
+            auto fresh = ShownLog(lines);
+            const QImage shown = onScreen(*log);
+            QVERIFY(log->verticalScrollBar()->isVisible());
+            QCOMPARE(shown, onScreen(*fresh));
+        }
+        // Scrolled to the top and back by the next frame.
+        log->verticalScrollBar()->setValue(0);
+        const QImage top = onScreen(*log);
+        log->AppendLine(u"", u"last", 0);
+        now += TChatLogView::kFrameMs;
+        log->EndRound();
+        QVERIFY(onScreen(*log) != top);
     }
 
     // Clearing empties the log and drops the selection with it.

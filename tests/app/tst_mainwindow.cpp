@@ -96,7 +96,8 @@ void TestMainWindow::startState() {
     QVERIFY(form.ChannelView->OnUserChange);
     QVERIFY(form.Client->OnLogin && form.Client->OnLogout && form.Client->OnData &&
             form.Client->OnError && form.Client->OnTimeout);
-    QVERIFY(form.Client->OnDataUserShow && form.Client->OnDataTalk && form.Client->OnDataSignUp);
+    for (const TPelboBnetMessage& message : kPelboBnetMessages)
+        QVERIFY2((*form.Client).*message.Event, qPrintable(QString::number(message.Code)));
     QCOMPARE(form.RichEditChat->LineCount(), 0);
     QCOMPARE(form.RichEditChat->focusPolicy(), Qt::StrongFocus);
     // Only two controls show tooltips.

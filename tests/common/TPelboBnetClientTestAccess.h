@@ -12,20 +12,20 @@ struct TPelboBnetClientTestAccess {
         client.HandleReceived(bytes);
     }
     static const std::string& PendingTail(const TPelboBnetClient& client) {
-        return client.PendingTail;
+        return client.FPendingTail;
     }
     // The next receive fails as on a broken connection.
     static void FailNextReceive(TPelboBnetClient& client) { client.FFailNextReceive = true; }
     // The queue runs out of memory after taking this many more lines.
     static void FailAllocationAfter(TPelboBnetClient& client, int lines) {
-        client.FailAllocationAfter = lines;
+        client.FFailAllocationAfter = lines;
     }
     // A full receive event of these bytes cost this long, and the loop
     // spent betweenNanos on other work since the last one: the next read
     // piece follows.
     static void ReadPieceCost(TPelboBnetClient& client, std::size_t bytes, std::int64_t nanos,
                               std::int64_t betweenNanos) {
-        client.BetweenReadsNanos = betweenNanos;
+        client.FBetweenReadsNanos = betweenNanos;
         client.AdaptReadPiece(bytes, nanos);
     }
 };

@@ -15,7 +15,7 @@ struct TPelboBnetClientTestAccess {
     static void Receive(TPelboBnetClient& client, std::string_view text) {
         client.SplitLines(text);
     }
-    static const std::string& Tail(const TPelboBnetClient& client) { return client.PendingTail; }
+    static const std::string& Tail(const TPelboBnetClient& client) { return client.FPendingTail; }
     static constexpr std::size_t kMaxTail = TPelboBnetClient::kMaxPendingTail;
 };
 

@@ -51,27 +51,10 @@ struct TRecordedClient {
     }
 
     void AssignAllMessages() {
-        const std::pair<int, TPelboBnetClient::TDataEvent TPelboBnetClient::*> events[] = {
-            {1001, &TPelboBnetClient::OnDataUserShow},
-            {1002, &TPelboBnetClient::OnDataUserJoin},
-            {1003, &TPelboBnetClient::OnDataUserLeave},
-            {1004, &TPelboBnetClient::OnDataWhisper},
-            {1005, &TPelboBnetClient::OnDataTalk},
-            {1006, &TPelboBnetClient::OnDataBroadcast},
-            {1007, &TPelboBnetClient::OnDataChannelJoin},
-            {1009, &TPelboBnetClient::OnDataUserFlags},
-            {1010, &TPelboBnetClient::OnDataWhisperSent},
-            {1013, &TPelboBnetClient::OnDataChannelFull},
-            {1014, &TPelboBnetClient::OnDataChannelDoesNotExist},
-            {1015, &TPelboBnetClient::OnDataChannelRestricted},
-            {1018, &TPelboBnetClient::OnDataInfo},
-            {1019, &TPelboBnetClient::OnDataError},
-            {1023, &TPelboBnetClient::OnDataEmote},
-            {2010, &TPelboBnetClient::OnDataSignUp},
-        };
-        for (const auto& [code, event] : events) {
-            Client.*event = [this, code = code](TPelboBnetClient* sender, const std::string& data,
-                                                std::unique_ptr<TData> lineData) {
+        for (const TPelboBnetMessage& message : kPelboBnetMessages) {
+            Client.*message.Event = [this, code = message.Code](TPelboBnetClient* sender,
+                                                                const std::string& data,
+                                                                std::unique_ptr<TData> lineData) {
                 QCOMPARE(sender, &Client);
                 QVERIFY(lineData);
                 Messages.push_back({code, Bytes(data), lineData->MSecsOfDay()});

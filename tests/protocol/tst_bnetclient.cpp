@@ -6,6 +6,9 @@
 
 using namespace std::string_literals;
 
+using TEventMember = TPelboBnetClient::TDataEvent TPelboBnetClient::*;
+Q_DECLARE_METATYPE(TEventMember)
+
 class TestBnetClient : public QObject, private TClientTestBase {
     Q_OBJECT
 private:
@@ -187,6 +190,72 @@ private slots:
         QCOMPARE(Recorded->Messages.size(), 1);
         QCOMPARE(Recorded->Messages[0].Code, code);
         QCOMPARE(Recorded->Messages[0].Data, QByteArray("KEY x"));
+    }
+
+    // Each code raises the event of its own name and no other.
+    void eachCodeRaisesItsOwnEvent_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<TEventMember>("event");
+        // clang-format off
+        QTest::newRow("OnDataUserShow") << 1001 << &TPelboBnetClient::OnDataUserShow;
+        QTest::newRow("OnDataUserJoin") << 1002 << &TPelboBnetClient::OnDataUserJoin;
+        QTest::newRow("OnDataUserLeave") << 1003 << &TPelboBnetClient::OnDataUserLeave;
+        QTest::newRow("OnDataWhisper") << 1004 << &TPelboBnetClient::OnDataWhisper;
+        QTest::newRow("OnDataTalk") << 1005 << &TPelboBnetClient::OnDataTalk;
+        QTest::newRow("OnDataBroadcast") << 1006 << &TPelboBnetClient::OnDataBroadcast;
+        QTest::newRow("OnDataChannelJoin") << 1007 << &TPelboBnetClient::OnDataChannelJoin;
+        QTest::newRow("OnDataUserFlags") << 1009 << &TPelboBnetClient::OnDataUserFlags;
+        QTest::newRow("OnDataWhisperSent") << 1010 << &TPelboBnetClient::OnDataWhisperSent;
+        QTest::newRow("OnDataChannelFull") << 1013 << &TPelboBnetClient::OnDataChannelFull;
+        QTest::newRow("OnDataChannelDoesNotExist") << 1014 << &TPelboBnetClient::OnDataChannelDoesNotExist;
+        QTest::newRow("OnDataChannelRestricted") << 1015 << &TPelboBnetClient::OnDataChannelRestricted;
+        QTest::newRow("OnDataInfo") << 1018 << &TPelboBnetClient::OnDataInfo;
+        QTest::newRow("OnDataError") << 1019 << &TPelboBnetClient::OnDataError;
+        QTest::newRow("OnDataEmote") << 1023 << &TPelboBnetClient::OnDataEmote;
+        QTest::newRow("OnDataSignUp") << 2010 << &TPelboBnetClient::OnDataSignUp;
+        // clang-format on
+    }
+    void eachCodeRaisesItsOwnEvent() {
+        QFETCH(int, code);
+        QFETCH(TEventMember, event);
+        auto& client = Recorded->Client;
+        QList<int> others;
+        for (const TPelboBnetMessage& message : kPelboBnetMessages)
+            client.*message.Event =
+                [&others, code = message.Code](TPelboBnetClient*, const std::string&,
+                                               std::unique_ptr<TData>) { others << code; };
+        QByteArray data;
+        client.*event = [&data](TPelboBnetClient*, const std::string& text,
+                                std::unique_ptr<TData> lineData) {
+            QVERIFY(lineData);
+            data = Bytes(text);
+        };
+        TPelboBnetClientTestAccess::Receive(client, std::to_string(code) + " KEY x\r\n");
+        client.ProcessLine();
+        QCOMPARE(data, QByteArray("KEY x"));
+        QVERIFY(others.isEmpty());
+    }
+
+    // An owner that goes away drops every handler at once: the close of the
+    // connection and the queued lines raise nothing into it after that.
+    void clearEventsDropsEveryHandler() {
+        auto& client = Recorded->Client;
+        Recorded->AssignAllMessages();
+        LogIn();
+        Recorded->Events.clear();
+        client.ClearEvents();
+        for (const TPelboBnetMessage& message : kPelboBnetMessages)
+            QVERIFY2(!(client.*message.Event), qPrintable(QString::number(message.Code)));
+        QVERIFY(!client.OnLogin && !client.OnLogout && !client.OnData && !client.OnError &&
+                !client.OnTimeout);
+        Gateway->SendSegment("1005 TALK a 0010 \"x\"\r\n2010 NAME abc\r\n");
+        QTRY_COMPARE(client.ReadCount, 3);
+        while (client.HasData)
+            client.ProcessLine();
+        client.Disconnect();
+        QVERIFY(!client.Active());
+        QVERIFY(Recorded->Events.isEmpty());
+        QVERIFY(Recorded->Messages.isEmpty());
     }
 
     // A line without a handler leaves the queue without an event.
