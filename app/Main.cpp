@@ -3,6 +3,7 @@
 #include "ApplicationError.h"
 #include "NamedColors.h"
 #include "TCaretRest.h"
+#include "TControlLayout.h"
 #include "TImageList.h"
 #include "TPelboBnetClient.h"
 #include "TPelboChannelView.h"

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "Controls.h"
 #include "Status.h"
 #include "TData.h"
+#include "TPanel.h"
+#include "TSpeedButton.h"
+#include "TTimer.h"
 
 #include <QColor>
 #include <QString>

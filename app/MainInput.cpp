@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "OneLineMemo.h"
 #include "TPelboBnetClient.h"
 #include "TPelboChannelView.h"
 #include "TextCodec.h"

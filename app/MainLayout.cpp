@@ -1,9 +1,14 @@
 #include "Main.h"
 
+#include "LayoutFont.h"
 #include "NamedColors.h"
+#include "OneLineMemo.h"
 #include "PelboVersion.h"
 #include "StartUp.h"
 #include "TChatLogView.h"
+#include "TControlLayout.h"
+#include "TOneLineValidator.h"
+#include "TSymbolPushButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "TPanelAccessible.h"
 
-#include "Controls.h"
+#include "TPanel.h"
 
 namespace {
 
