@@ -224,14 +224,14 @@ void TFormMain::HandleData_Whisper(TPelboBnetClient*, const std::string& data,
     const std::string& name = Field(*Tokens, 1);
     AddChatLine(CutLine(data, "WHISPER", name, "==> ", " fl\xFCstert: "), Field(*Tokens, 0),
                 std::move(lineData));
-    ChannelView->TouchUser(AsText(Scratch().Name, name));
+    ChannelView->TouchUser(std::string_view(name));
 }
 
 void TFormMain::HandleData_Talk(TPelboBnetClient*, const std::string& data,
                                 std::unique_ptr<TData> lineData) {
     SplitData(data);
     const std::string& name = Field(*Tokens, 1);
-    ChannelView->TouchUser(AsText(Scratch().Name, name));
+    ChannelView->TouchUser(std::string_view(name));
     AddChatLine(CutLine(data, "TALK", name, "<", "> "), Field(*Tokens, 0), std::move(lineData));
 }
 

@@ -1,8 +1,18 @@
 #include "TMemberRows.h"
 
+#include "Cp1252.h"
+
 #include <bit>
 
 namespace {
+
+const std::vector<TMemberRows::TSlot> kNone;
+
+// Bytes to look a name up by, without copying them: only for finding, never
+// to be kept.
+QByteArray RawKey(std::string_view bytes) {
+    return QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+}
 
 // The lowest set bit of i: the span of places that tree entry i counts.
 std::size_t Span(std::size_t i) {
@@ -16,12 +26,20 @@ void TMemberRows::Clear() {
     FSlots = {};
     FTree = {};
     FIndex = {};
+    FWideIndex = {};
     FLive = 0;
 }
 
 void TMemberRows::Append(TRow row) {
     const TSlot slot = FSlots.size();
-    FIndex[row.Name].push_back(slot);
+    if (KeyOf(row.Name)) {
+        auto found = FIndex.find(RawKey(FKey));
+        if (found == FIndex.end()) // the key kept is a copy of its own
+            found = FIndex.insert(QByteArray(FKey.data(), qsizetype(FKey.size())), {});
+        found->push_back(slot);
+    } else {
+        FWideIndex[row.Name].push_back(slot);
+    }
     FSlots.push_back({std::move(row), true});
     // Entry i counts the places (i - Span(i), i]; all before this one are known.
     const std::size_t i = slot + 1;
@@ -29,19 +47,50 @@ void TMemberRows::Append(TRow row) {
     ++FLive;
 }
 
+bool TMemberRows::KeyOf(const QString& name) const {
+    FKey.resize(std::size_t(name.size()));
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t unit = name[i].unicode();
+        if (unit < 0x80) {
+            FKey[std::size_t(i)] = char(unit);
+        } else if (const auto byte = Cp1252::FromUnit(unit)) {
+            FKey[std::size_t(i)] = char(*byte);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 const std::vector<TMemberRows::TSlot>& TMemberRows::Find(const QString& name) const {
-    static const std::vector<TSlot> kNone;
-    const auto found = FIndex.constFind(name);
+    if (!KeyOf(name)) {
+        const auto found = FWideIndex.constFind(name);
+        return found == FWideIndex.constEnd() ? kNone : *found;
+    }
+    return Find(std::string_view(FKey));
+}
+
+const std::vector<TMemberRows::TSlot>& TMemberRows::Find(std::string_view bytes) const {
+    const auto found = FIndex.constFind(RawKey(bytes));
     return found == FIndex.constEnd() ? kNone : *found;
 }
 
 std::vector<int> TMemberRows::Remove(const QString& name) {
     std::vector<int> rows;
-    const auto found = FIndex.find(name);
-    if (found == FIndex.end())
-        return rows;
-    const std::vector<TSlot> places = std::move(*found);
-    FIndex.erase(found);
+    std::vector<TSlot> places;
+    if (KeyOf(name)) {
+        const auto found = FIndex.find(RawKey(FKey));
+        if (found == FIndex.end())
+            return rows;
+        places = std::move(*found);
+        FIndex.erase(found);
+    } else {
+        const auto found = FWideIndex.find(name);
+        if (found == FWideIndex.end())
+            return rows;
+        places = std::move(*found);
+        FWideIndex.erase(found);
+    }
     for (auto slot = places.rbegin(); slot != places.rend(); ++slot) {
         rows.push_back(RowOf(*slot));
         FSlots[*slot].Live = false;
@@ -95,9 +144,13 @@ void TMemberRows::Sweep() {
         ++kept;
     }
     FSlots.resize(kept);
-    for (std::vector<TSlot>& places : FIndex)
-        for (TSlot& place : places)
-            place = moved[place];
+    const auto renumber = [&moved](auto& index) {
+        for (std::vector<TSlot>& places : index)
+            for (TSlot& place : places)
+                place = moved[place];
+    };
+    renumber(FIndex);
+    renumber(FWideIndex);
     FTree.resize(FSlots.size());
     // A big channel that emptied gives most of its memory back.
     if (FSlots.capacity() > 4 * FSlots.size() + 1024) {
@@ -106,6 +159,8 @@ void TMemberRows::Sweep() {
     }
     if (std::size_t(FIndex.capacity()) > 8 * std::size_t(FIndex.size()) + 1024)
         FIndex.squeeze();
+    if (std::size_t(FWideIndex.capacity()) > 8 * std::size_t(FWideIndex.size()) + 1024)
+        FWideIndex.squeeze();
     // Every slot is live now: entry i counts Span(i) of them.
     for (TSlot slot = 0; slot < FSlots.size(); ++slot)
         FTree[slot] = static_cast<int>(Span(slot + 1));
