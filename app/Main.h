@@ -251,14 +251,24 @@ private:
     void SaveInPlace(const QString& fileName);
     static bool FlushToDisk(QFileDevice& file);
     static int SaveErrorNumber(const QString& fileName);
+    // A line's prefix and the log's key for its text (0 for none).
+    struct TLinePrefix {
+        QStringView Text;
+        quint64 Key = 0;
+    };
     const QString& StampPrefix(const TData& data);
-    QStringView LinePrefix(std::unique_ptr<TData> data);
+    TLinePrefix LinePrefix(std::unique_ptr<TData> data);
     void LineWritten();
+    bool StampsLines() const;
     bool FRoundPending = false;
     int FRoundDepth = 0;
+    // CheckTime's state, read at the start of each dispatch round and kept
+    // by its toggled signal: nothing else changes it.
+    bool FRoundStamps = true;
     QString FTimeFormat;  // the locale's long time format, without a time zone
     QString FStampPrefix; // the last second's prefix, and which second it was
     int FStampSecond = -1;
+    quint64 FStampKey = 0; // a new one for every FStampPrefix made
 };
 
 // The one window: the one created last, until it is destroyed.
