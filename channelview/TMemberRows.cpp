@@ -8,12 +8,6 @@ namespace {
 
 const std::vector<TMemberRows::TSlot> kNone;
 
-// Bytes to look a name up by, without copying them: only for finding, never
-// to be kept.
-QByteArray RawKey(std::string_view bytes) {
-    return QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
-}
-
 // The lowest set bit of i: the span of places that tree entry i counts.
 std::size_t Span(std::size_t i) {
     return i & (~i + 1);
@@ -33,9 +27,9 @@ void TMemberRows::Clear() {
 void TMemberRows::Append(TRow row) {
     const TSlot slot = FSlots.size();
     if (KeyOf(row.Name)) {
-        auto found = FIndex.find(RawKey(FKey));
-        if (found == FIndex.end()) // the key kept is a copy of its own
-            found = FIndex.insert(QByteArray(FKey.data(), qsizetype(FKey.size())), {});
+        auto found = FIndex.find(TName::Viewed(FKey));
+        if (found == FIndex.end())
+            found = FIndex.insert(TName::Kept(FKey), {});
         found->push_back(slot);
     } else {
         FWideIndex[row.Name].push_back(slot);
@@ -71,7 +65,7 @@ const std::vector<TMemberRows::TSlot>& TMemberRows::Find(const QString& name) co
 }
 
 const std::vector<TMemberRows::TSlot>& TMemberRows::Find(std::string_view bytes) const {
-    const auto found = FIndex.constFind(RawKey(bytes));
+    const auto found = FIndex.constFind(TName::Viewed(bytes));
     return found == FIndex.constEnd() ? kNone : *found;
 }
 
@@ -79,7 +73,7 @@ std::vector<int> TMemberRows::Remove(const QString& name) {
     std::vector<int> rows;
     std::vector<TSlot> places;
     if (KeyOf(name)) {
-        const auto found = FIndex.find(RawKey(FKey));
+        const auto found = FIndex.find(TName::Viewed(FKey));
         if (found == FIndex.end())
             return rows;
         places = std::move(*found);

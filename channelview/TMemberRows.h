@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QHash>
 #include <QString>
 
@@ -55,6 +54,34 @@ private:
         TRow Row;
         bool Live = true;
     };
+    // A name's bytes in the index: its own copy (short names in place,
+    // without an allocation), or, to look one up, a view of the caller's.
+    class TName {
+    public:
+        static TName Kept(std::string_view bytes) {
+            TName name;
+            name.FKept = bytes;
+            name.FIsKept = true;
+            return name;
+        }
+        static TName Viewed(std::string_view bytes) {
+            TName name;
+            name.FViewed = bytes;
+            return name;
+        }
+        std::string_view Bytes() const { return FIsKept ? std::string_view(FKept) : FViewed; }
+        friend bool operator==(const TName& a, const TName& b) { return a.Bytes() == b.Bytes(); }
+        friend std::size_t qHash(const TName& name, std::size_t seed) {
+            const std::string_view bytes = name.Bytes();
+            return qHashBits(bytes.data(), bytes.size(), seed);
+        }
+
+    private:
+        std::string FKept;
+        std::string_view FViewed;
+        bool FIsKept = false;
+    };
+
     // The name's bytes in FKey; false for a name with a character outside
     // the code page.
     bool KeyOf(const QString& name) const;
@@ -67,7 +94,7 @@ private:
     // so that a name from the wire is found without decoding it (the code
     // page maps bytes and characters one to one, so equal bytes are equal
     // names); the few others by their text. A name is in exactly one.
-    QHash<QByteArray, std::vector<TSlot>> FIndex;
+    QHash<TName, std::vector<TSlot>> FIndex;
     QHash<QString, std::vector<TSlot>> FWideIndex;
     mutable std::string FKey; // kept, so that a look-up by text allocates nothing
     int FLive = 0;
