@@ -262,8 +262,9 @@ private:
     bool StampsLines() const;
     bool FRoundPending = false;
     int FRoundDepth = 0;
-    // CheckTime's state, read at the start of each dispatch round and kept
-    // by its toggled signal: nothing else changes it.
+    // CheckTime's state for the lines of a dispatch round: read at its start,
+    // then followed through the box's toggled signal (within a round only a
+    // handler that runs an event loop lets the box change).
     bool FRoundStamps = true;
     QString FTimeFormat;  // the locale's long time format, without a time zone
     QString FStampPrefix; // the last second's prefix, and which second it was

@@ -3,6 +3,9 @@
 #include "Cp1252.h"
 
 #include <bit>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -42,13 +45,28 @@ void TMemberRows::Append(TRow row) {
 }
 
 bool TMemberRows::KeyOf(const QString& name) const {
-    FKey.resize(std::size_t(name.size()));
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t unit = name[i].unicode();
+    const qsizetype size = name.size();
+    FKey.resize(std::size_t(size));
+    const char16_t* units = reinterpret_cast<const char16_t*>(name.constData());
+    char* out = FKey.data();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Eight characters at a time while they are ASCII, as names mostly are.
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    for (; i + 8 <= size; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, high), _mm_setzero_si128())) !=
+            0xFFFF)
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(block, block));
+    }
+#endif
+    for (; i < size; ++i) {
+        const char16_t unit = units[i];
         if (unit < 0x80) {
-            FKey[std::size_t(i)] = char(unit);
+            out[i] = char(unit);
         } else if (const auto byte = Cp1252::FromUnit(unit)) {
-            FKey[std::size_t(i)] = char(*byte);
+            out[i] = char(*byte);
         } else {
             return false;
         }
