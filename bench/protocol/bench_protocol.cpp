@@ -132,6 +132,21 @@ void BM_ReceivePath(benchmark::State& state) {
 }
 BENCHMARK(BM_ReceivePath)->Unit(benchmark::kMillisecond);
 
+// The field split alone, over the message data of the common lines: the
+// cost that every handler pays before it reads its fields.
+void BM_SplitFields(benchmark::State& state, std::string_view data) {
+    std::vector<std::string> fields;
+    for (auto _ : state) {
+        Bnet::SplitFields(data, fields);
+        benchmark::DoNotOptimize(fields.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_SplitFields, talk,
+                  "TALK user123 0010 \"anyone up for a game tonight on the ladder map\"");
+BENCHMARK_CAPTURE(BM_SplitFields, join, "JOIN user42 0010 [STAR]");
+BENCHMARK_CAPTURE(BM_SplitFields, info, "INFO \"Welcome to the chat gateway, enjoy your stay\"");
+
 // The console output, and at the end the ratio of the two times per line.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
