@@ -8,6 +8,7 @@
 
 #include "../CountedAllocations.h"
 #include "BnetProtocol.h"
+#include "TFields.h"
 #include "TPelboBnetClient.h"
 #include "TPelboBnetClientTestAccess.h"
 
@@ -135,10 +136,10 @@ BENCHMARK(BM_ReceivePath)->Unit(benchmark::kMillisecond);
 // The field split alone, over the message data of the common lines: the
 // cost that every handler pays before it reads its fields.
 void BM_SplitFields(benchmark::State& state, std::string_view data) {
-    std::vector<std::string> fields;
+    Bnet::TFields fields;
     for (auto _ : state) {
-        Bnet::SplitFields(data, fields);
-        benchmark::DoNotOptimize(fields.data());
+        fields.Split(data);
+        benchmark::DoNotOptimize(fields[0].data());
     }
     state.SetItemsProcessed(state.iterations());
 }
