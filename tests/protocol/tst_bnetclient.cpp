@@ -674,6 +674,41 @@ private slots:
         }
     }
 
+    // A handler that runs a round of its own (a nested event loop) still
+    // reads its own line while the later lines are dispatched and a new
+    // receive event brings more lines than a block of the queue holds.
+    void nestedRoundKeepsOuterLine() {
+        auto& client = Recorded->Client;
+        const std::string outer = "TALK a 0010 \"outer\"";
+        QByteArray flood;
+        for (int i = 0; i < 8000; ++i)
+            flood += "1018 INFO \"nested line " + QByteArray::number(i) + "\"\r\n";
+        int nested = 0;
+        QList<QByteArray> seen;
+        client.OnDataInfo = [&](TPelboBnetClient*, std::string_view, std::unique_ptr<TData>) {
+            ++nested;
+        };
+        client.OnDataTalk = [&](TPelboBnetClient*, std::string_view data, std::unique_ptr<TData>) {
+            seen << Bytes(data);
+            if (seen.size() > 1)
+                return;
+            Recorded->DispatchAll();
+            for (int round = 0; round < 3; ++round) {
+                TPelboBnetClientTestAccess::Receive(
+                    client, std::string_view(flood.constData(), std::size_t(flood.size())));
+                Recorded->DispatchAll();
+            }
+            seen << Bytes(data);
+        };
+        TPelboBnetClientTestAccess::Receive(client, "1005 " + outer + "\r\n1018 INFO \"x\"\r\n" +
+                                                        "1005 TALK b 0010 \"next\"\r\n");
+        Recorded->DispatchAll();
+        QCOMPARE(nested, 1 + 3 * 8000);
+        QCOMPARE(seen, (QList<QByteArray>{Bytes(outer), "TALK b 0010 \"next\"", Bytes(outer)}));
+        QVERIFY(client.LineQueue.empty());
+        QVERIFY(!client.HasData);
+    }
+
     // Arrival times live in blocks that are reused: while thousands are held
     // (a paused flood), freed in any order and made again, each keeps its
     // own value, also after a queue larger than the blocks kept has been
