@@ -171,12 +171,11 @@ public:
     void HandleData(QObject* sender);
     void HandleError(QObject* sender);
     void HandleTimeout(QObject* sender);
-    void SplitData(const std::string& data);
+    void SplitData(std::string_view data);
     // The message handlers, HandleData_User_Show to HandleData_SignUp, one
     // per row of BnetMessages.def.
 #define PELBO_BNET_MESSAGE(code, name, event, handler)                                             \
-    void handler(TPelboBnetClient* sender, const std::string& data,                                \
-                 std::unique_ptr<TData> lineData);
+    void handler(TPelboBnetClient* sender, std::string_view data, std::unique_ptr<TData> lineData);
 #include "BnetMessages.def"
     void HandleChannel_UserChange();
 
