@@ -155,7 +155,7 @@ void TFormMain::FormCreate() {
     Client->OnError = [this](QObject* sender) { HandleError(sender); };
     Client->OnTimeout = [this](QObject* sender) { HandleTimeout(sender); };
     using THandler =
-        void (TFormMain::*)(TPelboBnetClient*, const std::string&, std::unique_ptr<TData>);
+        void (TFormMain::*)(TPelboBnetClient*, std::string_view, std::unique_ptr<TData>);
     static constexpr std::pair<TPelboBnetClient::TDataEvent TPelboBnetClient::*, THandler>
         kHandlers[] = {
 #define PELBO_BNET_MESSAGE(code, name, event, handler)                                             \
@@ -164,7 +164,7 @@ void TFormMain::FormCreate() {
         };
     for (const auto& [event, handler] : kHandlers) {
         (*Client).*event = [this, handler = handler](TPelboBnetClient* sender,
-                                                     const std::string& data,
+                                                     std::string_view data,
                                                      std::unique_ptr<TData> lineData) {
             (this->*handler)(sender, data, std::move(lineData));
         };

@@ -178,8 +178,7 @@ public:
     // The message handlers, HandleData_User_Show to HandleData_SignUp, one
     // per row of BnetMessages.def.
 #define PELBO_BNET_MESSAGE(code, name, event, handler)                                             \
-    void handler(TPelboBnetClient* sender, const std::string& data,                                \
-                 std::unique_ptr<TData> lineData);
+    void handler(TPelboBnetClient* sender, std::string_view data, std::unique_ptr<TData> lineData);
 #include "BnetMessages.def"
     void HandleChannel_UserChange();
 

@@ -74,13 +74,13 @@ std::string_view CutLine(std::string_view data, std::string_view keyword, std::s
 }
 
 // Lines shown as the server sent them: keyword, fields, blanks and quotes.
-void WriteWholeData(TFormMain& form, const std::string& data, std::unique_ptr<TData> lineData) {
+void WriteWholeData(TFormMain& form, std::string_view data, std::unique_ptr<TData> lineData) {
     form.SplitData(data);
-    form.AddChatLine(std::string_view(data), Field(*form.Tokens, 0), std::move(lineData));
+    form.AddChatLine(data, Field(*form.Tokens, 0), std::move(lineData));
 }
 
 // Lines that carry one quoted text after their keyword.
-void WriteQuotedText(TFormMain& form, const std::string& data, std::unique_ptr<TData> lineData) {
+void WriteQuotedText(TFormMain& form, std::string_view data, std::unique_ptr<TData> lineData) {
     form.SplitData(data);
     form.AddChatLine(Field(*form.Tokens, 1), Field(*form.Tokens, 0), std::move(lineData));
 }
@@ -186,13 +186,13 @@ void TFormMain::HandleChannel_UserChange() {
 // The message handlers. The layout of each message's data is given above its
 // row in BnetMessages.def.
 
-void TFormMain::HandleData_User_Show(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_User_Show(TPelboBnetClient*, std::string_view data,
                                      std::unique_ptr<TData>) {
     SplitData(data);
     ChannelView->AddUser(AsText(Scratch().Name, Field(*Tokens, 1)), Text(Field(*Tokens, 3)));
 }
 
-void TFormMain::HandleData_User_Join(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_User_Join(TPelboBnetClient*, std::string_view data,
                                      std::unique_ptr<TData> lineData) {
     SplitData(data);
     ChannelView->AddUser(AsText(Scratch().Name, Field(*Tokens, 1)), Text(Field(*Tokens, 3)));
@@ -204,7 +204,7 @@ void TFormMain::HandleData_User_Join(TPelboBnetClient*, const std::string& data,
     }
 }
 
-void TFormMain::HandleData_User_Leave(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_User_Leave(TPelboBnetClient*, std::string_view data,
                                       std::unique_ptr<TData> lineData) {
     SplitData(data);
     ChannelView->RemoveUser(AsText(Scratch().Name, Field(*Tokens, 1)));
@@ -216,7 +216,7 @@ void TFormMain::HandleData_User_Leave(TPelboBnetClient*, const std::string& data
     }
 }
 
-void TFormMain::HandleData_Whisper(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_Whisper(TPelboBnetClient*, std::string_view data,
                                    std::unique_ptr<TData> lineData) {
     SplitData(data);
     const std::string_view name = Field(*Tokens, 1);
@@ -225,7 +225,7 @@ void TFormMain::HandleData_Whisper(TPelboBnetClient*, const std::string& data,
     ChannelView->TouchUser(AsText(Scratch().Name, name));
 }
 
-void TFormMain::HandleData_Talk(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_Talk(TPelboBnetClient*, std::string_view data,
                                 std::unique_ptr<TData> lineData) {
     SplitData(data);
     const std::string_view name = Field(*Tokens, 1);
@@ -233,12 +233,12 @@ void TFormMain::HandleData_Talk(TPelboBnetClient*, const std::string& data,
     AddChatLine(CutLine(data, "TALK", name, "<", "> "), Field(*Tokens, 0), std::move(lineData));
 }
 
-void TFormMain::HandleData_Broadcast(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_Broadcast(TPelboBnetClient*, std::string_view data,
                                      std::unique_ptr<TData> lineData) {
     WriteWholeData(*this, data, std::move(lineData));
 }
 
-void TFormMain::HandleData_Channel_Join(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_Channel_Join(TPelboBnetClient*, std::string_view data,
                                         std::unique_ptr<TData> lineData) {
     SplitData(data);
     const QString channel = Text(Field(*Tokens, 1));
@@ -251,44 +251,44 @@ void TFormMain::HandleData_Channel_Join(TPelboBnetClient*, const std::string& da
     AddChatLine(std::string_view(line), Field(*Tokens, 0), std::move(lineData));
 }
 
-void TFormMain::HandleData_User_Flags(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_User_Flags(TPelboBnetClient*, std::string_view data,
                                       std::unique_ptr<TData> lineData) {
     WriteWholeData(*this, data, std::move(lineData));
 }
 
-void TFormMain::HandleData_WhisperSent(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_WhisperSent(TPelboBnetClient*, std::string_view data,
                                        std::unique_ptr<TData> lineData) {
     SplitData(data);
     AddChatLine(CutLine(data, "WHISPER", Field(*Tokens, 1), "==> Du hast zu ", " gefl\xFCstert: "),
                 Field(*Tokens, 0), std::move(lineData));
 }
 
-void TFormMain::HandleData_Channel_Full(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_Channel_Full(TPelboBnetClient*, std::string_view data,
                                         std::unique_ptr<TData> lineData) {
     WriteWholeData(*this, data, std::move(lineData));
 }
 
-void TFormMain::HandleData_Channel_DoesNotExist(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_Channel_DoesNotExist(TPelboBnetClient*, std::string_view data,
                                                 std::unique_ptr<TData> lineData) {
     WriteWholeData(*this, data, std::move(lineData));
 }
 
-void TFormMain::HandleData_Channel_Restricted(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_Channel_Restricted(TPelboBnetClient*, std::string_view data,
                                               std::unique_ptr<TData> lineData) {
     WriteWholeData(*this, data, std::move(lineData));
 }
 
-void TFormMain::HandleData_Info(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_Info(TPelboBnetClient*, std::string_view data,
                                 std::unique_ptr<TData> lineData) {
     WriteQuotedText(*this, data, std::move(lineData));
 }
 
-void TFormMain::HandleData_Error(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_Error(TPelboBnetClient*, std::string_view data,
                                  std::unique_ptr<TData> lineData) {
     WriteQuotedText(*this, data, std::move(lineData));
 }
 
-void TFormMain::HandleData_Emote(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_Emote(TPelboBnetClient*, std::string_view data,
                                  std::unique_ptr<TData> lineData) {
     SplitData(data);
     std::string& line = StartLine();
@@ -300,4 +300,4 @@ void TFormMain::HandleData_Emote(TPelboBnetClient*, const std::string& data,
     AddChatLine(std::string_view(line), Field(*Tokens, 0), std::move(lineData));
 }
 
-void TFormMain::HandleData_SignUp(TPelboBnetClient*, const std::string&, std::unique_ptr<TData>) {}
+void TFormMain::HandleData_SignUp(TPelboBnetClient*, std::string_view, std::unique_ptr<TData>) {}

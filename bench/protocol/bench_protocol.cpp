@@ -106,7 +106,7 @@ void BM_ReceivePath(benchmark::State& state) {
     const TStream& stream = Stream();
     TPelboBnetClient client;
     std::size_t handled = 0;
-    auto handler = [&](TPelboBnetClient*, const std::string& data, std::unique_ptr<TData> line) {
+    auto handler = [&](TPelboBnetClient*, std::string_view data, std::unique_ptr<TData> line) {
         handled += data.size();
         benchmark::DoNotOptimize(line.get());
     };

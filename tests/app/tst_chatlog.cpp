@@ -52,7 +52,7 @@ bool WriteAll(const QString& path, const QByteArray& bytes) {
 // The client's talk and info lines go into the log as they arrive, so that
 // these tests see the log and the dispatch, not the wording of the handlers.
 void WriteRawLines(TFormMain& form) {
-    const auto raw = [&form](TPelboBnetClient*, const std::string& data,
+    const auto raw = [&form](TPelboBnetClient*, std::string_view data,
                              std::unique_ptr<TData> lineData) {
         form.AddChatLine(TextCodec::FromBytes(data), QStringLiteral("TALK"), std::move(lineData));
     };
