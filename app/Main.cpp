@@ -144,7 +144,7 @@ TFormMain::~TFormMain() {
 void TFormMain::FormCreate() {
     Status(TStatus::Offline);
     PanelChatInput->hide();
-    Tokens = std::make_unique<std::vector<std::string>>();
+    Tokens = std::make_unique<Bnet::TFields>();
 
     // Owned through Client alone, without a Qt parent: ReleaseMembers decides
     // when it goes, after its handlers are cleared.

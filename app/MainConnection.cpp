@@ -1,6 +1,6 @@
 #include "Main.h"
 
-#include "BnetProtocol.h"
+#include "TFields.h"
 #include "TPelboBnetClient.h"
 #include "TPelboChannelView.h"
 #include "TextCodec.h"
@@ -15,12 +15,11 @@ const QString kCategoryPelbo = QStringLiteral("PELBO");
 // A field of the message being handled. Servers do send short lines (a join
 // without its client tag, a talk line without a name): a missing field
 // reads as an empty text, so such a line is written like any other.
-const std::string& Field(const std::vector<std::string>& tokens, std::size_t index) {
-    static const std::string empty;
-    return index < tokens.size() ? tokens[index] : empty;
+std::string_view Field(const Bnet::TFields& tokens, std::size_t index) {
+    return index < tokens.size() ? tokens[index] : std::string_view{};
 }
 
-QString Text(const std::string& bytes) {
+QString Text(std::string_view bytes) {
     return TextCodec::FromBytes(bytes);
 }
 
@@ -77,14 +76,13 @@ std::string_view CutLine(std::string_view data, std::string_view keyword, std::s
 // Lines shown as the server sent them: keyword, fields, blanks and quotes.
 void WriteWholeData(TFormMain& form, std::string_view data, std::unique_ptr<TData> lineData) {
     form.SplitData(data);
-    form.AddChatLine(std::string_view(data), Field(*form.Tokens, 0), std::move(lineData));
+    form.AddChatLine(data, Field(*form.Tokens, 0), std::move(lineData));
 }
 
 // Lines that carry one quoted text after their keyword.
 void WriteQuotedText(TFormMain& form, std::string_view data, std::unique_ptr<TData> lineData) {
     form.SplitData(data);
-    form.AddChatLine(std::string_view(Field(*form.Tokens, 1)), Field(*form.Tokens, 0),
-                     std::move(lineData));
+    form.AddChatLine(Field(*form.Tokens, 1), Field(*form.Tokens, 0), std::move(lineData));
 }
 
 } // namespace
@@ -175,7 +173,7 @@ void TFormMain::HandleTimeout(QObject*) {
 }
 
 void TFormMain::SplitData(std::string_view data) {
-    Bnet::SplitFields(data, *Tokens);
+    Tokens->Split(data);
 }
 
 void TFormMain::HandleChannel_UserChange() {
@@ -221,7 +219,7 @@ void TFormMain::HandleData_User_Leave(TPelboBnetClient*, std::string_view data,
 void TFormMain::HandleData_Whisper(TPelboBnetClient*, std::string_view data,
                                    std::unique_ptr<TData> lineData) {
     SplitData(data);
-    const std::string& name = Field(*Tokens, 1);
+    const std::string_view name = Field(*Tokens, 1);
     AddChatLine(CutLine(data, "WHISPER", name, "==> ", " fl\xFCstert: "), Field(*Tokens, 0),
                 std::move(lineData));
     ChannelView->TouchUser(AsText(Scratch().Name, name));
@@ -230,7 +228,7 @@ void TFormMain::HandleData_Whisper(TPelboBnetClient*, std::string_view data,
 void TFormMain::HandleData_Talk(TPelboBnetClient*, std::string_view data,
                                 std::unique_ptr<TData> lineData) {
     SplitData(data);
-    const std::string& name = Field(*Tokens, 1);
+    const std::string_view name = Field(*Tokens, 1);
     ChannelView->TouchUser(AsText(Scratch().Name, name));
     AddChatLine(CutLine(data, "TALK", name, "<", "> "), Field(*Tokens, 0), std::move(lineData));
 }
