@@ -145,7 +145,7 @@ TFormMain::~TFormMain() {
 void TFormMain::FormCreate() {
     Status(TStatus::Offline);
     PanelChatInput->hide();
-    Tokens = std::make_unique<std::vector<std::string>>();
+    Tokens = std::make_unique<Bnet::TFields>();
     // A round's lines read the time-stamp setting from here (StampsLines).
     connect(CheckTime, &QCheckBox::toggled, this, [this](bool on) { FRoundStamps = on; });
 
@@ -158,7 +158,7 @@ void TFormMain::FormCreate() {
     Client->OnError = [this](QObject* sender) { HandleError(sender); };
     Client->OnTimeout = [this](QObject* sender) { HandleTimeout(sender); };
     using THandler =
-        void (TFormMain::*)(TPelboBnetClient*, const std::string&, std::unique_ptr<TData>);
+        void (TFormMain::*)(TPelboBnetClient*, std::string_view, std::unique_ptr<TData>);
     static constexpr std::pair<TPelboBnetClient::TDataEvent TPelboBnetClient::*, THandler>
         kHandlers[] = {
 #define PELBO_BNET_MESSAGE(code, name, event, handler)                                             \
@@ -167,7 +167,7 @@ void TFormMain::FormCreate() {
         };
     for (const auto& [event, handler] : kHandlers) {
         (*Client).*event = [this, handler = handler](TPelboBnetClient* sender,
-                                                     const std::string& data,
+                                                     std::string_view data,
                                                      std::unique_ptr<TData> lineData) {
             (this->*handler)(sender, data, std::move(lineData));
         };

@@ -2,6 +2,7 @@
 
 #include "Status.h"
 #include "TData.h"
+#include "TFields.h"
 #include "TPanel.h"
 #include "TSpeedButton.h"
 #include "TTimer.h"
@@ -58,7 +59,9 @@ public:
     // order Tokens, ImageNames, Client, ChannelView, at close or at the end.
     std::unique_ptr<TPelboBnetClient> Client; // no Qt parent
     std::unique_ptr<TPelboChannelView> ChannelView;
-    std::unique_ptr<std::vector<std::string>> Tokens;
+    // Views into the data of the message being handled: valid within its
+    // handler only.
+    std::unique_ptr<Bnet::TFields> Tokens;
     std::unique_ptr<QStringList> ImageNames;
     std::unique_ptr<TImageList> ClientImageList;
     bool Paused = false;
@@ -171,12 +174,11 @@ public:
     void HandleData(QObject* sender);
     void HandleError(QObject* sender);
     void HandleTimeout(QObject* sender);
-    void SplitData(const std::string& data);
+    void SplitData(std::string_view data);
     // The message handlers, HandleData_User_Show to HandleData_SignUp, one
     // per row of BnetMessages.def.
 #define PELBO_BNET_MESSAGE(code, name, event, handler)                                             \
-    void handler(TPelboBnetClient* sender, const std::string& data,                                \
-                 std::unique_ptr<TData> lineData);
+    void handler(TPelboBnetClient* sender, std::string_view data, std::unique_ptr<TData> lineData);
 #include "BnetMessages.def"
     void HandleChannel_UserChange();
 

@@ -1,6 +1,6 @@
 #include "Main.h"
 
-#include "BnetProtocol.h"
+#include "TFields.h"
 #include "TPelboBnetClient.h"
 #include "TPelboChannelView.h"
 #include "TextCodec.h"
@@ -15,12 +15,11 @@ const QString kCategoryPelbo = QStringLiteral("PELBO");
 // A field of the message being handled. Servers do send short lines (a join
 // without its client tag, a talk line without a name): a missing field
 // reads as an empty text, so such a line is written like any other.
-const std::string& Field(const std::vector<std::string>& tokens, std::size_t index) {
-    static const std::string empty;
-    return index < tokens.size() ? tokens[index] : empty;
+std::string_view Field(const Bnet::TFields& tokens, std::size_t index) {
+    return index < tokens.size() ? tokens[index] : std::string_view{};
 }
 
-QString Text(const std::string& bytes) {
+QString Text(std::string_view bytes) {
     return TextCodec::FromBytes(bytes);
 }
 
@@ -75,16 +74,15 @@ std::string_view CutLine(std::string_view data, std::string_view keyword, std::s
 }
 
 // Lines shown as the server sent them: keyword, fields, blanks and quotes.
-void WriteWholeData(TFormMain& form, const std::string& data, std::unique_ptr<TData> lineData) {
+void WriteWholeData(TFormMain& form, std::string_view data, std::unique_ptr<TData> lineData) {
     form.SplitData(data);
-    form.AddChatLine(std::string_view(data), Field(*form.Tokens, 0), std::move(lineData));
+    form.AddChatLine(data, Field(*form.Tokens, 0), std::move(lineData));
 }
 
 // Lines that carry one quoted text after their keyword.
-void WriteQuotedText(TFormMain& form, const std::string& data, std::unique_ptr<TData> lineData) {
+void WriteQuotedText(TFormMain& form, std::string_view data, std::unique_ptr<TData> lineData) {
     form.SplitData(data);
-    form.AddChatLine(std::string_view(Field(*form.Tokens, 1)), Field(*form.Tokens, 0),
-                     std::move(lineData));
+    form.AddChatLine(Field(*form.Tokens, 1), Field(*form.Tokens, 0), std::move(lineData));
 }
 
 } // namespace
@@ -174,8 +172,8 @@ void TFormMain::HandleTimeout(QObject*) {
     Status(TStatus::Timeout);
 }
 
-void TFormMain::SplitData(const std::string& data) {
-    Bnet::SplitFields(data, *Tokens);
+void TFormMain::SplitData(std::string_view data) {
+    Tokens->Split(data);
 }
 
 void TFormMain::HandleChannel_UserChange() {
@@ -188,13 +186,13 @@ void TFormMain::HandleChannel_UserChange() {
 // The message handlers. The layout of each message's data is given above its
 // row in BnetMessages.def.
 
-void TFormMain::HandleData_User_Show(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_User_Show(TPelboBnetClient*, std::string_view data,
                                      std::unique_ptr<TData>) {
     SplitData(data);
     ChannelView->AddUser(AsText(Scratch().Name, Field(*Tokens, 1)), Text(Field(*Tokens, 3)));
 }
 
-void TFormMain::HandleData_User_Join(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_User_Join(TPelboBnetClient*, std::string_view data,
                                      std::unique_ptr<TData> lineData) {
     SplitData(data);
     ChannelView->AddUser(AsText(Scratch().Name, Field(*Tokens, 1)), Text(Field(*Tokens, 3)));
@@ -206,7 +204,7 @@ void TFormMain::HandleData_User_Join(TPelboBnetClient*, const std::string& data,
     }
 }
 
-void TFormMain::HandleData_User_Leave(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_User_Leave(TPelboBnetClient*, std::string_view data,
                                       std::unique_ptr<TData> lineData) {
     SplitData(data);
     ChannelView->RemoveUser(AsText(Scratch().Name, Field(*Tokens, 1)));
@@ -218,29 +216,29 @@ void TFormMain::HandleData_User_Leave(TPelboBnetClient*, const std::string& data
     }
 }
 
-void TFormMain::HandleData_Whisper(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_Whisper(TPelboBnetClient*, std::string_view data,
                                    std::unique_ptr<TData> lineData) {
     SplitData(data);
-    const std::string& name = Field(*Tokens, 1);
+    const std::string_view name = Field(*Tokens, 1);
     AddChatLine(CutLine(data, "WHISPER", name, "==> ", " fl\xFCstert: "), Field(*Tokens, 0),
                 std::move(lineData));
-    ChannelView->TouchUser(std::string_view(name));
+    ChannelView->TouchUser(name);
 }
 
-void TFormMain::HandleData_Talk(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_Talk(TPelboBnetClient*, std::string_view data,
                                 std::unique_ptr<TData> lineData) {
     SplitData(data);
-    const std::string& name = Field(*Tokens, 1);
-    ChannelView->TouchUser(std::string_view(name));
+    const std::string_view name = Field(*Tokens, 1);
+    ChannelView->TouchUser(name);
     AddChatLine(CutLine(data, "TALK", name, "<", "> "), Field(*Tokens, 0), std::move(lineData));
 }
 
-void TFormMain::HandleData_Broadcast(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_Broadcast(TPelboBnetClient*, std::string_view data,
                                      std::unique_ptr<TData> lineData) {
     WriteWholeData(*this, data, std::move(lineData));
 }
 
-void TFormMain::HandleData_Channel_Join(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_Channel_Join(TPelboBnetClient*, std::string_view data,
                                         std::unique_ptr<TData> lineData) {
     SplitData(data);
     const QString channel = Text(Field(*Tokens, 1));
@@ -253,44 +251,44 @@ void TFormMain::HandleData_Channel_Join(TPelboBnetClient*, const std::string& da
     AddChatLine(std::string_view(line), Field(*Tokens, 0), std::move(lineData));
 }
 
-void TFormMain::HandleData_User_Flags(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_User_Flags(TPelboBnetClient*, std::string_view data,
                                       std::unique_ptr<TData> lineData) {
     WriteWholeData(*this, data, std::move(lineData));
 }
 
-void TFormMain::HandleData_WhisperSent(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_WhisperSent(TPelboBnetClient*, std::string_view data,
                                        std::unique_ptr<TData> lineData) {
     SplitData(data);
     AddChatLine(CutLine(data, "WHISPER", Field(*Tokens, 1), "==> Du hast zu ", " gefl\xFCstert: "),
                 Field(*Tokens, 0), std::move(lineData));
 }
 
-void TFormMain::HandleData_Channel_Full(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_Channel_Full(TPelboBnetClient*, std::string_view data,
                                         std::unique_ptr<TData> lineData) {
     WriteWholeData(*this, data, std::move(lineData));
 }
 
-void TFormMain::HandleData_Channel_DoesNotExist(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_Channel_DoesNotExist(TPelboBnetClient*, std::string_view data,
                                                 std::unique_ptr<TData> lineData) {
     WriteWholeData(*this, data, std::move(lineData));
 }
 
-void TFormMain::HandleData_Channel_Restricted(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_Channel_Restricted(TPelboBnetClient*, std::string_view data,
                                               std::unique_ptr<TData> lineData) {
     WriteWholeData(*this, data, std::move(lineData));
 }
 
-void TFormMain::HandleData_Info(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_Info(TPelboBnetClient*, std::string_view data,
                                 std::unique_ptr<TData> lineData) {
     WriteQuotedText(*this, data, std::move(lineData));
 }
 
-void TFormMain::HandleData_Error(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_Error(TPelboBnetClient*, std::string_view data,
                                  std::unique_ptr<TData> lineData) {
     WriteQuotedText(*this, data, std::move(lineData));
 }
 
-void TFormMain::HandleData_Emote(TPelboBnetClient*, const std::string& data,
+void TFormMain::HandleData_Emote(TPelboBnetClient*, std::string_view data,
                                  std::unique_ptr<TData> lineData) {
     SplitData(data);
     std::string& line = StartLine();
@@ -302,4 +300,4 @@ void TFormMain::HandleData_Emote(TPelboBnetClient*, const std::string& data,
     AddChatLine(std::string_view(line), Field(*Tokens, 0), std::move(lineData));
 }
 
-void TFormMain::HandleData_SignUp(TPelboBnetClient*, const std::string&, std::unique_ptr<TData>) {}
+void TFormMain::HandleData_SignUp(TPelboBnetClient*, std::string_view, std::unique_ptr<TData>) {}

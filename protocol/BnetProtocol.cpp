@@ -1,6 +1,6 @@
 #include "BnetProtocol.h"
 
-#include <cstring>
+#include "TFields.h"
 
 namespace Bnet {
 
@@ -28,65 +28,10 @@ std::string_view MessageData(std::string_view line) {
     return line.size() > 5 ? line.substr(5) : std::string_view{};
 }
 
-void SplitFields(std::string_view data, std::vector<std::string>& fields) {
-    // The caller's strings are reused, and so are those of fields that a
-    // shorter message leaves over: messages of every length alternate, and
-    // none of them should cost a fresh buffer.
-    thread_local std::vector<std::string> spare;
-    constexpr std::size_t kMaxSpare = 64;
-    constexpr std::size_t kMaxSpareCapacity = 1024;
-    std::size_t count = 0;
-    const auto field = [&]() -> std::string& {
-        if (count == fields.size()) {
-            if (spare.empty()) {
-                fields.emplace_back();
-            } else {
-                fields.push_back(std::move(spare.back()));
-                spare.pop_back();
-            }
-        }
-        std::string& current = fields[count];
-        current.clear();
-        return current;
-    };
-    std::string* current = &field();
-    bool quoting = false;
-    const char* const begin = data.data();
-    const std::size_t size = data.size();
-    std::size_t pos = 0;
-    while (pos < size) {
-        // The run up to the next character that matters, in one append.
-        std::size_t end = pos;
-        if (quoting) {
-            // Quoted texts are the long part of a line: one scan to the quote.
-            const void* quote = std::memchr(begin + pos, '"', size - pos);
-            end = quote ? std::size_t(static_cast<const char*>(quote) - begin) : size;
-        } else {
-            while (end < size && begin[end] != ' ' && begin[end] != '"')
-                ++end;
-        }
-        current->append(begin + pos, end - pos);
-        if (end == size)
-            break;
-        if (begin[end] == '"') {
-            quoting = !quoting;
-        } else {
-            ++count;
-            current = &field();
-        }
-        pos = end + 1;
-    }
-    while (fields.size() > count + 1) {
-        if (spare.size() < kMaxSpare && fields.back().capacity() <= kMaxSpareCapacity)
-            spare.push_back(std::move(fields.back()));
-        fields.pop_back();
-    }
-}
-
 std::vector<std::string> SplitFields(std::string_view data) {
-    std::vector<std::string> fields;
-    SplitFields(data, fields);
-    return fields;
+    TFields split;
+    split.Split(data);
+    return {split.begin(), split.end()};
 }
 
 namespace {

@@ -24,11 +24,10 @@ int MessageCode(std::string_view line);
 // The line without its first five characters, whatever they are.
 std::string_view MessageData(std::string_view line);
 
-// Cuts message data into fields: blanks outside double quotes separate,
-// double quotes toggle quoting and are dropped. Always at least one field.
-// The output vector is cleared first and reused, so that a caller that
-// splits every message keeps its allocations.
-void SplitFields(std::string_view data, std::vector<std::string>& fields);
+// Cuts message data into fields, as owned strings: blanks outside double
+// quotes separate, double quotes toggle quoting and are dropped. Always at
+// least one field. A caller that splits every message keeps a TFields
+// instead, which copies nothing.
 std::vector<std::string> SplitFields(std::string_view data);
 
 // 0x03 0x04, account, CR LF, password, CR LF: the one write sent as soon as

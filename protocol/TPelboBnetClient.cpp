@@ -63,12 +63,6 @@ TEventMember EventFor(int code) {
     return nullptr;
 }
 
-// Line buffers worth keeping for reuse: enough for the lines of one read
-// piece (a piece of kMaxReadPiece holds some 20,000 lines of chat), none
-// too large.
-constexpr std::size_t kMaxSpareLines = 24576;
-constexpr std::size_t kMaxSpareCapacity = 1024;
-
 // The read pieces: from a few lines to what a paused queue takes at once.
 constexpr qint64 kMinReadPiece = 4 * 1024;
 constexpr qint64 kMaxReadPiece = 1536 * 1024;
@@ -164,37 +158,26 @@ void TPelboBnetClient::ProcessLine() {
         HasData = false;
         return;
     }
-    // Off the queue before the handler runs: a handler that fails must not
-    // leave its line behind to fail again.
-    TLine entry = std::move(LineQueue.front());
-    LineQueue.pop_front();
-    FHeldBytes -= std::min(FHeldBytes, EntryBytes(entry.first));
-    HasData = !LineQueue.empty();
-
-    std::string& text = entry.first;
-    const auto event = EventFor(Bnet::MessageCode(text));
-    // Unknown code or no handler: the TData goes with the entry.
-    if (event != nullptr && this->*event) {
-        text.erase(0, std::min<std::size_t>(5, text.size()));
-        try {
-            (this->*event)(this, text, std::move(entry.second));
-        } catch (const std::bad_alloc&) {
-            FailAllocation();
-            return;
-        }
+    try {
+        // Off the queue before the handler runs: a handler that fails must
+        // not leave its line behind to fail again. Its bytes stay where they
+        // are until the handler is done, later lines queued or dispatched
+        // meanwhile included.
+        TLineStore::TTaken line = LineQueue.TakeFront();
+        HasData = !LineQueue.empty();
+        const auto event = EventFor(Bnet::MessageCode(line.Text));
+        // Unknown code or no handler: the TData goes with the line.
+        if (event != nullptr && this->*event)
+            (this->*event)(this, Bnet::MessageData(line.Text), std::move(line.Data));
+    } catch (const std::bad_alloc&) {
+        FailAllocation();
+        return;
     }
-    if (FSpareLines.size() < kMaxSpareLines && text.capacity() <= kMaxSpareCapacity)
-        FSpareLines.push_back(std::move(text));
     if (!HasData)
         QueueDrained();
 }
 
-std::size_t TPelboBnetClient::EntryBytes(const std::string& text) {
-    return text.capacity() + sizeof(TLine) + sizeof(TData);
-}
-
 void TPelboBnetClient::QueueDrained() {
-    FHeldBytes = 0;
     if (ReadingHeld())
         HoldReading(false);
     if (FHeldPeak > kReleaseAfterBytes)
@@ -203,9 +186,10 @@ void TPelboBnetClient::QueueDrained() {
 }
 
 void TPelboBnetClient::ReleaseMemory() {
-    // The deque keeps its map and the allocator its free blocks: both go
-    // back to the system, the latter once the current event is done.
-    LineQueue.shrink_to_fit();
+    // The queue keeps a large ring and spare blocks, the allocator what was
+    // freed: both go back to the system, the latter once the current event
+    // is done.
+    LineQueue.ShrinkToFit();
     if (FTrimPosted)
         return;
     FTrimPosted = true;
@@ -222,12 +206,10 @@ void TPelboBnetClient::ReleaseMemory() {
 
 void TPelboBnetClient::FailAllocation() {
     // First make room: whatever the queue and its buffers hold goes.
-    TLineQueue().swap(LineQueue);
-    std::vector<std::string>().swap(FSpareLines);
+    LineQueue.FreeAll();
     std::string().swap(FReadBuffer);
     std::string().swap(FPendingTail);
     HasData = false;
-    FHeldBytes = 0;
     FHeldPeak = kReleaseAfterBytes + 1;
     std::exception_ptr failure;
     CollectFailure(failure, [this] { Disconnect(); });
@@ -297,6 +279,7 @@ void TPelboBnetClient::HandleReceived(std::string_view text) {
         FailAllocation();
         return;
     }
+    FHeldPeak = std::max(FHeldPeak, LineQueue.HeldBytes());
     std::exception_ptr failure;
     if (!FLoginDone && (ReadCount == 2 || FSawSignUp)) {
         FLoginDone = true;
@@ -307,7 +290,7 @@ void TPelboBnetClient::HandleReceived(std::string_view text) {
     CollectFailure(failure, [this] { Raise(OnData, this); });
     // What the owner left in the queue is held back; past the bound, the
     // rest stays with TCP until the queue has been dispatched.
-    if (FHeldBytes > MaxHeldBytes && Active())
+    if (LineQueue.HeldBytes() > MaxHeldBytes && Active())
         HoldReading(true);
     RethrowFailure(failure);
 }
@@ -321,7 +304,6 @@ void TPelboBnetClient::DoDisconnect() {
     FPendingTail.clear();
     FDroppingRest = false;
     FDropSawCr = false;
-    FHeldBytes = 0;
     if (FHeldPeak > kReleaseAfterBytes)
         ReleaseMemory();
     FHeldPeak = 0;
@@ -341,36 +323,17 @@ void TPelboBnetClient::DoTimeout() {
     RethrowFailure(failure);
 }
 
-std::string TPelboBnetClient::TakeSpareLine() {
-    std::string text;
-    if (!FSpareLines.empty()) {
-        text = std::move(FSpareLines.back());
-        FSpareLines.pop_back();
-    }
-    return text;
-}
-
 void TPelboBnetClient::QueueLine(std::string_view line, double arrivalTime) {
-    std::string text = TakeSpareLine();
-    // A new buffer gets room to spare: reused for the lines of later read
-    // pieces, which run a few bytes longer or shorter, it need not grow
-    // again. Reuse is what keeps a flood free of allocations per line.
-    if (text.capacity() < line.size())
-        text.reserve(line.size() + line.size() / 4 + 16);
-    text.assign(line);
-    AppendEntry(std::move(text), arrivalTime);
+    AppendEntry(line, arrivalTime);
 }
 
-void TPelboBnetClient::AppendEntry(std::string&& text, double arrivalTime) {
+void TPelboBnetClient::AppendEntry(std::string_view text, double arrivalTime) {
     if (FFailAllocationAfter >= 0 && FFailAllocationAfter-- == 0)
         throw std::bad_alloc();
     NoteQueuedLine(text);
     auto data = std::make_unique<TData>();
     data->ArrivalTime = arrivalTime;
-    const std::size_t bytes = EntryBytes(text);
-    LineQueue.emplace_back(std::move(text), std::move(data));
-    FHeldBytes += bytes;
-    FHeldPeak = std::max(FHeldPeak, FHeldBytes);
+    LineQueue.emplace_back(text, std::move(data));
     HasData = true;
 }
 
@@ -380,11 +343,12 @@ void TPelboBnetClient::NoteQueuedLine(std::string_view line) {
 }
 
 void TPelboBnetClient::QueuePendingTail(double arrivalTime) {
-    // The tail's bytes go to the queue; the tail keeps a spare buffer.
-    std::string text = TakeSpareLine();
-    text.swap(FPendingTail);
-    FPendingTail.clear();
-    AppendEntry(std::move(text), arrivalTime);
+    AppendEntry(FPendingTail, arrivalTime);
+    // A head of an over-long line leaves no large buffer behind.
+    if (FPendingTail.capacity() > kMaxKeptTail)
+        std::string().swap(FPendingTail);
+    else
+        FPendingTail.clear();
 }
 
 void TPelboBnetClient::SplitLines(std::string_view text) {

@@ -2,15 +2,15 @@
 
 #include "TClientSocket.h"
 #include "TData.h"
-#include "TRecyclingAllocator.h"
+#include "TLineStore.h"
 
 #include <QTime>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,11 +23,11 @@ class TPelboBnetClient : public TClientSocket {
     Q_OBJECT
 public:
     using TNotifyEvent = std::function<void(QObject* sender)>;
-    // The handler owns the line's TData from the moment it is called.
-    using TDataEvent = std::function<void(TPelboBnetClient* sender, const std::string& data,
+    // The handler owns the line's TData from the moment it is called; the
+    // data is valid while it runs.
+    using TDataEvent = std::function<void(TPelboBnetClient* sender, std::string_view data,
                                           std::unique_ptr<TData> lineData)>;
-    using TLine = std::pair<std::string, std::unique_ptr<TData>>;
-    using TLineQueue = std::deque<TLine, TRecyclingAllocator<TLine>>;
+    using TLineQueue = TLineStore;
 
     explicit TPelboBnetClient(QObject* owner = nullptr);
     ~TPelboBnetClient() override;
@@ -42,8 +42,9 @@ public:
     QTimer* TimeoutTimer = nullptr;
     // While the owner holds lines back (a paused chat), the queue stops
     // taking more past this many bytes: reading waits until the queue has
-    // been dispatched, and TCP keeps the rest. Lines and their bookkeeping
-    // count; tests set a smaller bound.
+    // been dispatched, and TCP keeps the rest. What the queue holds counts:
+    // its blocks of line bytes, its entries and their TData; tests set a
+    // smaller bound.
     std::size_t MaxHeldBytes = std::size_t(32) * 1024 * 1024;
     // The longest the event loop should be kept from answering during a
     // flood: one receive event with the owner's dispatch of its lines, plus
@@ -103,11 +104,7 @@ private:
     void HandleReceived(std::string_view text);
     void QueueLine(std::string_view line, double arrivalTime);
     void QueuePendingTail(double arrivalTime);
-    void AppendEntry(std::string&& text, double arrivalTime);
-    // A dispatched line's buffer, or a new one.
-    std::string TakeSpareLine();
-    // What one queued line costs in memory, as FHeldBytes counts it.
-    static std::size_t EntryBytes(const std::string& text);
+    void AppendEntry(std::string_view text, double arrivalTime);
     // The queue is empty: reading goes on, and a queue that grew large gives
     // its memory back to the system.
     void QueueDrained();
@@ -135,17 +132,15 @@ private:
     // of its own.
     std::string FPendingTail;
     static constexpr std::size_t kMaxPendingTail = 64 * 1024;
+    static constexpr std::size_t kMaxKeptTail = 4 * 1024;
     // After such a head, the rest of its line up to the line end is dropped:
     // it is no line of the server's, whatever it looks like. A CR at the end
     // of a receive event may be the first half of that line end.
     bool FDroppingRest = false;
     bool FDropSawCr = false;
-    // Buffers of dispatched lines, reused for the next ones.
-    std::vector<std::string> FSpareLines;
     // The bytes of the last receive event, its buffer kept.
     std::string FReadBuffer;
-    // What the queue holds now, and the most it held since it was last empty.
-    std::size_t FHeldBytes = 0;
+    // The most the queue held since it was last empty.
     std::size_t FHeldPeak = 0;
     bool FTrimPosted = false;
     // Tests: the queue fails to take a line after this many more (-1: never).

@@ -234,6 +234,9 @@ TChatLogView::TChatLogView(QWidget* parent) : QAbstractScrollArea(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
+    // The paint fills every pixel it is asked for: nothing beneath the log
+    // need be painted first, frame after frame of a flood.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(1);
     FrameClock = [] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(

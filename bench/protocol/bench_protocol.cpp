@@ -8,6 +8,7 @@
 
 #include "../CountedAllocations.h"
 #include "BnetProtocol.h"
+#include "TFields.h"
 #include "TPelboBnetClient.h"
 #include "TPelboBnetClientTestAccess.h"
 
@@ -105,7 +106,7 @@ void BM_ReceivePath(benchmark::State& state) {
     const TStream& stream = Stream();
     TPelboBnetClient client;
     std::size_t handled = 0;
-    auto handler = [&](TPelboBnetClient*, const std::string& data, std::unique_ptr<TData> line) {
+    auto handler = [&](TPelboBnetClient*, std::string_view data, std::unique_ptr<TData> line) {
         handled += data.size();
         benchmark::DoNotOptimize(line.get());
     };
@@ -131,6 +132,21 @@ void BM_ReceivePath(benchmark::State& state) {
         double(allocations) / double(state.iterations() * stream.Lines);
 }
 BENCHMARK(BM_ReceivePath)->Unit(benchmark::kMillisecond);
+
+// The field split alone, over the message data of the common lines: the
+// cost that every handler pays before it reads its fields.
+void BM_SplitFields(benchmark::State& state, std::string_view data) {
+    Bnet::TFields fields;
+    for (auto _ : state) {
+        fields.Split(data);
+        benchmark::DoNotOptimize(fields[0].data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_SplitFields, talk,
+                  "TALK user123 0010 \"anyone up for a game tonight on the ladder map\"");
+BENCHMARK_CAPTURE(BM_SplitFields, join, "JOIN user42 0010 [STAR]");
+BENCHMARK_CAPTURE(BM_SplitFields, info, "INFO \"Welcome to the chat gateway, enjoy your stay\"");
 
 // The console output, and at the end the ratio of the two times per line.
 class TRatioReporter : public benchmark::ConsoleReporter {

@@ -53,7 +53,7 @@ bool WriteAll(const QString& path, const QByteArray& bytes) {
 // The client's talk and info lines go into the log as they arrive, so that
 // these tests see the log and the dispatch, not the wording of the handlers.
 void WriteRawLines(TFormMain& form) {
-    const auto raw = [&form](TPelboBnetClient*, const std::string& data,
+    const auto raw = [&form](TPelboBnetClient*, std::string_view data,
                              std::unique_ptr<TData> lineData) {
         form.AddChatLine(TextCodec::FromBytes(data), QStringLiteral("TALK"), std::move(lineData));
     };
@@ -432,9 +432,9 @@ void TestChatLog::stampSettingWithinARound() {
         form.CheckTime->setChecked(!stampedBefore);
     }
     const auto raw = form.Client->OnDataInfo;
-    form.Client->OnDataInfo = [&](TPelboBnetClient* client, const std::string& data,
+    form.Client->OnDataInfo = [&](TPelboBnetClient* client, std::string_view data,
                                   std::unique_ptr<TData> lineData) {
-        if (change == "handler" && data.find("zwei") != std::string::npos)
+        if (change == "handler" && data.find("zwei") != std::string_view::npos)
             form.CheckTime->setChecked(!stampedBefore);
         raw(client, data, std::move(lineData));
     };

@@ -1,10 +1,13 @@
 // The field rule over any message data. Two facts pin the result down
 // without restating the rule: the fields joined with single blanks give the
 // data with its double quotes removed, and there is one field more than
-// there are blanks outside double quotes.
+// there are blanks outside double quotes. Beside them, the copy-free split
+// is held against the rule written out plainly.
 
+#include "../common/FieldRuleReference.h"
 #include "BnetProtocol.h"
 #include "FuzzCheck.h"
+#include "TFields.h"
 
 #include <string>
 #include <vector>
@@ -37,9 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     PELBO_FUZZ_CHECK(joined == withoutQuotes);
 
-    // The reusing overload must clear what a previous message left behind.
-    std::vector<std::string> reused{"left", "over", "from", "before"};
-    Bnet::SplitFields(messageData, reused);
-    PELBO_FUZZ_CHECK(reused == fields);
+    PELBO_FUZZ_CHECK(fields == ReferenceFields(messageData));
+
+    // One TFields for the whole run, as the window keeps one: whatever the
+    // previous input left in it must neither show nor move the new views.
+    static Bnet::TFields reused;
+    reused.Split(messageData);
+    PELBO_FUZZ_CHECK(std::vector<std::string>(reused.begin(), reused.end()) == fields);
     return 0;
 }

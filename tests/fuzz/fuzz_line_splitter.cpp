@@ -82,19 +82,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PELBO_FUZZ_CHECK(client.ReadCount == events);
     PELBO_FUZZ_CHECK(client.HasData == !client.LineQueue.empty());
     for (const auto& line : client.LineQueue)
-        PELBO_FUZZ_CHECK(line.second != nullptr);
+        PELBO_FUZZ_CHECK(line.Data != nullptr);
 
     // A line longer than the carried tail may grow shows its head (at least
     // the bound's length), and the rest of it up to its line end is dropped,
     // never queued as lines of its own. Every other line is queued whole.
     const TCut expected = CutAtOnce(stream);
-    const auto isHead = [](const std::string& queued, const std::string& line) {
+    const auto isHead = [](std::string_view queued, const std::string& line) {
         return queued.size() >= Access::kMaxTail && line.compare(0, queued.size(), queued) == 0;
     };
     std::size_t next = 0;
     for (const auto& line : expected.Lines) {
         PELBO_FUZZ_CHECK(next < client.LineQueue.size());
-        const std::string& queued = client.LineQueue[next++].first;
+        const std::string_view queued = client.LineQueue[next++].Text;
         if (line.size() <= Access::kMaxTail)
             PELBO_FUZZ_CHECK(queued == line);
         else
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         PELBO_FUZZ_CHECK(Access::Tail(client) == expected.Tail);
     } else {
         PELBO_FUZZ_CHECK(next < client.LineQueue.size());
-        PELBO_FUZZ_CHECK(isHead(client.LineQueue[next++].first, expected.Tail));
+        PELBO_FUZZ_CHECK(isHead(client.LineQueue[next++].Text, expected.Tail));
         PELBO_FUZZ_CHECK(Access::Tail(client).empty());
     }
     PELBO_FUZZ_CHECK(next == client.LineQueue.size());

@@ -374,9 +374,9 @@ private slots:
         const QByteArray lines = "1005 TALK x 0010 \"one\"\r\n1005 TALK x 0010 \"boom\"\r\n"
                                  "1005 TALK x 0010 \"three\"\r\n";
         if (atResume) {
-            client.OnDataTalk = [talk](TPelboBnetClient* sender, const std::string& data,
+            client.OnDataTalk = [talk](TPelboBnetClient* sender, std::string_view data,
                                        std::unique_ptr<TData> lineData) {
-                if (data.find("boom") != std::string::npos)
+                if (data.find("boom") != std::string_view::npos)
                     throw std::bad_alloc();
                 talk(sender, data, std::move(lineData));
             };

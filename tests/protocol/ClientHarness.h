@@ -10,7 +10,7 @@
 #include <QTest>
 #include <memory>
 
-inline QByteArray Bytes(const std::string& s) {
+inline QByteArray Bytes(std::string_view s) {
     return QByteArray(s.data(), qsizetype(s.size()));
 }
 
@@ -53,7 +53,7 @@ struct TRecordedClient {
     void AssignAllMessages() {
         for (const TPelboBnetMessage& message : kPelboBnetMessages) {
             Client.*message.Event = [this, code = message.Code](TPelboBnetClient* sender,
-                                                                const std::string& data,
+                                                                std::string_view data,
                                                                 std::unique_ptr<TData> lineData) {
                 QCOMPARE(sender, &Client);
                 QVERIFY(lineData);

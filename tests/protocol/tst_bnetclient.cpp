@@ -222,10 +222,10 @@ private slots:
         QList<int> others;
         for (const TPelboBnetMessage& message : kPelboBnetMessages)
             client.*message.Event =
-                [&others, code = message.Code](TPelboBnetClient*, const std::string&,
+                [&others, code = message.Code](TPelboBnetClient*, std::string_view,
                                                std::unique_ptr<TData>) { others << code; };
         QByteArray data;
-        client.*event = [&data](TPelboBnetClient*, const std::string& text,
+        client.*event = [&data](TPelboBnetClient*, std::string_view text,
                                 std::unique_ptr<TData> lineData) {
             QVERIFY(lineData);
             data = Bytes(text);
@@ -262,7 +262,7 @@ private slots:
     void dropsLinesWithoutHandler() {
         auto& client = Recorded->Client;
         int talks = 0;
-        client.OnDataTalk = [&](TPelboBnetClient*, const std::string&, std::unique_ptr<TData>) {
+        client.OnDataTalk = [&](TPelboBnetClient*, std::string_view, std::unique_ptr<TData>) {
             ++talks;
         };
         TPelboBnetClientTestAccess::Receive(client,
@@ -377,9 +377,8 @@ private slots:
         QFETCH(bool, inHandler);
         auto& client = Recorded->Client;
         QStringList handled;
-        client.OnDataInfo = [&](TPelboBnetClient*, const std::string& data,
-                                std::unique_ptr<TData>) {
-            handled << QString::fromStdString(data);
+        client.OnDataInfo = [&](TPelboBnetClient*, std::string_view data, std::unique_ptr<TData>) {
+            handled << QString::fromLatin1(Bytes(data));
             if (inHandler && data == "INFO \"2\"")
                 throw std::bad_alloc();
         };
@@ -427,8 +426,9 @@ private slots:
         QVERIFY(held < std::size_t(kLines) / 2);
 
         QList<QByteArray> lines;
-        client.OnDataInfo = [&](TPelboBnetClient*, const std::string& data,
-                                std::unique_ptr<TData>) { lines << Bytes(data); };
+        client.OnDataInfo = [&](TPelboBnetClient*, std::string_view data, std::unique_ptr<TData>) {
+            lines << Bytes(data);
+        };
         client.OnData = [&](QObject*) {
             while (client.HasData)
                 client.ProcessLine();
@@ -595,9 +595,8 @@ private slots:
     void throwingHandlers() {
         auto& client = Recorded->Client;
         QStringList handled;
-        client.OnDataTalk = [&](TPelboBnetClient*, const std::string& data,
-                                std::unique_ptr<TData>) {
-            handled << QString::fromStdString(data);
+        client.OnDataTalk = [&](TPelboBnetClient*, std::string_view data, std::unique_ptr<TData>) {
+            handled << QString::fromLatin1(Bytes(data));
             throw std::runtime_error("kaputt");
         };
         client.OnData = [&](QObject*) {
@@ -673,6 +672,41 @@ private slots:
         } else {
             QCOMPARE(next, qint64(4096));
         }
+    }
+
+    // A handler that runs a round of its own (a nested event loop) still
+    // reads its own line while the later lines are dispatched and a new
+    // receive event brings more lines than a block of the queue holds.
+    void nestedRoundKeepsOuterLine() {
+        auto& client = Recorded->Client;
+        const std::string outer = "TALK a 0010 \"outer\"";
+        QByteArray flood;
+        for (int i = 0; i < 8000; ++i)
+            flood += "1018 INFO \"nested line " + QByteArray::number(i) + "\"\r\n";
+        int nested = 0;
+        QList<QByteArray> seen;
+        client.OnDataInfo = [&](TPelboBnetClient*, std::string_view, std::unique_ptr<TData>) {
+            ++nested;
+        };
+        client.OnDataTalk = [&](TPelboBnetClient*, std::string_view data, std::unique_ptr<TData>) {
+            seen << Bytes(data);
+            if (seen.size() > 1)
+                return;
+            Recorded->DispatchAll();
+            for (int round = 0; round < 3; ++round) {
+                TPelboBnetClientTestAccess::Receive(
+                    client, std::string_view(flood.constData(), std::size_t(flood.size())));
+                Recorded->DispatchAll();
+            }
+            seen << Bytes(data);
+        };
+        TPelboBnetClientTestAccess::Receive(client, "1005 " + outer + "\r\n1018 INFO \"x\"\r\n" +
+                                                        "1005 TALK b 0010 \"next\"\r\n");
+        Recorded->DispatchAll();
+        QCOMPARE(nested, 1 + 3 * 8000);
+        QCOMPARE(seen, (QList<QByteArray>{Bytes(outer), "TALK b 0010 \"next\"", Bytes(outer)}));
+        QVERIFY(client.LineQueue.empty());
+        QVERIFY(!client.HasData);
     }
 
     // Arrival times live in blocks that are reused: while thousands are held

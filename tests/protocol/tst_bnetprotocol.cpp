@@ -1,4 +1,6 @@
 #include "BnetProtocol.h"
+#include "FieldRuleReference.h"
+#include "TFields.h"
 
 #include <QTest>
 
@@ -85,15 +87,75 @@ private slots:
         QCOMPARE(Bnet::SplitFields(data), fields);
     }
 
-    // The reusing form must not leak fields of an earlier, longer message.
-    void splitFieldsReusesOutput() {
-        std::vector<std::string> fields;
-        Bnet::SplitFields("one two three four", fields);
+    // The copy-free split against the rule written out plainly, on the rows
+    // where a fast path could go wrong. Each row is split by a TFields that
+    // already holds an assembled field, so the long rows grow its scratch.
+    void splitMatchesReference_data() {
+        QTest::addColumn<std::string>("data");
+        const std::string longText(5000, 'w');
+        // clang-format off
+        QTest::newRow("empty") << ""s;
+        QTest::newRow("blanks only") << "   "s;
+        QTest::newRow("doubled blanks") << "a  b   c"s;
+        QTest::newRow("quoted at start and end") << "\"a b\""s;
+        QTest::newRow("quote opens a field, text follows") << "\"a b\"c d"s;
+        QTest::newRow("text, then a quoted tail") << "TALK someone 0010 \"hello world\""s;
+        QTest::newRow("quote inside a field") << "ab\"c d\"e"s;
+        QTest::newRow("several quotes inside a field") << "a\"b\"c\"d\"e\"f\"g"s;
+        QTest::newRow("two assembled fields") << "a\"b\"c x d\"e f\"g"s;
+        QTest::newRow("empty quotes inside") << "a\"\"b"s;
+        QTest::newRow("quote-only fields") << "\" \"\" \"\"\" \"\"\"\""s;
+        QTest::newRow("quotes only") << "\"\"\"\""s;
+        QTest::newRow("one quote") << "\""s;
+        QTest::newRow("unbalanced quote to the end") << "x \"a b  c"s;
+        QTest::newRow("unbalanced quote after text") << "x a\"b c"s;
+        QTest::newRow("quote as the last character") << "x y\""s;
+        QTest::newRow("blank after a closing quote") << "\"a\" \"b\" "s;
+        QTest::newRow("long quoted text") << "INFO \"" + longText + " " + longText + "\""s;
+        QTest::newRow("long assembled field") << "a\"" + longText + "\"b\"" + longText + "\"c"s;
+        QTest::newRow("short, then long assembled field") << "a\"b\"c x\"" + longText + "\"y\"z\" q\"r\"s"s;
+        QTest::newRow("8-bit bytes and NUL") << "\xE4\"\xFC \x80\"\xFF \0\x01 \x9F\""s;
+        // clang-format on
+    }
+    void splitMatchesReference() {
+        QFETCH(std::string, data);
+        Bnet::TFields fields;
+        fields.Split("p\"q\"r s\"t\"u");
+        fields.Split(data);
+        const std::vector<std::string> expected = ReferenceFields(data);
+        QCOMPARE(std::vector<std::string>(fields.begin(), fields.end()), expected);
+        QCOMPARE(Bnet::SplitFields(data), expected);
+    }
+
+    // Fields without a quote inside are the data's own bytes, not copies;
+    // the talk and info lines, the flood's bulk, are such lines.
+    void fieldsWithoutInnerQuotesViewTheData() {
+        const std::string data = "TALK someone 0010 \"hello world\" \"\" \"x";
+        Bnet::TFields fields;
+        fields.Split(data);
+        QCOMPARE(fields.size(), std::size_t(6));
+        for (const std::string_view field : fields) {
+            if (!field.empty())
+                QVERIFY(field.data() >= data.data() &&
+                        field.data() + field.size() <= data.data() + data.size());
+        }
+    }
+
+    // A reused TFields must not leak fields of an earlier, longer message.
+    void fieldsReusedAcrossMessages() {
+        Bnet::TFields fields;
+        QVERIFY(fields.empty());
+        fields.Split("one t\"w\"o three four");
         QCOMPARE(fields.size(), std::size_t(4));
-        Bnet::SplitFields("x \"y", fields);
-        QCOMPARE(fields, (std::vector<std::string>{"x", "y"}));
-        Bnet::SplitFields("", fields);
-        QCOMPARE(fields, std::vector<std::string>{""});
+        QCOMPARE(fields[1], std::string_view("two"));
+        fields.Split("x \"y");
+        QCOMPARE(std::vector<std::string>(fields.begin(), fields.end()),
+                 (std::vector<std::string>{"x", "y"}));
+        fields.Split("");
+        QCOMPARE(std::vector<std::string>(fields.begin(), fields.end()),
+                 std::vector<std::string>{""});
+        fields.clear();
+        QVERIFY(fields.empty());
     }
 
     void loginPreamble_data() {
