@@ -271,7 +271,8 @@ private:
     QString FTimeFormat;  // the locale's long time format, without a time zone
     QString FStampPrefix; // the last second's prefix, and which second it was
     int FStampSecond = -1;
-    quint64 FStampKey = 0; // a new one for every FStampPrefix made
+    double FStampArrival = -1; // the arrival time that FStampSecond was taken from
+    quint64 FStampKey = 0;     // a new one for every FStampPrefix made
 };
 
 // The one window: the one created last, until it is destroyed.

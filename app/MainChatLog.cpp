@@ -83,9 +83,13 @@ void TFormMain::AddLine(const QString& text, const QString& category) {
 }
 
 const QString& TFormMain::StampPrefix(const TData& data) {
+    // The lines of one receive event share their arrival time, and those of
+    // one second their prefix: each is worked out once.
+    if (data.ArrivalTime == FStampArrival && FStampSecond >= 0)
+        return FStampPrefix;
+    FStampArrival = data.ArrivalTime;
     if (FTimeFormat.isEmpty())
         FTimeFormat = LongTimeFormat();
-    // The lines of one receive event share their second: format it once.
     const int seconds = std::clamp(data.MSecsOfDay(), 0, 86399999) / 1000;
     if (seconds != FStampSecond) {
         FStampPrefix =
