@@ -316,6 +316,7 @@ void TChatLogView::StartChunk(std::size_t room) {
     if (!bytes)
         throw std::bad_alloc();
     TChunk& chunk = FChunks.emplace_back();
+    FNewestChunk = &chunk;
     chunk.Bytes.reset(bytes);
     chunk.Capacity = capacity;
     chunk.FirstLine = FEnd;
@@ -330,12 +331,18 @@ TChatLogView::TLine& TChatLogView::NewLine(QStringView prefix, quint64 prefixKey
     if (FAnchor.Line >= 0 || FSelecting)
         ClearSelection();
     const std::size_t most = std::size_t(prefix.size()) + textSize;
-    if (FChunks.empty() || FChunks.back().Capacity - FChunks.back().Size < most)
+    if (!FNewestChunk || FNewestChunk->Capacity - FNewestChunk->Size < most)
         StartChunk(most);
-    if ((FEnd - FPageOrigin) / kPageLines >= qsizetype(FPages.size()))
-        FPages.push_back(std::make_unique_for_overwrite<TLine[]>(std::size_t(kPageLines)));
-    TChunk& chunk = FChunks.back();
-    TLine& line = Record(FEnd);
+    // Pages are added at the end, so a new one can be due only where one
+    // ends; the page of the newest line is the last.
+    constexpr auto kPage = std::size_t(kPageLines);
+    const auto index = std::size_t(FEnd - FPageOrigin);
+    if (index % kPage == 0 && index / kPage >= FPages.size()) {
+        FPages.push_back(std::make_unique_for_overwrite<TLine[]>(kPage));
+        FNewestPage = FPages.back().get();
+    }
+    TChunk& chunk = *FNewestChunk;
+    TLine& line = FNewestPage[index % kPage];
     line.Start = quint32(chunk.Size);
     line.PrefixLength = quint16(std::min<qsizetype>(prefix.size(), 0xFFFF));
     line.Color = std::underlying_type_t<TLineColor>(color);
@@ -391,7 +398,7 @@ void TChatLogView::WideLine(TLine& line, QStringView prefix, QStringView text, c
 // The new line's bytes end at out: it is kept, and the oldest go past the
 // bounds.
 void TChatLogView::EndLine(const char* out) {
-    TChunk& chunk = FChunks.back();
+    TChunk& chunk = *FNewestChunk;
     const std::size_t length = std::size_t(out - (chunk.Bytes.get() + chunk.Size));
     chunk.Size += length;
     FKeptBytes += qsizetype(length);
@@ -522,6 +529,8 @@ void TChatLogView::Clear() {
     FFrameTimer.stop();
     FChunks = std::deque<TChunk>();
     FPages = std::deque<std::unique_ptr<TLine[]>>();
+    FNewestChunk = nullptr;
+    FNewestPage = nullptr;
     FWide = std::unordered_map<qsizetype, QString>();
     FStamps = std::deque<TStamp>();
     FStampKey = 0;

@@ -247,6 +247,10 @@ private:
 
     std::deque<TChunk> FChunks;
     std::deque<std::unique_ptr<TLine[]>> FPages;
+    // FChunks.back() and FPages.back(), where a new line goes: the oldest
+    // go from the front, so these stay until the log is cleared.
+    TChunk* FNewestChunk = nullptr;
+    TLine* FNewestPage = nullptr;
     std::deque<TStamp> FStamps;
     // The caller's key of the newest stamp, 0 for none.
     quint64 FStampKey = 0;
