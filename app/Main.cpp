@@ -10,6 +10,7 @@
 #include "TextCodec.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -145,6 +146,8 @@ void TFormMain::FormCreate() {
     Status(TStatus::Offline);
     PanelChatInput->hide();
     Tokens = std::make_unique<Bnet::TFields>();
+    // A round's lines read the time-stamp setting from here (StampsLines).
+    connect(CheckTime, &QCheckBox::toggled, this, [this](bool on) { FRoundStamps = on; });
 
     // Owned through Client alone, without a Qt parent: ReleaseMembers decides
     // when it goes, after its handlers are cleared.

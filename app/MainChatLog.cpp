@@ -83,9 +83,13 @@ void TFormMain::AddLine(const QString& text, const QString& category) {
 }
 
 const QString& TFormMain::StampPrefix(const TData& data) {
+    // The lines of one receive event share their arrival time, and those of
+    // one second their prefix: each is worked out once.
+    if (data.ArrivalTime == FStampArrival && FStampSecond >= 0)
+        return FStampPrefix;
+    FStampArrival = data.ArrivalTime;
     if (FTimeFormat.isEmpty())
         FTimeFormat = LongTimeFormat();
-    // The lines of one receive event share their second: format it once.
     const int seconds = std::clamp(data.MSecsOfDay(), 0, 86399999) / 1000;
     if (seconds != FStampSecond) {
         FStampPrefix =
@@ -93,33 +97,45 @@ const QString& TFormMain::StampPrefix(const TData& data) {
             QLocale().toString(QTime::fromMSecsSinceStartOfDay(seconds * 1000), FTimeFormat) +
             QStringLiteral("]  ");
         FStampSecond = seconds;
+        ++FStampKey;
     }
     return FStampPrefix;
 }
 
 void TFormMain::AddChatLine(const QString& text, const QString& category,
                             std::unique_ptr<TData> data) {
-    RichEditChat->AppendLine(LinePrefix(std::move(data)), text, CategoryColor(category));
+    const TLinePrefix prefix = LinePrefix(std::move(data));
+    RichEditChat->AppendLine(prefix.Text, prefix.Key, text, CategoryColor(category));
     LineWritten();
 }
 
 void TFormMain::AddChatLine(std::string_view bytes, std::string_view category,
                             std::unique_ptr<TData> data) {
-    RichEditChat->AppendLine(LinePrefix(std::move(data)), bytes, CategoryColor(category));
+    const TLinePrefix prefix = LinePrefix(std::move(data));
+    RichEditChat->AppendLine(prefix.Text, prefix.Key, bytes, CategoryColor(category));
     LineWritten();
+}
+
+// The time-stamp setting at this moment. Within a dispatch round it can
+// change only through its toggled signal (a handler that runs an event loop
+// in which the box is clicked), which keeps FRoundStamps, so the round reads
+// the box once instead of once a line.
+bool TFormMain::StampsLines() const {
+    return FRoundDepth > 0 ? FRoundStamps : CheckTime->isChecked();
 }
 
 // The prefix of a line being written: its time stamp, or nothing. Valid
 // until the next line.
-QStringView TFormMain::LinePrefix(std::unique_ptr<TData> data) {
+TFormMain::TLinePrefix TFormMain::LinePrefix(std::unique_ptr<TData> data) {
     // The time-stamp setting counts at the moment the line is written.
-    if (!CheckTime->isChecked())
+    if (!StampsLines())
         return {};
     if (!data) {
         data = std::make_unique<TData>();
         data->ArrivalTime = TData::FromMSecsOfDay(Clock().msecsSinceStartOfDay());
     }
-    return StampPrefix(*data);
+    const QString& stamp = StampPrefix(*data);
+    return {stamp, FStampKey};
 }
 
 void TFormMain::LineWritten() {
@@ -160,8 +176,11 @@ void TFormMain::DispatchQueue() {
     struct TRound {
         TFormMain* Form;
         explicit TRound(TFormMain* form) : Form(form) {
-            if (Form->FRoundDepth++ == 0 && Form->ChannelView)
-                Form->ChannelView->HoldStamp(true);
+            if (Form->FRoundDepth++ == 0) {
+                Form->FRoundStamps = Form->CheckTime->isChecked();
+                if (Form->ChannelView)
+                    Form->ChannelView->HoldStamp(true);
+            }
         }
         ~TRound() {
             if (--Form->FRoundDepth == 0) {

@@ -222,14 +222,14 @@ void TFormMain::HandleData_Whisper(TPelboBnetClient*, std::string_view data,
     const std::string_view name = Field(*Tokens, 1);
     AddChatLine(CutLine(data, "WHISPER", name, "==> ", " fl\xFCstert: "), Field(*Tokens, 0),
                 std::move(lineData));
-    ChannelView->TouchUser(AsText(Scratch().Name, name));
+    ChannelView->TouchUser(name);
 }
 
 void TFormMain::HandleData_Talk(TPelboBnetClient*, std::string_view data,
                                 std::unique_ptr<TData> lineData) {
     SplitData(data);
     const std::string_view name = Field(*Tokens, 1);
-    ChannelView->TouchUser(AsText(Scratch().Name, name));
+    ChannelView->TouchUser(name);
     AddChatLine(CutLine(data, "TALK", name, "<", "> "), Field(*Tokens, 0), std::move(lineData));
 }
 

@@ -1,8 +1,15 @@
 #include "TMemberRows.h"
 
+#include "Cp1252.h"
+
 #include <bit>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
+
+const std::vector<TMemberRows::TSlot> kNone;
 
 // The lowest set bit of i: the span of places that tree entry i counts.
 std::size_t Span(std::size_t i) {
@@ -16,12 +23,20 @@ void TMemberRows::Clear() {
     FSlots = {};
     FTree = {};
     FIndex = {};
+    FWideIndex = {};
     FLive = 0;
 }
 
 void TMemberRows::Append(TRow row) {
     const TSlot slot = FSlots.size();
-    FIndex[row.Name].push_back(slot);
+    if (KeyOf(row.Name)) {
+        auto found = FIndex.find(TName::Viewed(FKey));
+        if (found == FIndex.end())
+            found = FIndex.insert(TName::Kept(FKey), {});
+        found->push_back(slot);
+    } else {
+        FWideIndex[row.Name].push_back(slot);
+    }
     FSlots.push_back({std::move(row), true});
     // Entry i counts the places (i - Span(i), i]; all before this one are known.
     const std::size_t i = slot + 1;
@@ -29,19 +44,65 @@ void TMemberRows::Append(TRow row) {
     ++FLive;
 }
 
+bool TMemberRows::KeyOf(const QString& name) const {
+    const qsizetype size = name.size();
+    FKey.resize(std::size_t(size));
+    const char16_t* units = reinterpret_cast<const char16_t*>(name.constData());
+    char* out = FKey.data();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Eight characters at a time while they are ASCII, as names mostly are.
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    for (; i + 8 <= size; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, high), _mm_setzero_si128())) !=
+            0xFFFF)
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(block, block));
+    }
+#endif
+    for (; i < size; ++i) {
+        const char16_t unit = units[i];
+        if (unit < 0x80) {
+            out[i] = char(unit);
+        } else if (const auto byte = Cp1252::FromUnit(unit)) {
+            out[i] = char(*byte);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 const std::vector<TMemberRows::TSlot>& TMemberRows::Find(const QString& name) const {
-    static const std::vector<TSlot> kNone;
-    const auto found = FIndex.constFind(name);
+    if (!KeyOf(name)) {
+        const auto found = FWideIndex.constFind(name);
+        return found == FWideIndex.constEnd() ? kNone : *found;
+    }
+    return Find(std::string_view(FKey));
+}
+
+const std::vector<TMemberRows::TSlot>& TMemberRows::Find(std::string_view bytes) const {
+    const auto found = FIndex.constFind(TName::Viewed(bytes));
     return found == FIndex.constEnd() ? kNone : *found;
 }
 
 std::vector<int> TMemberRows::Remove(const QString& name) {
     std::vector<int> rows;
-    const auto found = FIndex.find(name);
-    if (found == FIndex.end())
-        return rows;
-    const std::vector<TSlot> places = std::move(*found);
-    FIndex.erase(found);
+    std::vector<TSlot> places;
+    if (KeyOf(name)) {
+        const auto found = FIndex.find(TName::Viewed(FKey));
+        if (found == FIndex.end())
+            return rows;
+        places = std::move(*found);
+        FIndex.erase(found);
+    } else {
+        const auto found = FWideIndex.find(name);
+        if (found == FWideIndex.end())
+            return rows;
+        places = std::move(*found);
+        FWideIndex.erase(found);
+    }
     for (auto slot = places.rbegin(); slot != places.rend(); ++slot) {
         rows.push_back(RowOf(*slot));
         FSlots[*slot].Live = false;
@@ -95,9 +156,13 @@ void TMemberRows::Sweep() {
         ++kept;
     }
     FSlots.resize(kept);
-    for (std::vector<TSlot>& places : FIndex)
-        for (TSlot& place : places)
-            place = moved[place];
+    const auto renumber = [&moved](auto& index) {
+        for (std::vector<TSlot>& places : index)
+            for (TSlot& place : places)
+                place = moved[place];
+    };
+    renumber(FIndex);
+    renumber(FWideIndex);
     FTree.resize(FSlots.size());
     // A big channel that emptied gives most of its memory back.
     if (FSlots.capacity() > 4 * FSlots.size() + 1024) {
@@ -106,6 +171,8 @@ void TMemberRows::Sweep() {
     }
     if (std::size_t(FIndex.capacity()) > 8 * std::size_t(FIndex.size()) + 1024)
         FIndex.squeeze();
+    if (std::size_t(FWideIndex.capacity()) > 8 * std::size_t(FWideIndex.size()) + 1024)
+        FWideIndex.squeeze();
     // Every slot is live now: entry i counts Span(i) of them.
     for (TSlot slot = 0; slot < FSlots.size(); ++slot)
         FTree[slot] = static_cast<int>(Span(slot + 1));

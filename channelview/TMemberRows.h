@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // The rows of the member list in the order they were added, with an index by
@@ -29,6 +31,8 @@ public:
     // The slots of the rows with that name, in row order; none for a name
     // that is not in the list.
     const std::vector<TSlot>& Find(const QString& name) const;
+    // The same for a name given as its Windows-1252 bytes, without decoding.
+    const std::vector<TSlot>& Find(std::string_view bytes) const;
     // Takes every row of that name away and returns their row numbers as they
     // were before the call, in falling order.
     std::vector<int> Remove(const QString& name);
@@ -50,11 +54,48 @@ private:
         TRow Row;
         bool Live = true;
     };
+    // A name's bytes in the index: its own copy (short names in place,
+    // without an allocation), or, to look one up, a view of the caller's.
+    class TName {
+    public:
+        static TName Kept(std::string_view bytes) {
+            TName name;
+            name.FKept = bytes;
+            name.FIsKept = true;
+            return name;
+        }
+        static TName Viewed(std::string_view bytes) {
+            TName name;
+            name.FViewed = bytes;
+            return name;
+        }
+        std::string_view Bytes() const { return FIsKept ? std::string_view(FKept) : FViewed; }
+        friend bool operator==(const TName& a, const TName& b) { return a.Bytes() == b.Bytes(); }
+        friend std::size_t qHash(const TName& name, std::size_t seed) {
+            const std::string_view bytes = name.Bytes();
+            return qHashBits(bytes.data(), bytes.size(), seed);
+        }
+
+    private:
+        std::string FKept;
+        std::string_view FViewed;
+        bool FIsKept = false;
+    };
+
+    // The name's bytes in FKey; false for a name with a character outside
+    // the code page.
+    bool KeyOf(const QString& name) const;
     void Sweep();
     int CountBefore(std::size_t end) const; // live rows in slots [0, end)
 
     std::vector<TEntry> FSlots;
     std::vector<int> FTree; // Fenwick tree of the live marks, 1-based
-    QHash<QString, std::vector<TSlot>> FIndex;
+    // The index by name: the names that the code page holds by their bytes,
+    // so that a name from the wire is found without decoding it (the code
+    // page maps bytes and characters one to one, so equal bytes are equal
+    // names); the few others by their text. A name is in exactly one.
+    QHash<TName, std::vector<TSlot>> FIndex;
+    QHash<QString, std::vector<TSlot>> FWideIndex;
+    mutable std::string FKey; // kept, so that a look-up by text allocates nothing
     int FLive = 0;
 };

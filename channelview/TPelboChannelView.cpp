@@ -151,7 +151,14 @@ void TPelboChannelView::RemoveUser(const QString& name) {
 }
 
 void TPelboChannelView::TouchUser(const QString& name) {
-    const std::vector<TMemberRows::TSlot>& places = FRows.Find(name);
+    Touch(FRows.Find(name));
+}
+
+void TPelboChannelView::TouchUser(std::string_view name) {
+    Touch(FRows.Find(name));
+}
+
+void TPelboChannelView::Touch(const std::vector<TMemberRows::TSlot>& places) {
     if (places.empty())
         return;
     const int stamp = CurrentStamp();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 class QTimer;
@@ -59,6 +60,9 @@ public:
     void AddUser(const QString& name, const QString& clientTag);
     void RemoveUser(const QString& name);
     void TouchUser(const QString& name);
+    // The same for a name given as its Windows-1252 bytes (as the server
+    // sent it), without decoding it.
+    void TouchUser(std::string_view name);
     QString GetSelectedUser() const;
 
     // While held, the activity stamp is read from Clock once and reused for
@@ -75,6 +79,7 @@ public:
 
 private:
     void DoSelectItem();
+    void Touch(const std::vector<TMemberRows::TSlot>& places);
     int CurrentStamp() const;
     int ReadStamp() const;
 

@@ -30,6 +30,9 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -178,15 +181,29 @@ private:
     std::tuple<QRect, bool, bool> FLook;
 };
 
-// Copies size bytes from text to out with CR and LF as blanks. Eight bytes
-// at a time: a line of chat seldom holds a line break, and one test a word
-// finds that it does not.
+// Copies size bytes from text to out with CR and LF as blanks. Sixteen or
+// eight bytes at a time: a line of chat seldom holds a line break, and one
+// test a block finds that it does not.
 void CopyWithoutBreaks(const char* text, std::size_t size, char* out) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHighs = 0x8080808080808080u;
     // Some byte of word is zero: exact as a yes or no.
     const auto anyZero = [](std::uint64_t word) { return (word - kOnes) & ~word & kHighs; };
     std::size_t at = 0;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; at + 16 <= size; at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), block);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr))) !=
+            0) {
+            for (std::size_t i = at; i < at + 16; ++i)
+                if (out[i] == '\n' || out[i] == '\r')
+                    out[i] = ' ';
+        }
+    }
+#endif
     for (; at + 8 <= size; at += 8) {
         std::uint64_t word;
         std::memcpy(&word, text + at, 8);
@@ -299,6 +316,7 @@ void TChatLogView::StartChunk(std::size_t room) {
     if (!bytes)
         throw std::bad_alloc();
     TChunk& chunk = FChunks.emplace_back();
+    FNewestChunk = &chunk;
     chunk.Bytes.reset(bytes);
     chunk.Capacity = capacity;
     chunk.FirstLine = FEnd;
@@ -307,23 +325,34 @@ void TChatLogView::StartChunk(std::size_t room) {
 // A record for a new line with room for its bytes at the end of the newest
 // buffer, and its prefix: a time stamp is kept once for all the lines of its
 // second; any other prefix goes into the line's bytes at out.
-TChatLogView::TLine& TChatLogView::NewLine(QStringView prefix, std::size_t textSize,
-                                           TLineColor color, char*& out) {
+TChatLogView::TLine& TChatLogView::NewLine(QStringView prefix, quint64 prefixKey,
+                                           std::size_t textSize, TLineColor color, char*& out) {
     // A write drops the selection, as in the edit the log stands for.
     if (FAnchor.Line >= 0 || FSelecting)
         ClearSelection();
     const std::size_t most = std::size_t(prefix.size()) + textSize;
-    if (FChunks.empty() || FChunks.back().Capacity - FChunks.back().Size < most)
+    if (!FNewestChunk || FNewestChunk->Capacity - FNewestChunk->Size < most)
         StartChunk(most);
-    if ((FEnd - FPageOrigin) / kPageLines >= qsizetype(FPages.size()))
-        FPages.push_back(std::make_unique_for_overwrite<TLine[]>(std::size_t(kPageLines)));
-    TChunk& chunk = FChunks.back();
-    TLine& line = Record(FEnd);
+    // Pages are added at the end, so a new one can be due only where one
+    // ends; the page of the newest line is the last.
+    constexpr auto kPage = std::size_t(kPageLines);
+    const auto index = std::size_t(FEnd - FPageOrigin);
+    if (index % kPage == 0 && index / kPage >= FPages.size()) {
+        FPages.push_back(std::make_unique_for_overwrite<TLine[]>(kPage));
+        FNewestPage = FPages.back().get();
+    }
+    TChunk& chunk = *FNewestChunk;
+    TLine& line = FNewestPage[index % kPage];
     line.Start = quint32(chunk.Size);
     line.PrefixLength = quint16(std::min<qsizetype>(prefix.size(), 0xFFFF));
     line.Color = std::underlying_type_t<TLineColor>(color);
     line.Flags = 0;
     out = chunk.Bytes.get() + chunk.Size;
+    if (prefixKey != 0 && prefixKey == FStampKey) {
+        // The stamp in force again, known by its key: the common case.
+        line.Flags |= kStamped;
+        return line;
+    }
     char stamp[kStampBytes];
     char* stampEnd = stamp;
     if (!FStamps.empty() && prefix.size() == FStamps.back().Length &&
@@ -347,6 +376,9 @@ TChatLogView::TLine& TChatLogView::NewLine(QStringView prefix, std::size_t textS
     } else if (!EncodeNarrow(prefix, out)) {
         line.Flags |= kWide;
     }
+    // The newest stamp is this prefix now, under the caller's key if any.
+    if (line.Flags & kStamped)
+        FStampKey = prefixKey;
     return line;
 }
 
@@ -366,7 +398,7 @@ void TChatLogView::WideLine(TLine& line, QStringView prefix, QStringView text, c
 // The new line's bytes end at out: it is kept, and the oldest go past the
 // bounds.
 void TChatLogView::EndLine(const char* out) {
-    TChunk& chunk = FChunks.back();
+    TChunk& chunk = *FNewestChunk;
     const std::size_t length = std::size_t(out - (chunk.Bytes.get() + chunk.Size));
     chunk.Size += length;
     FKeptBytes += qsizetype(length);
@@ -377,16 +409,26 @@ void TChatLogView::EndLine(const char* out) {
 }
 
 void TChatLogView::AppendLine(QStringView prefix, QStringView text, TLineColor color) {
+    AppendLine(prefix, 0, text, color);
+}
+
+void TChatLogView::AppendLine(QStringView prefix, std::string_view text, TLineColor color) {
+    AppendLine(prefix, 0, text, color);
+}
+
+void TChatLogView::AppendLine(QStringView prefix, quint64 prefixKey, QStringView text,
+                              TLineColor color) {
     char* out = nullptr;
-    TLine& line = NewLine(prefix, std::size_t(text.size()), color, out);
+    TLine& line = NewLine(prefix, prefixKey, std::size_t(text.size()), color, out);
     if ((line.Flags & kWide) || !EncodeNarrow(text, out))
         WideLine(line, prefix, text, out);
     EndLine(out);
 }
 
-void TChatLogView::AppendLine(QStringView prefix, std::string_view text, TLineColor color) {
+void TChatLogView::AppendLine(QStringView prefix, quint64 prefixKey, std::string_view text,
+                              TLineColor color) {
     char* out = nullptr;
-    TLine& line = NewLine(prefix, text.size(), color, out);
+    TLine& line = NewLine(prefix, prefixKey, text.size(), color, out);
     if (line.Flags & kWide) {
         WideLine(line, prefix, TextCodec::FromBytes(text), out);
     } else {
@@ -487,8 +529,11 @@ void TChatLogView::Clear() {
     FFrameTimer.stop();
     FChunks = std::deque<TChunk>();
     FPages = std::deque<std::unique_ptr<TLine[]>>();
+    FNewestChunk = nullptr;
+    FNewestPage = nullptr;
     FWide = std::unordered_map<qsizetype, QString>();
     FStamps = std::deque<TStamp>();
+    FStampKey = 0;
     FFirst = FEnd = FShownEnd = FPageOrigin = 0;
     FKeptBytes = 0;
     FDropped = FDropNotice = false;

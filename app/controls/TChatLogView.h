@@ -58,6 +58,11 @@ public:
     void AppendLine(QStringView prefix, QStringView text, TLineColor color);
     // The same for a text given as its Windows-1252 bytes, without decoding.
     void AppendLine(QStringView prefix, std::string_view text, TLineColor color);
+    // Both with a prefix that the caller names by a key other than 0: one
+    // key always stands for one prefix text, so that a line with the time
+    // stamp in force is known by its key instead of by comparing its text.
+    void AppendLine(QStringView prefix, quint64 prefixKey, QStringView text, TLineColor color);
+    void AppendLine(QStringView prefix, quint64 prefixKey, std::string_view text, TLineColor color);
     // Closes a round of appends: the end of the log comes into view and is
     // painted with the next frame. Rounds closer together than a frame of
     // the display share one, so that a flood lays out and paints what shows
@@ -217,7 +222,8 @@ private:
     const TStamp& StampOf(qsizetype absolute) const;
     QString Decoded(qsizetype absolute) const;
     void StartChunk(std::size_t room);
-    TLine& NewLine(QStringView prefix, std::size_t textSize, TLineColor color, char*& out);
+    TLine& NewLine(QStringView prefix, quint64 prefixKey, std::size_t textSize, TLineColor color,
+                   char*& out);
     void WideLine(TLine& line, QStringView prefix, QStringView text, char*& out);
     void EndLine(const char* out);
     void DropOldest();
@@ -241,7 +247,13 @@ private:
 
     std::deque<TChunk> FChunks;
     std::deque<std::unique_ptr<TLine[]>> FPages;
+    // FChunks.back() and FPages.back(), where a new line goes: the oldest
+    // go from the front, so these stay until the log is cleared.
+    TChunk* FNewestChunk = nullptr;
+    TLine* FNewestPage = nullptr;
     std::deque<TStamp> FStamps;
+    // The caller's key of the newest stamp, 0 for none.
+    quint64 FStampKey = 0;
     qsizetype FPageOrigin = 0; // absolute index of the first page's first line
     qsizetype FFirst = 0;      // absolute index of the oldest line kept
     qsizetype FEnd = 0;        // absolute index after the newest line

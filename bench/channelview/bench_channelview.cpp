@@ -22,6 +22,8 @@
 #include <memory>
 #include <numeric>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -163,10 +165,12 @@ BENCHMARK(BM_RemoveAllOneByOne)
     ->Iterations(1);
 
 // A talk line in a channel of N members: the touch by name alone, of a
-// member (spread over the list) or of a name that is not in the channel.
+// member (spread over the list) or of a name that is not in the channel;
+// the name as text, or as the server's bytes, as a talk line touches.
 void BM_Touch(benchmark::State& state) {
     const int members = static_cast<int>(state.range(0));
     const bool stranger = state.range(1) != 0;
+    const bool bytes = state.range(2) != 0;
     TChannel channel;
     channel.Fill(members);
     std::vector<QString> names;
@@ -174,16 +178,22 @@ void BM_Touch(benchmark::State& state) {
         names.push_back(QStringLiteral("Stranger#00001"));
     for (int i = 0; !stranger && i < std::min(members, 1024); ++i)
         names.push_back(MemberName(static_cast<int>((static_cast<long long>(i) * 7919) % members)));
+    std::vector<std::string> wire;
+    for (const QString& name : names)
+        wire.push_back(name.toStdString());
     std::size_t next = 0;
     for (auto _ : state) {
-        channel.View->TouchUser(names[next]);
+        if (bytes)
+            channel.View->TouchUser(std::string_view(wire[next]));
+        else
+            channel.View->TouchUser(names[next]);
         next = (next + 1) % names.size();
     }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Touch)
-    ->ArgNames({"members", "stranger"})
-    ->ArgsProduct({{1, 100, 1000, 10000}, {0, 1}})
+    ->ArgNames({"members", "stranger", "bytes"})
+    ->ArgsProduct({{1, 100, 1000, 10000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kNanosecond);
 
 // 200 members with names of 64 KiB: each joins, talks and leaves with a paint

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -85,6 +86,8 @@ private slots:
     void pauseHoldsServerLines_data();
     void pauseHoldsServerLines();
     void pauseEndsWhileOffline();
+    void stampSettingWithinARound_data();
+    void stampSettingWithinARound();
     void saveWritesTheLines_data();
     void saveWritesTheLines();
     void saveCancelled();
@@ -394,6 +397,54 @@ void TestChatLog::pauseEndsWhileOffline() {
     QCOMPARE(form.PanelStatus->FontColor(), QColor(255, 0, 0));
     QCOMPARE(form.Client->LineQueue.size(), std::size_t(1));
     QCOMPARE(f.LogLines(), QStringList());
+}
+
+// The time-stamp setting counts for each line of a round: a change while
+// the round runs (a handler that runs an event loop, here the handler
+// itself) counts from the next line on, and a change made while the box
+// sent no signals counts from the next round.
+void TestChatLog::stampSettingWithinARound_data() {
+    QTest::addColumn<bool>("stampedBefore");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("lines");
+    // clang-format off
+    QTest::newRow("turned off at the second line") << true << "handler" << QStringList{"[01:01:01]  INFO \"eins\"", "INFO \"zwei\"", "INFO \"drei\""};
+    QTest::newRow("turned on at the second line") << false << "handler" << QStringList{"INFO \"eins\"", "[01:01:02]  INFO \"zwei\"", "[01:01:03]  INFO \"drei\""};
+    QTest::newRow("turned off without signals before the round") << true << "blocked" << QStringList{"INFO \"eins\"", "INFO \"zwei\"", "INFO \"drei\""};
+    // clang-format on
+}
+
+void TestChatLog::stampSettingWithinARound() {
+    QFETCH(bool, stampedBefore);
+    QFETCH(QString, change);
+    QFETCH(QStringList, lines);
+    TFormHarness f;
+    TFormMain& form = *f.Form;
+    form.CheckTime->setChecked(stampedBefore);
+    // A round before, so that the round below is not the first.
+    form.Client->LineQueue.emplace_back("1018 INFO \"vorher\"", DataAt(1, 1, 0));
+    form.Client->HasData = true;
+    WriteRawLines(form);
+    form.DispatchQueue();
+    const qsizetype before = f.LogLines().size();
+    if (change == "blocked") {
+        const QSignalBlocker blocker(form.CheckTime);
+        form.CheckTime->setChecked(!stampedBefore);
+    }
+    const auto raw = form.Client->OnDataInfo;
+    form.Client->OnDataInfo = [&](TPelboBnetClient* client, std::string_view data,
+                                  std::unique_ptr<TData> lineData) {
+        if (change == "handler" && data.find("zwei") != std::string_view::npos)
+            form.CheckTime->setChecked(!stampedBefore);
+        raw(client, data, std::move(lineData));
+    };
+    int second = 1;
+    for (const char* text : {"eins", "zwei", "drei"})
+        form.Client->LineQueue.emplace_back("1018 INFO \"" + std::string(text) + "\"",
+                                            DataAt(1, 1, second++));
+    form.Client->HasData = true;
+    form.DispatchQueue();
+    QCOMPARE(f.LogLines().mid(before), lines);
 }
 
 void TestChatLog::saveWritesTheLines_data() {

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -393,6 +394,69 @@ private slots:
         QCOMPARE(log->KeptBytes(), 0);
         append();
         QCOMPARE(log->TakeDropNotice(), kept < lines);
+    }
+
+    // A prefix named by its key is the same as the prefix given by its text
+    // alone, whatever came between two lines of one key: another stamp, a
+    // prefix that is no stamp, none, a clearing, the bound dropping lines.
+    // Each step: "<key> <prefix>" appends a line with the prefix under the
+    // key (0: none), "clear" empties the log.
+    void keyedPrefixIsThePrefix_data() {
+        QTest::addColumn<QStringList>("steps");
+        const QString a = QStringLiteral("1 [12:00:00]  ");
+        const QString b = QStringLiteral("2 [12:00:01]  ");
+        // clang-format off
+        QTest::newRow("one key") << QStringList{a, a, a};
+        QTest::newRow("keys in turn") << QStringList{a, b, a, b};
+        QTest::newRow("a stamp without a key between") << QStringList{a, QStringLiteral("0 [12:00:05]  "), a};
+        QTest::newRow("the same stamp without a key between") << QStringList{a, QStringLiteral("0 [12:00:00]  "), a};
+        QTest::newRow("no prefix between") << QStringList{a, QStringLiteral("0 "), a};
+        QTest::newRow("a prefix beyond a stamp between") << QStringList{a, QStringLiteral("0 [12:00:00 Uhr MEZ]  "), a};
+        QTest::newRow("a prefix beyond the code page between") << QStringList{a, QStringLiteral("0 [1:00:00\u202FPM]  "), a};
+        QTest::newRow("cleared between") << QStringList{a, a, "clear", a, a};
+        QTest::newRow("cleared before the first") << QStringList{"clear", a};
+        QTest::newRow("a key for a prefix beyond the code page") << QStringList{QStringLiteral("3 [1:00:00\u202FPM]  "), a, QStringLiteral("3 [1:00:00\u202FPM]  "), a};
+        // clang-format on
+        // Past the bound of 3 lines the oldest lines and stamps go.
+        QStringList many;
+        for (int i = 0; i < 20; ++i)
+            many << (i % 5 == 4 ? b : a);
+        QTest::newRow("past the bound") << many;
+    }
+    void keyedPrefixIsThePrefix() {
+        QFETCH(QStringList, steps);
+        auto keyed = ShownLog({});
+        auto plain = ShownLog({});
+        for (TChatLogView* log : {keyed.get(), plain.get()})
+            log->SetLimits(3, qsizetype(1) << 30);
+        int n = 0;
+        for (const QString& step : steps) {
+            if (step == QLatin1String("clear")) {
+                keyed->Clear();
+                plain->Clear();
+                continue;
+            }
+            const quint64 key = step.section(u' ', 0, 0).toULongLong();
+            const QString prefix = step.mid(step.indexOf(u' ') + 1);
+            const std::string text = "line " + std::to_string(n++);
+            keyed->AppendLine(prefix, key, std::string_view(text), TLineColor::Navy);
+            plain->AppendLine(prefix, std::string_view(text), TLineColor::Navy);
+            keyed->AppendLine(prefix, key, QString::fromStdString(text), TLineColor::Red);
+            plain->AppendLine(prefix, QString::fromStdString(text), TLineColor::Red);
+        }
+        keyed->EndRound();
+        plain->EndRound();
+        QCOMPARE(keyed->LineCount(), plain->LineCount());
+        QCOMPARE(keyed->KeptBytes(), plain->KeptBytes());
+        for (qsizetype line = 0; line < plain->LineCount(); ++line) {
+            QCOMPARE(keyed->LineText(line), plain->LineText(line));
+            QCOMPARE(keyed->PrefixLength(line), plain->PrefixLength(line));
+            std::string keyedBytes;
+            std::string plainBytes;
+            keyed->AppendLineBytes(line, keyedBytes);
+            plain->AppendLineBytes(line, plainBytes);
+            QCOMPARE(keyedBytes, plainBytes);
+        }
     }
 
     // The program's own texts may hold characters beyond the wire's code

@@ -1,3 +1,4 @@
+#include "Cp1252.h"
 #include "TImageList.h"
 #include "TPelboChannelView.h"
 
@@ -12,9 +13,29 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <random>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// A name as the server would send it, in the code page; none for a name
+// that the code page cannot hold.
+std::optional<std::string> WireBytes(const QString& name) {
+    std::string bytes;
+    for (const QChar ch : name) {
+        const std::optional<unsigned char> byte = Cp1252::FromUnit(ch.unicode());
+        if (!byte)
+            return std::nullopt;
+        bytes += char(*byte);
+    }
+    return bytes;
+}
+
+} // namespace
 
 // A list in a 130-pixel side panel, set up as the main window does, with a
 // clock the test sets.
@@ -145,8 +166,21 @@ private slots:
     }
 
     // Two rows of one name go and come back together; a name that differs
-    // only in case is another member.
+    // only in case is another member. Touched by the name's text or, as
+    // the server's lines do, by its bytes.
+    void duplicatesAndCaseSensitiveNames_data() {
+        QTest::addColumn<bool>("byBytes");
+        QTest::newRow("touched by text") << false;
+        QTest::newRow("touched by bytes") << true;
+    }
     void duplicatesAndCaseSensitiveNames() {
+        QFETCH(bool, byBytes);
+        const auto touch = [&](const char* name) {
+            if (byBytes)
+                View->TouchUser(std::string_view(name));
+            else
+                View->TouchUser(QString::fromLatin1(name));
+        };
         Now = QTime(10, 0, 0);
         for (const char* name : {"Bob", "Ann", "bob", "Bob", "Cy"})
             View->AddUser(QString::fromLatin1(name), QStringLiteral("[STAR]"));
@@ -156,15 +190,17 @@ private slots:
             QCOMPARE(View->ImageIndex(row), 11);
 
         Now = QTime(10, 6, 0);
-        View->TouchUser(QStringLiteral("Bob"));
+        touch("Bob");
         const QList<int> images{10, 11, 11, 10, 11};
         for (int row = 0; row < Rows(); ++row) {
             QCOMPARE(View->ImageIndex(row), images[row]);
             QCOMPARE(Stamp(row), images[row] == 10 ? QStringLiteral("36360") : "36000");
         }
 
-        View->TouchUser(QStringLiteral("BOB"));
-        View->TouchUser(QStringLiteral("Nobody"));
+        touch("BOB");
+        touch("Nobody");
+        touch("Bo");
+        touch("Bobb");
         QCOMPARE(View->ImageIndex(2), 11);
 
         View->RemoveUser(QStringLiteral("Bob"));
@@ -435,7 +471,21 @@ private slots:
             int Stamp;
         };
         std::vector<TMember> expected;
-        const QStringList names{"Ann", "ann", "Bob", "Cy", "Dee", "Eve", "Fay", "Gus"};
+        // Beside plain names: names with bytes beyond ASCII (one of them a
+        // byte the code page leaves undefined), one with a character outside
+        // the code page and the name a lossy conversion would make of it.
+        const QStringList names{"Ann",
+                                "ann",
+                                "Bob",
+                                "Cy",
+                                "Dee",
+                                "Eve",
+                                "Fay",
+                                "Gus",
+                                QStringLiteral("\u00C4\u20AC"),
+                                QStringLiteral("x\u0081"),
+                                QStringLiteral("a\u2192b"),
+                                "a?b"};
         std::mt19937 random(7);
         int seconds = 8 * 3600;
         for (int step = 0; step < 3000; ++step) {
@@ -455,7 +505,11 @@ private slots:
                 std::erase_if(expected, [&](const TMember& m) { return m.Name == name; });
                 break;
             case 5:
-                View->TouchUser(name);
+                // Names from the wire are touched by their bytes.
+                if (const std::optional<std::string> bytes = WireBytes(name); bytes && step % 2)
+                    View->TouchUser(std::string_view(*bytes));
+                else
+                    View->TouchUser(name);
                 for (TMember& m : expected)
                     if (m.Name == name)
                         m = {name, 10, stamp};
