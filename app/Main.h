@@ -13,6 +13,7 @@
 #include <QTime>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -158,6 +159,9 @@ public:
     // The same for a text and a category given as their Windows-1252 bytes
     // (the server's lines).
     void AddChatLine(std::string_view bytes, std::string_view category,
+                     std::unique_ptr<TData> data);
+    // The same for a text given in pieces, written one after the other.
+    void AddChatLine(std::initializer_list<std::string_view> pieces, std::string_view category,
                      std::unique_ptr<TData> data);
     // Dispatches every queued line of the client as one round, written into
     // the log as one edit. HandleData and the end of a pause use it.

@@ -111,8 +111,13 @@ void TFormMain::AddChatLine(const QString& text, const QString& category,
 
 void TFormMain::AddChatLine(std::string_view bytes, std::string_view category,
                             std::unique_ptr<TData> data) {
+    AddChatLine({bytes}, category, std::move(data));
+}
+
+void TFormMain::AddChatLine(std::initializer_list<std::string_view> pieces,
+                            std::string_view category, std::unique_ptr<TData> data) {
     const TLinePrefix prefix = LinePrefix(std::move(data));
-    RichEditChat->AppendLine(prefix.Text, prefix.Key, bytes, CategoryColor(category));
+    RichEditChat->AppendLine(prefix.Text, prefix.Key, pieces, CategoryColor(category));
     LineWritten();
 }
 

@@ -23,15 +23,11 @@ QString Text(std::string_view bytes) {
     return TextCodec::FromBytes(bytes);
 }
 
-// The texts built for every message are kept from one message to the next
-// (GUI thread only), so that the common lines cost no fresh buffers.
-struct TScratch {
-    QString Name;
-    std::string Line;
-};
-TScratch& Scratch() {
-    static TScratch scratch;
-    return scratch;
+// The name decoded for the member list is kept from one message to the
+// next (GUI thread only), so that joins and leaves cost no fresh buffer.
+QString& ScratchName() {
+    static QString name;
+    return name;
 }
 
 // The bytes as text in the given buffer, which keeps its capacity.
@@ -39,15 +35,6 @@ const QString& AsText(QString& buffer, std::string_view bytes) {
     buffer.resize(0);
     TextCodec::AppendFromBytes(buffer, bytes);
     return buffer;
-}
-
-// The buffer for the bytes of the line a handler writes, emptied. The
-// server's bytes go into the log as they came: the program's own words
-// here are in the same code page.
-std::string& StartLine() {
-    std::string& line = Scratch().Line;
-    line.clear();
-    return line;
 }
 
 // The quoted text of a talk or whisper line, cut by lengths alone: the data
@@ -62,15 +49,14 @@ std::string_view CutText(std::string_view data, std::string_view keyword, std::s
     return data.substr(static_cast<std::size_t>(prefix), static_cast<std::size_t>(count));
 }
 
-// A talk or whisper line: before + name + after + the cut text.
-std::string_view CutLine(std::string_view data, std::string_view keyword, std::string_view name,
-                         std::string_view before, std::string_view after) {
-    std::string& line = StartLine();
-    line += before;
-    line += name;
-    line += after;
-    line += CutText(data, keyword, name);
-    return line;
+// A talk or whisper line: before + name + after + the cut text, written
+// into the log piece by piece. The server's bytes go into the log as they
+// came: the program's own words here are in the same code page.
+void WriteCutLine(TFormMain& form, std::string_view data, std::string_view keyword,
+                  std::string_view name, std::string_view before, std::string_view after,
+                  std::unique_ptr<TData> lineData) {
+    form.AddChatLine({before, name, after, CutText(data, keyword, name)}, Field(*form.Tokens, 0),
+                     std::move(lineData));
 }
 
 // Lines shown as the server sent them: keyword, fields, blanks and quotes.
@@ -189,30 +175,26 @@ void TFormMain::HandleChannel_UserChange() {
 void TFormMain::HandleData_User_Show(TPelboBnetClient*, std::string_view data,
                                      std::unique_ptr<TData>) {
     SplitData(data);
-    ChannelView->AddUser(AsText(Scratch().Name, Field(*Tokens, 1)), Text(Field(*Tokens, 3)));
+    ChannelView->AddUser(AsText(ScratchName(), Field(*Tokens, 1)), Text(Field(*Tokens, 3)));
 }
 
 void TFormMain::HandleData_User_Join(TPelboBnetClient*, std::string_view data,
                                      std::unique_ptr<TData> lineData) {
     SplitData(data);
-    ChannelView->AddUser(AsText(Scratch().Name, Field(*Tokens, 1)), Text(Field(*Tokens, 3)));
+    ChannelView->AddUser(AsText(ScratchName(), Field(*Tokens, 1)), Text(Field(*Tokens, 3)));
     if (CheckJoinLeave->isChecked()) {
-        std::string& line = StartLine();
-        line += Field(*Tokens, 1);
-        line += " betritt den Channel";
-        AddChatLine(std::string_view(line), Field(*Tokens, 0), std::move(lineData));
+        AddChatLine({Field(*Tokens, 1), " betritt den Channel"}, Field(*Tokens, 0),
+                    std::move(lineData));
     }
 }
 
 void TFormMain::HandleData_User_Leave(TPelboBnetClient*, std::string_view data,
                                       std::unique_ptr<TData> lineData) {
     SplitData(data);
-    ChannelView->RemoveUser(AsText(Scratch().Name, Field(*Tokens, 1)));
+    ChannelView->RemoveUser(AsText(ScratchName(), Field(*Tokens, 1)));
     if (CheckJoinLeave->isChecked()) {
-        std::string& line = StartLine();
-        line += Field(*Tokens, 1);
-        line += " verl\xE4sst den Channel";
-        AddChatLine(std::string_view(line), Field(*Tokens, 0), std::move(lineData));
+        AddChatLine({Field(*Tokens, 1), " verl\xE4sst den Channel"}, Field(*Tokens, 0),
+                    std::move(lineData));
     }
 }
 
@@ -220,8 +202,7 @@ void TFormMain::HandleData_Whisper(TPelboBnetClient*, std::string_view data,
                                    std::unique_ptr<TData> lineData) {
     SplitData(data);
     const std::string_view name = Field(*Tokens, 1);
-    AddChatLine(CutLine(data, "WHISPER", name, "==> ", " fl\xFCstert: "), Field(*Tokens, 0),
-                std::move(lineData));
+    WriteCutLine(*this, data, "WHISPER", name, "==> ", " fl\xFCstert: ", std::move(lineData));
     ChannelView->TouchUser(name);
 }
 
@@ -230,7 +211,7 @@ void TFormMain::HandleData_Talk(TPelboBnetClient*, std::string_view data,
     SplitData(data);
     const std::string_view name = Field(*Tokens, 1);
     ChannelView->TouchUser(name);
-    AddChatLine(CutLine(data, "TALK", name, "<", "> "), Field(*Tokens, 0), std::move(lineData));
+    WriteCutLine(*this, data, "TALK", name, "<", "> ", std::move(lineData));
 }
 
 void TFormMain::HandleData_Broadcast(TPelboBnetClient*, std::string_view data,
@@ -244,11 +225,8 @@ void TFormMain::HandleData_Channel_Join(TPelboBnetClient*, std::string_view data
     const QString channel = Text(Field(*Tokens, 1));
     ChannelView->NewChannel(channel);
     // Announced with our own account: the message names only the channel.
-    std::string& line = StartLine();
-    line += Client->Account;
-    line += " betritt den Channel ";
-    line += Field(*Tokens, 1);
-    AddChatLine(std::string_view(line), Field(*Tokens, 0), std::move(lineData));
+    AddChatLine({Client->Account, " betritt den Channel ", Field(*Tokens, 1)}, Field(*Tokens, 0),
+                std::move(lineData));
 }
 
 void TFormMain::HandleData_User_Flags(TPelboBnetClient*, std::string_view data,
@@ -259,8 +237,8 @@ void TFormMain::HandleData_User_Flags(TPelboBnetClient*, std::string_view data,
 void TFormMain::HandleData_WhisperSent(TPelboBnetClient*, std::string_view data,
                                        std::unique_ptr<TData> lineData) {
     SplitData(data);
-    AddChatLine(CutLine(data, "WHISPER", Field(*Tokens, 1), "==> Du hast zu ", " gefl\xFCstert: "),
-                Field(*Tokens, 0), std::move(lineData));
+    WriteCutLine(*this, data, "WHISPER", Field(*Tokens, 1), "==> Du hast zu ",
+                 " gefl\xFCstert: ", std::move(lineData));
 }
 
 void TFormMain::HandleData_Channel_Full(TPelboBnetClient*, std::string_view data,
@@ -291,13 +269,8 @@ void TFormMain::HandleData_Error(TPelboBnetClient*, std::string_view data,
 void TFormMain::HandleData_Emote(TPelboBnetClient*, std::string_view data,
                                  std::unique_ptr<TData> lineData) {
     SplitData(data);
-    std::string& line = StartLine();
-    line += "*** ";
-    line += Field(*Tokens, 1);
-    line += ' ';
-    line += Field(*Tokens, 3);
-    line += " ***";
-    AddChatLine(std::string_view(line), Field(*Tokens, 0), std::move(lineData));
+    AddChatLine({"*** ", Field(*Tokens, 1), " ", Field(*Tokens, 3), " ***"}, Field(*Tokens, 0),
+                std::move(lineData));
 }
 
 void TFormMain::HandleData_SignUp(TPelboBnetClient*, std::string_view, std::unique_ptr<TData>) {}

@@ -427,14 +427,28 @@ void TChatLogView::AppendLine(QStringView prefix, quint64 prefixKey, QStringView
 
 void TChatLogView::AppendLine(QStringView prefix, quint64 prefixKey, std::string_view text,
                               TLineColor color) {
+    AppendLine(prefix, prefixKey, {text}, color);
+}
+
+void TChatLogView::AppendLine(QStringView prefix, quint64 prefixKey,
+                              std::initializer_list<std::string_view> pieces, TLineColor color) {
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces)
+        size += piece.size();
     char* out = nullptr;
-    TLine& line = NewLine(prefix, prefixKey, text.size(), color, out);
+    TLine& line = NewLine(prefix, prefixKey, size, color, out);
     if (line.Flags & kWide) {
+        std::string text;
+        text.reserve(size);
+        for (const std::string_view piece : pieces)
+            text += piece;
         WideLine(line, prefix, TextCodec::FromBytes(text), out);
     } else {
         // The bytes as they are, line breaks as blanks.
-        CopyWithoutBreaks(text.data(), text.size(), out);
-        out += text.size();
+        for (const std::string_view piece : pieces) {
+            CopyWithoutBreaks(piece.data(), piece.size(), out);
+            out += piece.size();
+        }
     }
     EndLine(out);
 }

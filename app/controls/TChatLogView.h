@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,6 +64,10 @@ public:
     // stamp in force is known by its key instead of by comparing its text.
     void AppendLine(QStringView prefix, quint64 prefixKey, QStringView text, TLineColor color);
     void AppendLine(QStringView prefix, quint64 prefixKey, std::string_view text, TLineColor color);
+    // The bytes given in pieces, written one after the other: a line put
+    // together from a message's fields needs no buffer of its own.
+    void AppendLine(QStringView prefix, quint64 prefixKey,
+                    std::initializer_list<std::string_view> pieces, TLineColor color);
     // Closes a round of appends: the end of the log comes into view and is
     // painted with the next frame. Rounds closer together than a frame of
     // the display share one, so that a flood lays out and paints what shows

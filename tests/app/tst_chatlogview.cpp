@@ -459,6 +459,65 @@ private slots:
         }
     }
 
+    // A line given in pieces is the line of their bytes joined: shown,
+    // saved and counted alike, line breaks inside a piece as blanks.
+    void piecesAreTheirJoin_data() {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QByteArrayList>("pieces");
+        const QByteArrayList talk{"<", "Arthas", "> ", "Hallo zusammen!"};
+        // clang-format off
+        QTest::newRow("stamped") << QStringLiteral("[12:00:00]  ") << talk;
+        QTest::newRow("no prefix") << QString() << talk;
+        QTest::newRow("a prefix beyond the code page") << QStringLiteral("[1:00:00\u202FPM]  ") << talk;
+        QTest::newRow("empty pieces") << QStringLiteral("[12:00:00]  ") << QByteArrayList{"", "a", "", "b", ""};
+        QTest::newRow("no pieces") << QStringLiteral("[12:00:00]  ") << QByteArrayList{};
+        QTest::newRow("line breaks and 8-bit bytes") << QStringLiteral("[12:00:00]  ") << QByteArrayList{"a\r\n", "\n\xE4\xFC", "\r", "\x81z"};
+        QTest::newRow("line breaks beyond the code page") << QStringLiteral("[1:00:00\u202FPM]  ") << QByteArrayList{"a\r", "\n\xE4"};
+        // clang-format on
+    }
+    void piecesAreTheirJoin() {
+        QFETCH(QString, prefix);
+        QFETCH(QByteArrayList, pieces);
+        auto pieced = ShownLog({});
+        auto joined = ShownLog({});
+        std::vector<std::string_view> views;
+        for (const QByteArray& piece : pieces)
+            views.emplace_back(piece.constData(), std::size_t(piece.size()));
+        const QByteArray all = pieces.join();
+        const std::string_view whole(all.constData(), std::size_t(all.size()));
+        switch (views.size()) {
+        case 0:
+            pieced->AppendLine(prefix, 1, {}, TLineColor::Navy);
+            break;
+        case 4:
+            pieced->AppendLine(prefix, 1, {views[0], views[1], views[2], views[3]},
+                               TLineColor::Navy);
+            break;
+        case 5:
+            pieced->AppendLine(prefix, 1, {views[0], views[1], views[2], views[3], views[4]},
+                               TLineColor::Navy);
+            break;
+        case 2:
+            pieced->AppendLine(prefix, 1, {views[0], views[1]}, TLineColor::Navy);
+            break;
+        default:
+            QFAIL("no call for this many pieces");
+        }
+        joined->AppendLine(prefix, whole, TLineColor::Navy);
+        pieced->EndRound();
+        joined->EndRound();
+        QCOMPARE(pieced->LineCount(), 1);
+        QCOMPARE(pieced->LineText(0), joined->LineText(0));
+        QCOMPARE(pieced->PrefixLength(0), joined->PrefixLength(0));
+        QCOMPARE(pieced->KeptBytes(), joined->KeptBytes());
+        std::string piecedBytes;
+        std::string joinedBytes;
+        pieced->AppendLineBytes(0, piecedBytes);
+        joined->AppendLineBytes(0, joinedBytes);
+        QCOMPARE(piecedBytes, joinedBytes);
+        QVERIFY(!pieced->LineText(0).contains(u'\n') && !pieced->LineText(0).contains(u'\r'));
+    }
+
     // The program's own texts may hold characters beyond the wire's code
     // page: they show as given, and save as the code page has them.
     void textsBeyondTheCodePage() {
