@@ -619,10 +619,15 @@ void Report(benchmark::State& state, const std::string& name, std::map<std::stri
     if (values.count("flood_end_mb"))
         state.counters["rss_at_flood_end_MB"] = values["flood_end_mb"];
     values["seconds"] = seconds;
-    // Of repeated runs the summary keeps the fastest.
+    // Of repeated runs the summary keeps the fastest, but the largest gap of
+    // them all: a frame lost in any run is lost.
     const std::string key = name + "/" + std::to_string(state.range(0));
+    const double worstGap = gResults.count(key)
+                                ? std::max(gResults[key]["max_gap"], values["max_gap"])
+                                : values["max_gap"];
     if (!gResults.count(key) || gResults[key]["seconds"] > seconds)
         gResults[key] = values;
+    gResults[key]["max_gap"] = worstGap;
 }
 
 // From the first byte sent to the last line taken (reader) or shown (window).
@@ -732,7 +737,9 @@ void Sizes(benchmark::internal::Benchmark* b) {
 // The reader's time depends much on how the scheduler places the two
 // threads; its fastest of three runs is the limit.
 BENCHMARK_CAPTURE(BM_Flood, PlainReader, std::string("reader"))->Apply(Sizes)->Repetitions(3);
-BENCHMARK_CAPTURE(BM_Flood, Window, std::string("window"))->Apply(Sizes);
+// The window, like the plain reader, is measured three times: one run swings
+// with the load of the machine by more than the bounds allow.
+BENCHMARK_CAPTURE(BM_Flood, Window, std::string("window"))->Apply(Sizes)->Repetitions(3);
 BENCHMARK_CAPTURE(BM_Flood, WindowTalkOnly, std::string("talk"))
     ->Arg(300000)
     ->Iterations(1)
@@ -755,7 +762,7 @@ BENCHMARK(BM_WindowMembers)
     ->Arg(1000)
     ->Arg(10000)
     ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowIdle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
