@@ -696,23 +696,32 @@ void BM_WindowQueueDropped(benchmark::State& state) {
     }
 }
 
-// The same flood with more and more members in the channel.
+// The same flood with more and more members in the channel. One run of
+// 300,000 lines swings with the machine's load by more than the bound
+// allows, and a busy spell lasts longer than a run: the member counts take
+// turns, round after round, and the summary keeps the cheapest run of each.
 void BM_WindowMembers(benchmark::State& state) {
     constexpr long kLines = 300000;
+    constexpr int kRounds = 5;
+    constexpr long kCounts[] = {1, 100, 1000, 10000};
     for (auto _ : state) {
-        auto values = RunClient("window", kLines, state, long(state.range(0)));
-        if (values.empty())
-            return;
-        const double seconds = values["end"] - values["first_byte"];
+        double seconds = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            for (const long members : kCounts) {
+                auto values = RunClient("window", kLines, state, members);
+                if (values.empty())
+                    return;
+                values["seconds"] = values["end"] - values["first_byte"];
+                seconds += values["seconds"];
+                const std::string key = "members/" + std::to_string(members);
+                if (!gResults.count(key) || gResults[key]["cpu_flood"] > values["cpu_flood"])
+                    gResults[key] = values;
+            }
+        }
         state.SetIterationTime(seconds);
-        values["seconds"] = seconds;
-        state.counters["cpu_us_per_line"] = values["cpu_flood"] / double(kLines) * 1e6;
-        // One run of 300,000 lines swings with the machine's load by more
-        // than the bound allows; of repeated runs the summary keeps the
-        // cheapest, for every member count alike.
-        const std::string key = "members/" + std::to_string(state.range(0));
-        if (!gResults.count(key) || gResults[key]["cpu_flood"] > values["cpu_flood"])
-            gResults[key] = values;
+        for (const long members : kCounts)
+            state.counters["cpu_us_per_line_" + std::to_string(members)] =
+                gResults["members/" + std::to_string(members)]["cpu_flood"] / double(kLines) * 1e6;
     }
 }
 
@@ -756,15 +765,7 @@ BENCHMARK(BM_WindowQueueDropped)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowMembers)
-    ->Arg(1)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowMembers)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowIdle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowLongUnbrokenLine)
     ->Arg(64 * 1024)
