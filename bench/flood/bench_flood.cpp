@@ -53,6 +53,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -566,6 +567,20 @@ int ClientMain(int argc, char** argv) {
 
 std::string gSelf;
 std::map<std::string, std::map<std::string, double>> gResults;
+// The times of every run by benchmark and size, for the medians.
+std::map<std::string, std::vector<double>> gRunSeconds;
+
+// A short run is more often lucky than a long one: time ratios between
+// sizes compare the medians of their runs, not the fastest.
+double MedianSeconds(const std::string& key) {
+    const auto it = gRunSeconds.find(key);
+    if (it == gRunSeconds.end() || it->second.empty())
+        return 0;
+    std::vector<double> runs = it->second;
+    std::sort(runs.begin(), runs.end());
+    const std::size_t middle = runs.size() / 2;
+    return runs.size() % 2 ? runs[middle] : (runs[middle - 1] + runs[middle]) / 2;
+}
 
 std::map<std::string, double> RunClient(const std::string& mode, long lines,
                                         benchmark::State& state, long members = kMembersAtStart) {
@@ -622,6 +637,7 @@ void Report(benchmark::State& state, const std::string& name, std::map<std::stri
     // Of repeated runs the summary keeps the fastest, but the largest gap of
     // them all: a frame lost in any run is lost.
     const std::string key = name + "/" + std::to_string(state.range(0));
+    gRunSeconds[key].push_back(seconds);
     const double worstGap = gResults.count(key)
                                 ? std::max(gResults[key]["max_gap"], values["max_gap"])
                                 : values["max_gap"];
@@ -791,9 +807,9 @@ void PrintSummary() {
         return found == it->second.end() ? 0.0 : found->second;
     };
     constexpr double kMillion = 1000000;
-    const double reader = value("reader/100000", "seconds");
-    const double window = value("window/100000", "seconds");
-    const double windowMillion = value("window/1000000", "seconds");
+    const double reader = MedianSeconds("reader/100000");
+    const double window = MedianSeconds("window/100000");
+    const double windowMillion = MedianSeconds("window/1000000");
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
