@@ -241,7 +241,9 @@ QString TFormMain::FileErrorText(int errorNumber) {
     case EISDIR: // what Windows says of a folder opened as a file
         return QStringLiteral("Dateizugriff verweigert");
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
         return QStringLiteral("Zu wenig Speicherplatz");
     default:
         return QStringLiteral("E/A-Fehler %1").arg(errorNumber);

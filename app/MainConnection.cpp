@@ -110,7 +110,7 @@ void TFormMain::ButtonDisconnectClick() {
 
 void TFormMain::HandleLogin(QObject*) {
     DebugAddLine(QStringLiteral("Eingeloggt!"));
-    AddInfoLine(QStringLiteral("*** Eingeloggt als ") + Text(Client->Account));
+    AddInfoLine(QStringLiteral("*** Eingeloggt als ") + Text(Client->UniqueName));
     Status(TStatus::Login);
     PanelChatInput->show();
     PanelChatPause->hide();
@@ -224,8 +224,8 @@ void TFormMain::HandleData_Channel_Join(TPelboBnetClient*, std::string_view data
     SplitData(data);
     const QString channel = Text(Field(*Tokens, 1));
     ChannelView->NewChannel(channel);
-    // Announced with our own account: the message names only the channel.
-    AddChatLine({Client->Account, " betritt den Channel ", Field(*Tokens, 1)}, Field(*Tokens, 0),
+    // Announced with our own name: the message names only the channel.
+    AddChatLine({Client->UniqueName, " betritt den Channel ", Field(*Tokens, 1)}, Field(*Tokens, 0),
                 std::move(lineData));
 }
 

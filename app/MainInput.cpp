@@ -43,10 +43,10 @@ void TFormMain::SendInput(const QString& text) {
     // Commands are the server's business; only chat text is echoed, and as
     // it went out: a character the code page lacks was sent as '?'.
     if (!cleaned.startsWith(QLatin1Char('/')))
-        AddLine(QStringLiteral("<") + TextCodec::FromBytes(Client->Account) + QStringLiteral("> ") +
+        AddLine(QStringLiteral("<") + TextCodec::FromBytes(Client->UniqueName) + QStringLiteral("> ") +
                     TextCodec::FromBytes(line),
                 QStringLiteral("TALK"));
-    ChannelView->TouchUser(TextCodec::FromBytes(Client->Account));
+    ChannelView->TouchUser(std::string_view(Client->UniqueName));
 
     // Push into the history: everything moves one place down, the oldest of
     // ten falls out, and the raw text becomes entry 0.

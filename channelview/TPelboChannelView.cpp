@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
 
 namespace {
 
@@ -212,12 +212,12 @@ void TPelboChannelView::HoldStamp(bool hold) {
 int TPelboChannelView::CurrentStamp() const {
     if (!FHoldStamp)
         return ReadStamp();
-    // A coarse clock costs next to nothing; a round kept waiting (by a
+    // The monotonic clock costs next to nothing; a round kept waiting (by a
     // dialog, say) still gets a fresh stamp.
     constexpr std::int64_t kHeldMs = 20;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    const std::int64_t ms = std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count();
     if (FHeldStamp < 0 || ms - FHeldAtMs >= kHeldMs) {
         FHeldStamp = ReadStamp();
         FHeldAtMs = ms;

@@ -130,6 +130,7 @@ bool TPelboBnetClient::SetServer(const std::string& host, int port) {
 void TPelboBnetClient::SetLogin(const std::string& account, const std::string& password) {
     Account = account;
     Password = password;
+    UniqueName = account;
 }
 
 void TPelboBnetClient::Connect() {

@@ -34,6 +34,10 @@ public:
 
     TLineQueue LineQueue;
     std::string Account;
+    // The name the server gives this session, which the window shows as the
+    // user's own: the account until the server says otherwise (a second
+    // login of one account gets another name). Account stays the login's.
+    std::string UniqueName;
     std::string Password;
     std::string Channel;
     bool HasData = false;
