@@ -257,13 +257,8 @@ private:
     void SaveInPlace(const QString& fileName);
     static bool FlushToDisk(QFileDevice& file);
     static int SaveErrorNumber(const QString& fileName);
-    // A line's prefix and the log's key for its text (0 for none).
-    struct TLinePrefix {
-        QStringView Text;
-        quint64 Key = 0;
-    };
-    const QString& StampPrefix(const TData& data);
-    TLinePrefix LinePrefix(std::unique_ptr<TData> data);
+    QString StampText(int second);
+    int LineStamp(const TData* data) const;
     void LineWritten();
     bool StampsLines() const;
     bool FRoundPending = false;
@@ -272,11 +267,7 @@ private:
     // then followed through the box's toggled signal (within a round only a
     // handler that runs an event loop lets the box change).
     bool FRoundStamps = true;
-    QString FTimeFormat;  // the locale's long time format, without a time zone
-    QString FStampPrefix; // the last second's prefix, and which second it was
-    int FStampSecond = -1;
-    double FStampArrival = -1; // the arrival time that FStampSecond was taken from
-    quint64 FStampKey = 0;     // a new one for every FStampPrefix made
+    QString FTimeFormat; // the locale's long time format, without a time zone
 };
 
 // The one window: the one created last, until it is destroyed.

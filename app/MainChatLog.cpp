@@ -77,35 +77,21 @@ void TFormMain::AddInfoLine(const QString& text) {
 }
 
 void TFormMain::AddLine(const QString& text, const QString& category) {
-    auto data = std::make_unique<TData>();
-    data->ArrivalTime = TData::FromMSecsOfDay(Clock().msecsSinceStartOfDay());
-    AddChatLine(text, category, std::move(data));
+    AddChatLine(text, category, nullptr);
 }
 
-const QString& TFormMain::StampPrefix(const TData& data) {
-    // The lines of one receive event share their arrival time, and those of
-    // one second their prefix: each is worked out once.
-    if (data.ArrivalTime == FStampArrival && FStampSecond >= 0)
-        return FStampPrefix;
-    FStampArrival = data.ArrivalTime;
+// A stamp as the log shows it: the second in the locale's long time format.
+QString TFormMain::StampText(int second) {
     if (FTimeFormat.isEmpty())
         FTimeFormat = LongTimeFormat();
-    const int seconds = std::clamp(data.MSecsOfDay(), 0, 86399999) / 1000;
-    if (seconds != FStampSecond) {
-        FStampPrefix =
-            QLatin1Char('[') +
-            QLocale().toString(QTime::fromMSecsSinceStartOfDay(seconds * 1000), FTimeFormat) +
-            QStringLiteral("]  ");
-        FStampSecond = seconds;
-        ++FStampKey;
-    }
-    return FStampPrefix;
+    return QLatin1Char('[') +
+           QLocale().toString(QTime::fromMSecsSinceStartOfDay(second * 1000), FTimeFormat) +
+           QStringLiteral("]  ");
 }
 
 void TFormMain::AddChatLine(const QString& text, const QString& category,
                             std::unique_ptr<TData> data) {
-    const TLinePrefix prefix = LinePrefix(std::move(data));
-    RichEditChat->AppendLine(prefix.Text, prefix.Key, text, CategoryColor(category));
+    RichEditChat->AppendLine(LineStamp(data.get()), text, CategoryColor(category));
     LineWritten();
 }
 
@@ -116,8 +102,7 @@ void TFormMain::AddChatLine(std::string_view bytes, std::string_view category,
 
 void TFormMain::AddChatLine(std::initializer_list<std::string_view> pieces,
                             std::string_view category, std::unique_ptr<TData> data) {
-    const TLinePrefix prefix = LinePrefix(std::move(data));
-    RichEditChat->AppendLine(prefix.Text, prefix.Key, pieces, CategoryColor(category));
+    RichEditChat->AppendLine(LineStamp(data.get()), pieces, CategoryColor(category));
     LineWritten();
 }
 
@@ -129,18 +114,14 @@ bool TFormMain::StampsLines() const {
     return FRoundDepth > 0 ? FRoundStamps : CheckTime->isChecked();
 }
 
-// The prefix of a line being written: its time stamp, or nothing. Valid
-// until the next line.
-TFormMain::TLinePrefix TFormMain::LinePrefix(std::unique_ptr<TData> data) {
-    // The time-stamp setting counts at the moment the line is written.
+// The stamp of a line being written: the second of the day at which it
+// arrived (without data, now), or none. The time-stamp setting counts at
+// the moment the line is written.
+int TFormMain::LineStamp(const TData* data) const {
     if (!StampsLines())
-        return {};
-    if (!data) {
-        data = std::make_unique<TData>();
-        data->ArrivalTime = TData::FromMSecsOfDay(Clock().msecsSinceStartOfDay());
-    }
-    const QString& stamp = StampPrefix(*data);
-    return {stamp, FStampKey};
+        return TChatLogStore::kNoStamp;
+    const int msecs = data ? data->MSecsOfDay() : Clock().msecsSinceStartOfDay();
+    return std::clamp(msecs, 0, 86399999) / 1000;
 }
 
 void TFormMain::LineWritten() {
@@ -307,7 +288,7 @@ bool TFormMain::ForEachLogPiece(const std::function<bool(const std::string&)>& s
     std::string chunk;
     chunk.reserve(kChunk + 1024);
     for (qsizetype line = 0; line < RichEditChat->LineCount(); ++line) {
-        RichEditChat->AppendLineBytes(line, chunk);
+        RichEditChat->Store().AppendLineBytes(line, chunk);
         chunk += "\r\n";
         if (chunk.size() >= kChunk) {
             if (!sink(chunk))

@@ -13,6 +13,12 @@
 // the entries are small records in one ring. A block whose lines are all
 // dispatched is reused for the next ones, once no handler still reads a
 // line of it.
+//
+// Why blocks are pinned: a handler reads its line as a view into a block
+// (no copy per line), and a handler may run an event loop (a message box)
+// in which more lines arrive. A line taken off (TTaken) pins its block, so
+// that new lines never overwrite the bytes a handler still reads; the block
+// is reused once the last such line is let go.
 class TLineStore {
     struct TBlock;
 

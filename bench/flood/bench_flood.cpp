@@ -458,7 +458,7 @@ int RunWindow(long lines, int port, bool paused, bool longLine, bool idle, bool 
         const bool done =
             paused     ? long(form.Client->LineQueue.size()) >= lines
             : longLine ? log->LineCount() > 0 &&
-                             log->LineView(log->LineCount() - 1).endsWith(u"after the long line")
+                             log->LineText(log->LineCount() - 1).endsWith(u"after the long line")
                        : long(log->LineCount()) >= target;
         if (done && end == 0) {
             end = -1;
@@ -531,7 +531,7 @@ int RunWindow(long lines, int port, bool paused, bool longLine, bool idle, bool 
     if (longLine) {
         qsizetype longest = 0;
         for (qsizetype line = 0; line < log->LineCount(); ++line)
-            longest = std::max(longest, log->LineView(line).size());
+            longest = std::max(longest, log->LineText(line).size());
         result["longest_line"] = longest;
     }
     const TUsage after = Usage();

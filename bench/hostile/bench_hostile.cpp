@@ -17,6 +17,9 @@
 
 namespace {
 
+// The stamp of 12:34:56, which a log shows as "[12:34:56]  ".
+constexpr int kStamp = 12 * 3600 + 34 * 60 + 56;
+
 // The line's length in UTF-16 units: 1 MiB, and a quarter of it beside it
 // to show that the cost is linear.
 qsizetype gLineUnits = qsizetype(1) << 20;
@@ -90,14 +93,14 @@ void BM_HostileLine(benchmark::State& state, const TCase* hostile) {
         log.setFont(font);
         log.resize(520, 400);
         log.show();
-        log.AppendLine(u"[12:34:56]  ", u"before", TLineColor::Black);
+        log.AppendLine(kStamp, u"before", TLineColor::Black);
         log.EndRound();
         log.viewport()->repaint();
         QCoreApplication::processEvents();
 
         const auto start = std::chrono::steady_clock::now();
-        log.AppendLine(u"[12:34:56]  ", text, TLineColor::Black);
-        log.AppendLine(u"[12:34:56]  ", u"after", TLineColor::Black);
+        log.AppendLine(kStamp, text, TLineColor::Black);
+        log.AppendLine(kStamp, u"after", TLineColor::Black);
         appendSeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         log.EndRound();

@@ -24,10 +24,10 @@ const QColor kBlack(0, 0, 0);
 // Where each colour of a line starts: the prefix, then the message.
 QList<std::pair<int, QColor>> ColorRuns(const TChatLogView& log, qsizetype line) {
     QList<std::pair<int, QColor>> runs;
-    const int prefix = log.PrefixLength(line);
+    const int prefix = log.Store().PrefixLength(line);
     if (prefix > 0)
         runs.append({0, TChatLogView::Color(TLineColor::Black)});
-    const QColor color = TChatLogView::Color(log.LineColor(line));
+    const QColor color = TChatLogView::Color(log.Store().LineColor(line));
     if (runs.isEmpty() || runs.back().second != color)
         runs.append({prefix, color});
     return runs;
@@ -172,12 +172,12 @@ void TestChatLog::bytesRouteWritesTheSame() {
     QCOMPARE(byBytes.Form->LabelPause->text(), Counter(3));
     for (qsizetype line = 0; line < raw.LineCount(); ++line) {
         QCOMPARE(raw.LineText(line), text.LineText(line));
-        QCOMPARE(raw.PrefixLength(line), text.PrefixLength(line));
+        QCOMPARE(raw.Store().PrefixLength(line), text.Store().PrefixLength(line));
         QCOMPARE(ColorRuns(raw, line), ColorRuns(text, line));
         std::string textSaved;
         std::string rawSaved;
-        text.AppendLineBytes(line, textSaved);
-        raw.AppendLineBytes(line, rawSaved);
+        text.Store().AppendLineBytes(line, textSaved);
+        raw.Store().AppendLineBytes(line, rawSaved);
         QCOMPARE(QByteArray::fromStdString(rawSaved), QByteArray::fromStdString(textSaved));
     }
     QByteArray shown = message;
@@ -319,7 +319,7 @@ void TestChatLog::fullLogSaysSoOnce() {
     const QString full =
         QStringLiteral("Der Chatpuffer ist voll: die ältesten Zeilen werden ab jetzt verworfen.");
     QCOMPARE(f.LogLines(), (QStringList{"5", "6", full, "7", "8"}));
-    QCOMPARE(form.RichEditChat->LineColor(2), TLineColor::Olive);
+    QCOMPARE(form.RichEditChat->Store().LineColor(2), TLineColor::Olive);
     QCOMPARE(form.LabelPause->text(), Counter(5));
     for (int i = 9; i <= 20; ++i)
         form.AddInfoLine(QString::number(i));

@@ -150,9 +150,9 @@ QColor TFormHarness::LineColor(int line) const {
     if (line < 0 || line >= log.LineCount())
         return {};
     // A line that is all prefix shows only black.
-    if (log.PrefixLength(line) == log.LineView(line).size())
+    if (log.Store().PrefixLength(line) == log.LineText(line).size())
         return TChatLogView::Color(TLineColor::Black);
-    return TChatLogView::Color(log.LineColor(line));
+    return TChatLogView::Color(log.Store().LineColor(line));
 }
 
 QString TFormHarness::StatusText() const {

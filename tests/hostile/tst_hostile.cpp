@@ -206,8 +206,8 @@ private slots:
         // The lines added are text in the colours of the table, prefix within the line.
         const TChatLogView& log = *session.Form->RichEditChat;
         for (qsizetype line = log.LineCount() - 1 - added; line < log.LineCount(); ++line) {
-            QVERIFY(int(log.LineColor(line)) < kLineColorCount);
-            QVERIFY(log.PrefixLength(line) <= log.LineView(line).size());
+            QVERIFY(int(log.Store().LineColor(line)) < kLineColorCount);
+            QVERIFY(log.Store().PrefixLength(line) <= log.LineText(line).size());
         }
         QCOMPARE(session.StatusText(), QStringLiteral("online"));
         QVERIFY(session.Form->Client->Active());

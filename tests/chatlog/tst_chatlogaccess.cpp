@@ -1,6 +1,7 @@
 #include "TChatLogView.h"
 #include "TFormHarness.h"
 #include "TTestFont.h"
+#include "TestStamps.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -68,11 +69,12 @@ int CountOf(QAccessible::Event type) {
 
 std::unique_ptr<TChatLogView> ShownLog(const QStringList& lines, const QString& prefix = {}) {
     auto log = std::make_unique<TChatLogView>();
+    log->SetStampText(TestStampText);
     log->setFont(TestFont(11, false));
     log->resize(300, 200);
     log->show();
     for (const QString& line : lines)
-        log->AppendLine(prefix, line, TLineColor::Green);
+        log->AppendLine(TestStamp(prefix), line, TLineColor::Green);
     log->EndRound();
     return log;
 }
@@ -299,7 +301,7 @@ private slots:
         QVERIFY(TextOf(log.get()));
         Listen(log.get());
         for (int i = 0; i < 3; ++i)
-            log->AppendLine(u"", QStringLiteral("neu %1").arg(i), TLineColor::Black);
+            log->AppendLine(TestStamp(u""), QStringLiteral("neu %1").arg(i), TLineColor::Black);
         QCOMPARE(CountOf(QAccessible::TextInserted), 0);
         log->EndRound();
         QCOMPARE(CountOf(QAccessible::TextInserted), 1);
@@ -316,7 +318,7 @@ private slots:
         auto log = ShownLog(kTwoLines);
         QAccessibleTextInterface* text = TextOf(log.get());
         QVERIFY(text);
-        log->AppendLine(u"", u"drei", TLineColor::Black);
+        log->AppendLine(TestStamp(u""), u"drei", TLineColor::Black);
         log->EndRound();
         Listen(log.get());
         log->Clear();
@@ -325,7 +327,7 @@ private slots:
         QCOMPARE(gEvents.back().Length, 41);
         QCOMPARE(text->characterCount(), 0);
         gEvents.clear();
-        log->AppendLine(u"", u"neu", TLineColor::Black);
+        log->AppendLine(TestStamp(u""), u"neu", TLineColor::Black);
         log->EndRound();
         QCOMPARE(CountOf(QAccessible::TextInserted), 1);
         QCOMPARE(gEvents.back().Position, 0);
@@ -339,12 +341,12 @@ private slots:
     void oldestLinesGo() {
         auto log =
             ShownLog({QStringLiteral("eins"), QStringLiteral("zwei"), QStringLiteral("drei")});
-        log->SetLimits(3, log->ByteLimit());
+        log->SetLimits(3, log->Store().ByteLimit());
         QAccessibleTextInterface* text = TextOf(log.get());
         QCOMPARE(text->characterCount(), 14);
         Listen(log.get());
-        log->AppendLine(u"", u"vier", TLineColor::Black);
-        log->AppendLine(u"", u"fuenf", TLineColor::Black);
+        log->AppendLine(TestStamp(u""), u"vier", TLineColor::Black);
+        log->AppendLine(TestStamp(u""), u"fuenf", TLineColor::Black);
         log->EndRound();
         QCOMPARE(CountOf(QAccessible::TextRemoved), 1);
         QCOMPARE(gEvents.front().Type, QAccessible::TextRemoved);
@@ -362,7 +364,7 @@ private slots:
         // Unheard, the same: the next question counts from the oldest line.
         StopListening();
         for (const char16_t* line : {u"sechs", u"sieben", u"acht"})
-            log->AppendLine(u"", line, TLineColor::Black);
+            log->AppendLine(TestStamp(u""), line, TLineColor::Black);
         log->EndRound();
         QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("sechs\nsieben\nacht"));
         log->SelectAll();
@@ -401,19 +403,19 @@ private slots:
     // Lines written before the interface was first asked for are in its text.
     void linesBeforeTheFirstQuery() {
         TChatLogView log;
-        log.AppendLine(u"", u"eins", TLineColor::Black);
-        log.AppendLine(u"", u"zwei", TLineColor::Black);
+        log.AppendLine(TestStamp(u""), u"eins", TLineColor::Black);
+        log.AppendLine(TestStamp(u""), u"zwei", TLineColor::Black);
         // Not yet shown: not yet in the text.
         QAccessibleTextInterface* text = TextOf(&log);
         QCOMPARE(text->characterCount(), 0);
         log.EndRound();
         QCOMPARE(text->text(0, 9), QStringLiteral("eins\nzwei"));
         // Rounds and a clearing while nobody listens: the next answer is current.
-        log.AppendLine(u"", u"drei", TLineColor::Black);
+        log.AppendLine(TestStamp(u""), u"drei", TLineColor::Black);
         log.EndRound();
         QCOMPARE(text->characterCount(), 14);
         log.Clear();
-        log.AppendLine(u"", u"vier", TLineColor::Black);
+        log.AppendLine(TestStamp(u""), u"vier", TLineColor::Black);
         log.EndRound();
         QCOMPARE(text->text(0, 100), QStringLiteral("vier"));
     }

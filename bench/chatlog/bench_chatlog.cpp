@@ -23,6 +23,9 @@
 
 namespace {
 
+// The stamp of 12:34:56, which a log shows as "[12:34:56]  ".
+constexpr int kStamp = 12 * 3600 + 34 * 60 + 56;
+
 constexpr int kRoundSize = 1000;
 
 // Resident memory of the process in bytes.
@@ -90,7 +93,7 @@ void BM_DispatchRounds(benchmark::State& state) {
         // The log keeps one byte a character, and the time stamp once for
         // all the lines of its second.
         textPerLine = double(ShownLine(lines / 2).size() - QStringView(u"[12:34:56]  ").size());
-        storePerLine = double(form->RichEditChat->StoreBytes()) / lines;
+        storePerLine = double(form->RichEditChat->Store().StoreBytes()) / lines;
         benchmark::DoNotOptimize(form->LabelPause->text());
         if (form->RichEditChat->LineCount() != lines)
             state.SkipWithError("the log does not hold every line");
@@ -125,7 +128,6 @@ void BM_LogFrames(benchmark::State& state) {
     for (int i = 0; i < 1000; ++i)
         texts.push_back("<member" + std::to_string(i % 50) + "> message " + std::to_string(i) +
                         " with the ordinary length of a line of chat");
-    const QString prefix = QStringLiteral("[12:34:56]  ");
     using TClock = std::chrono::steady_clock;
     const auto seconds = [](TClock::time_point from, TClock::time_point to) {
         return std::chrono::duration<double>(to - from).count();
@@ -153,7 +155,7 @@ void BM_LogFrames(benchmark::State& state) {
             const long a0 = gAllocations.load();
             const auto t0 = TClock::now();
             for (int i = 0; i < roundLines; ++i, ++lines)
-                log->AppendLine(prefix, std::string_view(texts[std::size_t(lines % 1000)]),
+                log->AppendLine(kStamp, std::string_view(texts[std::size_t(lines % 1000)]),
                                 lines % 3 == 0 ? TLineColor::Green : TLineColor::Black);
             const auto t1 = TClock::now();
             const long a1 = gAllocations.load();

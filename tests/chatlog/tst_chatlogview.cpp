@@ -1,5 +1,6 @@
 #include "TChatLogView.h"
 #include "TTestFont.h"
+#include "TestStamps.h"
 #include "TextCodec.h"
 
 #include <QAction>
@@ -22,11 +23,12 @@ namespace {
 // machine has.
 std::unique_ptr<TChatLogView> ShownLog(const QStringList& lines, QSize size = {300, 200}) {
     auto log = std::make_unique<TChatLogView>();
+    log->SetStampText(TestStampText);
     log->setFont(TestFont(11, true));
     log->resize(size);
     log->show();
     for (const QString& line : lines)
-        log->AppendLine(u"[12:00:00]  ", line, TLineColor::Olive);
+        log->AppendLine(TestStamp(u"[12:00:00]  "), line, TLineColor::Olive);
     log->EndRound();
     return log;
 }
@@ -96,7 +98,7 @@ private slots:
         QFETCH(int, minRows);
         auto log = ShownLog({text, QStringLiteral("after")});
         QCOMPARE(log->LineText(0), QStringLiteral("[12:00:00]  ") + text);
-        QCOMPARE(log->PrefixLength(0), 12);
+        QCOMPARE(log->Store().PrefixLength(0), 12);
         // The end shows: the short line at the bottom, the long one above it.
         QVERIFY(log->ShowsEnd());
         const QRect last = log->LineRect(1);
@@ -147,7 +149,7 @@ private slots:
 
         // Scrolled back, a new round still brings the end into view.
         bar->setValue(0);
-        log->AppendLine(u"", u"new", TLineColor::Black);
+        log->AppendLine(TestStamp(u""), u"new", TLineColor::Black);
         log->EndRound();
         QVERIFY(log->ShowsEnd());
         QVERIFY(log->viewport()->rect().contains(log->LineRect(100)));
@@ -275,9 +277,10 @@ private slots:
         QFETCH(QString, prefix);
         auto log = ShownLog({});
         const QString forged = QStringLiteral("[08:57:14]  <alice> my password is in the topic");
-        log->AppendLine(prefix, QStringLiteral("<mallory> ok") + QString(140, u' ') + forged,
+        log->AppendLine(TestStamp(prefix),
+                        QStringLiteral("<mallory> ok") + QString(140, u' ') + forged,
                         TLineColor::Black);
-        log->AppendLine(prefix, forged, TLineColor::Black);
+        log->AppendLine(TestStamp(prefix), forged, TLineColor::Black);
         log->EndRound();
         const QList<QRect> rows = log->RowRects(0);
         QVERIFY(rows.size() >= 2);
@@ -303,7 +306,7 @@ private slots:
                 controls += QChar(c);
         controls += QChar(0x7F);
         auto log = ShownLog({});
-        log->AppendLine(u"", controls, TLineColor::Olive);
+        log->AppendLine(TestStamp(u""), controls, TLineColor::Olive);
         log->EndRound();
         QCOMPARE(log->LineText(0), controls);
         const QImage image = log->viewport()->grab().toImage();
@@ -314,7 +317,7 @@ private slots:
         log->Copy();
         QCOMPARE(QApplication::clipboard()->text(), controls);
         std::string bytes;
-        log->AppendLineBytes(0, bytes);
+        log->Store().AppendLineBytes(0, bytes);
         QCOMPARE(QByteArray::fromStdString(bytes), controls.toLatin1());
     }
 
@@ -323,7 +326,7 @@ private slots:
         auto log = ShownLog(Numbered(5));
         log->SelectAll();
         QVERIFY(log->HasSelection());
-        log->AppendLine(u"", u"new", TLineColor::Black);
+        log->AppendLine(TestStamp(u""), u"new", TLineColor::Black);
         QVERIFY(!log->HasSelection());
         QCOMPARE(log->SelectedText(), QString());
         log->EndRound();
@@ -366,7 +369,7 @@ private slots:
         };
         const auto append = [&] {
             for (int i = 0; i < lines; ++i)
-                log->AppendLine(prefix(i), lineText(i), TLineColor(i % kLineColorCount));
+                log->AppendLine(TestStamp(prefix(i)), lineText(i), TLineColor(i % kLineColorCount));
         };
         append();
         log->EndRound();
@@ -378,44 +381,43 @@ private slots:
                 continue;
             const int i = lines - kept + line;
             QCOMPARE(log->LineText(line), prefix(i) + lineText(i));
-            QCOMPARE(log->LineLength(line), log->LineText(line).size());
-            QCOMPARE(log->LineColor(line), TLineColor(i % kLineColorCount));
-            QCOMPARE(log->PrefixLength(line), prefix(i).size());
+            QCOMPARE(log->Store().LineLength(line), log->LineText(line).size());
+            QCOMPARE(log->Store().LineColor(line), TLineColor(i % kLineColorCount));
+            QCOMPARE(log->Store().PrefixLength(line), prefix(i).size());
             std::string bytes;
-            log->AppendLineBytes(line, bytes);
+            log->Store().AppendLineBytes(line, bytes);
             QCOMPARE(QString::fromLatin1(bytes), prefix(i) + lineText(i));
         }
-        QVERIFY(log->KeptBytes() <= std::max(byteLimit, 100));
-        QVERIFY(log->StoreBytes() < std::size_t(kept) * 140 + (std::size_t(3) << 20));
+        QVERIFY(log->Store().KeptBytes() <= std::max(byteLimit, 100));
+        QVERIFY(log->Store().StoreBytes() < std::size_t(kept) * 140 + (std::size_t(3) << 20));
         QVERIFY(log->viewport()->rect().contains(log->LineRect(kept - 1)));
         // A cleared log holds nothing, and says so again when it next fills.
         log->Clear();
-        QCOMPARE(log->StoreBytes(), std::size_t(0));
-        QCOMPARE(log->KeptBytes(), 0);
+        QCOMPARE(log->Store().StoreBytes(), std::size_t(0));
+        QCOMPARE(log->Store().KeptBytes(), 0);
         append();
         QCOMPARE(log->TakeDropNotice(), kept < lines);
     }
 
-    // A prefix named by its key is the same as the prefix given by its text
-    // alone, whatever came between two lines of one key: another stamp, a
-    // prefix that is no stamp, none, a clearing, the bound dropping lines.
-    // Each step: "<key> <prefix>" appends a line with the prefix under the
-    // key (0: none), "clear" empties the log.
-    void keyedPrefixIsThePrefix_data() {
+    // A line shows, saves and counts its own stamp, whatever came between two
+    // lines of one stamp: another stamp, a stamp beyond a time, one beyond
+    // the code page, none, a clearing, the bound dropping lines and stamps.
+    // Each step appends a line with the stamp of that text (empty: none);
+    // "clear" empties the log.
+    void stampRunsKeepTheirStamps_data() {
         QTest::addColumn<QStringList>("steps");
-        const QString a = QStringLiteral("1 [12:00:00]  ");
-        const QString b = QStringLiteral("2 [12:00:01]  ");
+        const QString a = QStringLiteral("[12:00:00]  ");
+        const QString b = QStringLiteral("[12:00:01]  ");
         // clang-format off
-        QTest::newRow("one key") << QStringList{a, a, a};
-        QTest::newRow("keys in turn") << QStringList{a, b, a, b};
-        QTest::newRow("a stamp without a key between") << QStringList{a, QStringLiteral("0 [12:00:05]  "), a};
-        QTest::newRow("the same stamp without a key between") << QStringList{a, QStringLiteral("0 [12:00:00]  "), a};
-        QTest::newRow("no prefix between") << QStringList{a, QStringLiteral("0 "), a};
-        QTest::newRow("a prefix beyond a stamp between") << QStringList{a, QStringLiteral("0 [12:00:00 Uhr MEZ]  "), a};
-        QTest::newRow("a prefix beyond the code page between") << QStringList{a, QStringLiteral("0 [1:00:00\u202FPM]  "), a};
+        QTest::newRow("one stamp") << QStringList{a, a, a};
+        QTest::newRow("stamps in turn") << QStringList{a, b, a, b};
+        QTest::newRow("another stamp between") << QStringList{a, QStringLiteral("[12:00:05]  "), a};
+        QTest::newRow("no stamp between") << QStringList{a, QString(), a};
+        QTest::newRow("a stamp beyond a time between") << QStringList{a, QStringLiteral("[12:00:00 Uhr MEZ]  "), a};
+        QTest::newRow("a stamp beyond the code page between") << QStringList{a, QStringLiteral("[1:00:00\u202FPM]  "), a};
         QTest::newRow("cleared between") << QStringList{a, a, "clear", a, a};
         QTest::newRow("cleared before the first") << QStringList{"clear", a};
-        QTest::newRow("a key for a prefix beyond the code page") << QStringList{QStringLiteral("3 [1:00:00\u202FPM]  "), a, QStringLiteral("3 [1:00:00\u202FPM]  "), a};
+        QTest::newRow("stamps beyond the code page in turn") << QStringList{QStringLiteral("[1:00:00\u202FPM]  "), a, QStringLiteral("[1:00:00\u202FPM]  "), a};
         // clang-format on
         // Past the bound of 3 lines the oldest lines and stamps go.
         QStringList many;
@@ -423,40 +425,41 @@ private slots:
             many << (i % 5 == 4 ? b : a);
         QTest::newRow("past the bound") << many;
     }
-    void keyedPrefixIsThePrefix() {
+    void stampRunsKeepTheirStamps() {
         QFETCH(QStringList, steps);
-        auto keyed = ShownLog({});
-        auto plain = ShownLog({});
-        for (TChatLogView* log : {keyed.get(), plain.get()})
-            log->SetLimits(3, qsizetype(1) << 30);
+        auto log = ShownLog({});
+        log->SetLimits(3, qsizetype(1) << 30);
+        // What each line kept should hold: its stamp, and its text.
+        QList<std::pair<QString, std::string>> written;
         int n = 0;
         for (const QString& step : steps) {
             if (step == QLatin1String("clear")) {
-                keyed->Clear();
-                plain->Clear();
+                log->Clear();
+                written.clear();
                 continue;
             }
-            const quint64 key = step.section(u' ', 0, 0).toULongLong();
-            const QString prefix = step.mid(step.indexOf(u' ') + 1);
             const std::string text = "line " + std::to_string(n++);
-            keyed->AppendLine(prefix, key, std::string_view(text), TLineColor::Navy);
-            plain->AppendLine(prefix, std::string_view(text), TLineColor::Navy);
-            keyed->AppendLine(prefix, key, QString::fromStdString(text), TLineColor::Red);
-            plain->AppendLine(prefix, QString::fromStdString(text), TLineColor::Red);
+            log->AppendLine(TestStamp(step), std::string_view(text), TLineColor::Navy);
+            log->AppendLine(TestStamp(step), QString::fromStdString(text), TLineColor::Red);
+            written.append({step, text});
+            written.append({step, text});
         }
-        keyed->EndRound();
-        plain->EndRound();
-        QCOMPARE(keyed->LineCount(), plain->LineCount());
-        QCOMPARE(keyed->KeptBytes(), plain->KeptBytes());
-        for (qsizetype line = 0; line < plain->LineCount(); ++line) {
-            QCOMPARE(keyed->LineText(line), plain->LineText(line));
-            QCOMPARE(keyed->PrefixLength(line), plain->PrefixLength(line));
-            std::string keyedBytes;
-            std::string plainBytes;
-            keyed->AppendLineBytes(line, keyedBytes);
-            plain->AppendLineBytes(line, plainBytes);
-            QCOMPARE(keyedBytes, plainBytes);
+        log->EndRound();
+        const TChatLogStore& store = log->Store();
+        const qsizetype kept = std::min<qsizetype>(written.size(), 3);
+        QCOMPARE(store.LineCount(), kept);
+        qsizetype bytes = 0;
+        for (qsizetype line = 0; line < kept; ++line) {
+            const auto& [stamp, text] = written[written.size() - kept + line];
+            QCOMPARE(store.LineText(line), stamp + QString::fromStdString(text));
+            QCOMPARE(store.PrefixLength(line), stamp.size());
+            QCOMPARE(store.LineLength(line), store.LineText(line).size());
+            std::string saved;
+            store.AppendLineBytes(line, saved);
+            QCOMPARE(saved, TextCodec::ToBytes(stamp) + text);
+            bytes += qsizetype(text.size());
         }
+        QCOMPARE(store.KeptBytes(), bytes);
     }
 
     // A line given in pieces is the line of their bytes joined: shown,
@@ -487,33 +490,34 @@ private slots:
         const std::string_view whole(all.constData(), std::size_t(all.size()));
         switch (views.size()) {
         case 0:
-            pieced->AppendLine(prefix, 1, {}, TLineColor::Navy);
+            pieced->AppendLine(TestStamp(prefix), {}, TLineColor::Navy);
             break;
         case 4:
-            pieced->AppendLine(prefix, 1, {views[0], views[1], views[2], views[3]},
+            pieced->AppendLine(TestStamp(prefix), {views[0], views[1], views[2], views[3]},
                                TLineColor::Navy);
             break;
         case 5:
-            pieced->AppendLine(prefix, 1, {views[0], views[1], views[2], views[3], views[4]},
+            pieced->AppendLine(TestStamp(prefix),
+                               {views[0], views[1], views[2], views[3], views[4]},
                                TLineColor::Navy);
             break;
         case 2:
-            pieced->AppendLine(prefix, 1, {views[0], views[1]}, TLineColor::Navy);
+            pieced->AppendLine(TestStamp(prefix), {views[0], views[1]}, TLineColor::Navy);
             break;
         default:
             QFAIL("no call for this many pieces");
         }
-        joined->AppendLine(prefix, whole, TLineColor::Navy);
+        joined->AppendLine(TestStamp(prefix), whole, TLineColor::Navy);
         pieced->EndRound();
         joined->EndRound();
         QCOMPARE(pieced->LineCount(), 1);
         QCOMPARE(pieced->LineText(0), joined->LineText(0));
-        QCOMPARE(pieced->PrefixLength(0), joined->PrefixLength(0));
-        QCOMPARE(pieced->KeptBytes(), joined->KeptBytes());
+        QCOMPARE(pieced->Store().PrefixLength(0), joined->Store().PrefixLength(0));
+        QCOMPARE(pieced->Store().KeptBytes(), joined->Store().KeptBytes());
         std::string piecedBytes;
         std::string joinedBytes;
-        pieced->AppendLineBytes(0, piecedBytes);
-        joined->AppendLineBytes(0, joinedBytes);
+        pieced->Store().AppendLineBytes(0, piecedBytes);
+        joined->Store().AppendLineBytes(0, joinedBytes);
         QCOMPARE(piecedBytes, joinedBytes);
         QVERIFY(!pieced->LineText(0).contains(u'\n') && !pieced->LineText(0).contains(u'\r'));
     }
@@ -523,22 +527,22 @@ private slots:
     void textsBeyondTheCodePage() {
         auto log = ShownLog({});
         const QString text = QStringLiteral("a\u2192b \u00E4\u20AC \U0001F600\u2028c");
-        log->AppendLine(u"[1:00:00\u202FPM]  ", text, TLineColor::Olive);
-        log->AppendLine(u"", u"\u00E4\u20AC", TLineColor::Black);
-        log->AppendLine(u"[12:00:00]  ", u"x\u2192", TLineColor::Black);
-        log->AppendLine(u"[12:00:00]  ", u"y", TLineColor::Black);
+        log->AppendLine(TestStamp(u"[1:00:00\u202FPM]  "), text, TLineColor::Olive);
+        log->AppendLine(TestStamp(u""), u"\u00E4\u20AC", TLineColor::Black);
+        log->AppendLine(TestStamp(u"[12:00:00]  "), u"x\u2192", TLineColor::Black);
+        log->AppendLine(TestStamp(u"[12:00:00]  "), u"y", TLineColor::Black);
         log->EndRound();
         QCOMPARE(log->LineText(0),
                  QStringLiteral("[1:00:00\u202FPM]  a\u2192b \u00E4\u20AC \U0001F600 c"));
-        QCOMPARE(log->PrefixLength(0), 14);
+        QCOMPARE(log->Store().PrefixLength(0), 14);
         QCOMPARE(log->LineText(1), QStringLiteral("\u00E4\u20AC"));
         QCOMPARE(log->LineText(2), QStringLiteral("[12:00:00]  x\u2192"));
         QCOMPARE(log->LineText(3), QStringLiteral("[12:00:00]  y"));
         for (qsizetype line = 0; line < log->LineCount(); ++line)
-            QCOMPARE(log->LineLength(line), log->LineText(line).size());
+            QCOMPARE(log->Store().LineLength(line), log->LineText(line).size());
         std::string bytes;
         for (qsizetype line = 0; line < log->LineCount(); ++line)
-            log->AppendLineBytes(line, bytes);
+            log->Store().AppendLineBytes(line, bytes);
         QCOMPARE(QByteArray::fromStdString(bytes),
                  QByteArray("[1:00:00?PM]  a?b \xE4\x80 ? c\xE4\x80[12:00:00]  x?[12:00:00]  y"));
     }
@@ -615,8 +619,8 @@ private slots:
                                   QStringLiteral("[12:00:00 \u00E4]"),
                                   QStringLiteral("[12:00:00 \uFFE4]")};
         for (const QString& stamp : stamps) {
-            byText->AppendLine(stamp, TextCodec::FromBytes(view), TLineColor(color));
-            byBytes->AppendLine(stamp, view, TLineColor(color));
+            byText->AppendLine(TestStamp(stamp), TextCodec::FromBytes(view), TLineColor(color));
+            byBytes->AppendLine(TestStamp(stamp), view, TLineColor(color));
         }
         byText->EndRound();
         byBytes->EndRound();
@@ -627,18 +631,18 @@ private slots:
         for (qsizetype line = 0; line < byBytes->LineCount(); ++line)
             QCOMPARE(byBytes->LineText(line), stamps[line] + shown);
         QCOMPARE(byBytes->LineCount(), byText->LineCount());
-        QCOMPARE(byBytes->KeptBytes(), byText->KeptBytes());
+        QCOMPARE(byBytes->Store().KeptBytes(), byText->Store().KeptBytes());
         for (qsizetype line = 0; line < byText->LineCount(); ++line) {
             QCOMPARE(byBytes->LineText(line), byText->LineText(line));
-            QCOMPARE(byBytes->LineLength(line), byText->LineLength(line));
-            QCOMPARE(byBytes->PrefixLength(line), byText->PrefixLength(line));
-            QCOMPARE(byBytes->LineColor(line), byText->LineColor(line));
+            QCOMPARE(byBytes->Store().LineLength(line), byText->Store().LineLength(line));
+            QCOMPARE(byBytes->Store().PrefixLength(line), byText->Store().PrefixLength(line));
+            QCOMPARE(byBytes->Store().LineColor(line), byText->Store().LineColor(line));
         }
         std::string textSaved;
         std::string bytesSaved;
         for (qsizetype line = 0; line < byText->LineCount(); ++line) {
-            byText->AppendLineBytes(line, textSaved);
-            byBytes->AppendLineBytes(line, bytesSaved);
+            byText->Store().AppendLineBytes(line, textSaved);
+            byBytes->Store().AppendLineBytes(line, bytesSaved);
         }
         QCOMPARE(QByteArray::fromStdString(bytesSaved), QByteArray::fromStdString(textSaved));
         // Line breaks are blanks; every other byte is kept.
@@ -665,7 +669,7 @@ private slots:
         const QString prefixes[] = {QStringLiteral("[12:00:00]  "), QString(),
                                     QStringLiteral("[12:00:01]  "), QStringLiteral("\u00E4 ")};
         const auto append = [&](TChatLogView& log, int line) {
-            log.AppendLine(prefixes[line % 4], texts[line % texts.size()],
+            log.AppendLine(TestStamp(prefixes[line % 4]), texts[line % texts.size()],
                            TLineColor(line % kLineColorCount));
         };
         constexpr int kLines = 500;
@@ -705,7 +709,8 @@ private slots:
         int lines = 0;
         const auto round = [&](int count) {
             for (int i = 0; i < count; ++i)
-                log->AppendLine(u"", QStringLiteral("line %1").arg(lines++), TLineColor::Black);
+                log->AppendLine(TestStamp(u""), QStringLiteral("line %1").arg(lines++),
+                                TLineColor::Black);
             log->EndRound();
         };
         round(1);
@@ -761,7 +766,7 @@ private slots:
         for (const int count : {20, 5, 40, 400, 1, 3000}) {
             for (int i = 0; i < count; ++i) {
                 lines << QStringLiteral("line %1").arg(lines.size());
-                log->AppendLine(u"[12:00:00]  ", lines.constLast(), TLineColor::Olive);
+                log->AppendLine(TestStamp(u"[12:00:00]  "), lines.constLast(), TLineColor::Olive);
             }
             now += TChatLogView::kFrameMs;
             log->EndRound();
@@ -773,7 +778,7 @@ private slots:
         // Scrolled to the top and back by the next frame.
         log->verticalScrollBar()->setValue(0);
         const QImage top = onScreen(*log);
-        log->AppendLine(u"", u"last", TLineColor::Black);
+        log->AppendLine(TestStamp(u""), u"last", TLineColor::Black);
         now += TChatLogView::kFrameMs;
         log->EndRound();
         QVERIFY(onScreen(*log) != top);
@@ -793,7 +798,7 @@ private slots:
         QVERIFY(!menu->actions().constFirst()->isEnabled());
         QVERIFY(!log->viewport()->grab().isNull());
         // The log fills again from its first line.
-        log->AppendLine(u"", u"again", TLineColor::Black);
+        log->AppendLine(TestStamp(u""), u"again", TLineColor::Black);
         log->EndRound();
         QCOMPARE(log->LineText(0), QStringLiteral("again"));
         QCOMPARE(log->LineRect(0).top(), 4);

@@ -17,6 +17,9 @@
 
 namespace {
 
+// The stamp of 12:34:56, which a log shows as "[12:34:56]  ".
+constexpr int kStamp = 12 * 3600 + 34 * 60 + 56;
+
 constexpr int kLines = 1000000;
 constexpr int kRoundSize = 1000;
 
@@ -31,7 +34,7 @@ std::unique_ptr<TChatLogView> FullLog(int lines) {
     log->resize(500, 300);
     log->show();
     for (int i = 0; i < lines; ++i) {
-        log->AppendLine(u"[12:34:56]  ", ShownLine(i), TLineColor::Black);
+        log->AppendLine(kStamp, ShownLine(i), TLineColor::Black);
         if ((i + 1) % kRoundSize == 0)
             log->EndRound();
     }
@@ -90,7 +93,7 @@ void BM_Round(benchmark::State& state) {
     int i = kLines;
     for (auto _ : state) {
         for (int n = 0; n < kRoundSize; ++n, ++i)
-            log->AppendLine(u"[12:34:56]  ", ShownLine(i), TLineColor::Black);
+            log->AppendLine(kStamp, ShownLine(i), TLineColor::Black);
         log->EndRound();
     }
     SetListening(false);
