@@ -325,16 +325,12 @@ void TPelboBnetClient::DoTimeout() {
 }
 
 void TPelboBnetClient::QueueLine(std::string_view line, double arrivalTime) {
-    AppendEntry(line, arrivalTime);
-}
-
-void TPelboBnetClient::AppendEntry(std::string_view text, double arrivalTime) {
     if (FFailAllocationAfter >= 0 && FFailAllocationAfter-- == 0)
         throw std::bad_alloc();
-    NoteQueuedLine(text);
+    NoteQueuedLine(line);
     auto data = std::make_unique<TData>();
     data->ArrivalTime = arrivalTime;
-    LineQueue.emplace_back(text, std::move(data));
+    LineQueue.emplace_back(line, std::move(data));
     HasData = true;
 }
 
@@ -344,7 +340,7 @@ void TPelboBnetClient::NoteQueuedLine(std::string_view line) {
 }
 
 void TPelboBnetClient::QueuePendingTail(double arrivalTime) {
-    AppendEntry(FPendingTail, arrivalTime);
+    QueueLine(FPendingTail, arrivalTime);
     // A head of an over-long line leaves no large buffer behind.
     if (FPendingTail.capacity() > kMaxKeptTail)
         std::string().swap(FPendingTail);

@@ -108,7 +108,6 @@ private:
     void HandleReceived(std::string_view text);
     void QueueLine(std::string_view line, double arrivalTime);
     void QueuePendingTail(double arrivalTime);
-    void AppendEntry(std::string_view text, double arrivalTime);
     // The queue is empty: reading goes on, and a queue that grew large gives
     // its memory back to the system.
     void QueueDrained();
