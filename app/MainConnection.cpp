@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "BnetLayouts.h"
 #include "TFields.h"
 #include "TPelboBnetClient.h"
 #include "TPelboChannelView.h"
@@ -11,13 +12,6 @@
 namespace {
 
 const QString kCategoryPelbo = QStringLiteral("PELBO");
-
-// A field of the message being handled. Servers do send short lines (a join
-// without its client tag, a talk line without a name): a missing field
-// reads as an empty text, so such a line is written like any other.
-std::string_view Field(const Bnet::TFields& tokens, std::size_t index) {
-    return index < tokens.size() ? tokens[index] : std::string_view{};
-}
 
 QString Text(std::string_view bytes) {
     return TextCodec::FromBytes(bytes);
@@ -37,38 +31,25 @@ const QString& AsText(QString& buffer, std::string_view bytes) {
     return buffer;
 }
 
-// The quoted text of a talk or whisper line, cut by lengths alone: the data
-// without the prefix "<keyword> <name> 0010 \"" and without its last
-// character. Inner double quotes stay; the cut relies on the server's
-// four-character flags field, and a field of another length shifts it.
-std::string_view CutText(std::string_view data, std::string_view keyword, std::string_view name) {
-    const auto prefix = static_cast<std::ptrdiff_t>(keyword.size() + 1 + name.size() + 7);
-    const auto count = static_cast<std::ptrdiff_t>(data.size()) - prefix - 1;
-    if (count <= 0)
-        return {};
-    return data.substr(static_cast<std::size_t>(prefix), static_cast<std::size_t>(count));
-}
-
-// A talk or whisper line: before + name + after + the cut text, written
-// into the log piece by piece. The server's bytes go into the log as they
-// came: the program's own words here are in the same code page.
-void WriteCutLine(TFormMain& form, std::string_view data, std::string_view keyword,
-                  std::string_view name, std::string_view before, std::string_view after,
-                  std::unique_ptr<TData> lineData) {
-    form.AddChatLine({before, name, after, CutText(data, keyword, name)}, Field(*form.Tokens, 0),
-                     std::move(lineData));
+// A talk or whisper line: before + name + after + its text, written into
+// the log piece by piece. The server's bytes go into the log as they came:
+// the program's own words here are in the same code page.
+void WriteTalkLine(TFormMain& form, std::string_view name, std::string_view before,
+                   std::string_view after, std::string_view text, std::unique_ptr<TData> lineData) {
+    form.AddChatLine({before, name, after, text}, Bnet::Keyword(*form.Tokens), std::move(lineData));
 }
 
 // Lines shown as the server sent them: keyword, fields, blanks and quotes.
 void WriteWholeData(TFormMain& form, std::string_view data, std::unique_ptr<TData> lineData) {
     form.SplitData(data);
-    form.AddChatLine(data, Field(*form.Tokens, 0), std::move(lineData));
+    form.AddChatLine(data, Bnet::Keyword(*form.Tokens), std::move(lineData));
 }
 
 // Lines that carry one quoted text after their keyword.
 void WriteQuotedText(TFormMain& form, std::string_view data, std::unique_ptr<TData> lineData) {
     form.SplitData(data);
-    form.AddChatLine(Field(*form.Tokens, 1), Field(*form.Tokens, 0), std::move(lineData));
+    form.AddChatLine(Bnet::QuotedText(*form.Tokens), Bnet::Keyword(*form.Tokens),
+                     std::move(lineData));
 }
 
 } // namespace
@@ -170,20 +151,22 @@ void TFormMain::HandleChannel_UserChange() {
 }
 
 // The message handlers. The layout of each message's data is given above its
-// row in BnetMessages.def.
+// row in BnetMessages.def and read by name through BnetLayouts.h.
 
 void TFormMain::HandleData_User_Show(TPelboBnetClient*, std::string_view data,
                                      std::unique_ptr<TData>) {
     SplitData(data);
-    ChannelView->AddUser(AsText(ScratchName(), Field(*Tokens, 1)), Text(Field(*Tokens, 3)));
+    ChannelView->AddUser(AsText(ScratchName(), Bnet::UserName(*Tokens)),
+                         Text(Bnet::ClientTag(*Tokens)));
 }
 
 void TFormMain::HandleData_User_Join(TPelboBnetClient*, std::string_view data,
                                      std::unique_ptr<TData> lineData) {
     SplitData(data);
-    ChannelView->AddUser(AsText(ScratchName(), Field(*Tokens, 1)), Text(Field(*Tokens, 3)));
+    ChannelView->AddUser(AsText(ScratchName(), Bnet::UserName(*Tokens)),
+                         Text(Bnet::ClientTag(*Tokens)));
     if (CheckJoinLeave->isChecked()) {
-        AddChatLine({Field(*Tokens, 1), " betritt den Channel"}, Field(*Tokens, 0),
+        AddChatLine({Bnet::UserName(*Tokens), " betritt den Channel"}, Bnet::Keyword(*Tokens),
                     std::move(lineData));
     }
 }
@@ -191,9 +174,9 @@ void TFormMain::HandleData_User_Join(TPelboBnetClient*, std::string_view data,
 void TFormMain::HandleData_User_Leave(TPelboBnetClient*, std::string_view data,
                                       std::unique_ptr<TData> lineData) {
     SplitData(data);
-    ChannelView->RemoveUser(AsText(ScratchName(), Field(*Tokens, 1)));
+    ChannelView->RemoveUser(AsText(ScratchName(), Bnet::UserName(*Tokens)));
     if (CheckJoinLeave->isChecked()) {
-        AddChatLine({Field(*Tokens, 1), " verl\xE4sst den Channel"}, Field(*Tokens, 0),
+        AddChatLine({Bnet::UserName(*Tokens), " verl\xE4sst den Channel"}, Bnet::Keyword(*Tokens),
                     std::move(lineData));
     }
 }
@@ -201,17 +184,18 @@ void TFormMain::HandleData_User_Leave(TPelboBnetClient*, std::string_view data,
 void TFormMain::HandleData_Whisper(TPelboBnetClient*, std::string_view data,
                                    std::unique_ptr<TData> lineData) {
     SplitData(data);
-    const std::string_view name = Field(*Tokens, 1);
-    WriteCutLine(*this, data, "WHISPER", name, "==> ", " fl\xFCstert: ", std::move(lineData));
+    const std::string_view name = Bnet::UserName(*Tokens);
+    WriteTalkLine(*this, name, "==> ", " fl\xFCstert: ", Bnet::WhisperText(data, *Tokens),
+                  std::move(lineData));
     ChannelView->TouchUser(name);
 }
 
 void TFormMain::HandleData_Talk(TPelboBnetClient*, std::string_view data,
                                 std::unique_ptr<TData> lineData) {
     SplitData(data);
-    const std::string_view name = Field(*Tokens, 1);
+    const std::string_view name = Bnet::UserName(*Tokens);
     ChannelView->TouchUser(name);
-    WriteCutLine(*this, data, "TALK", name, "<", "> ", std::move(lineData));
+    WriteTalkLine(*this, name, "<", "> ", Bnet::TalkText(data, *Tokens), std::move(lineData));
 }
 
 void TFormMain::HandleData_Broadcast(TPelboBnetClient*, std::string_view data,
@@ -222,10 +206,10 @@ void TFormMain::HandleData_Broadcast(TPelboBnetClient*, std::string_view data,
 void TFormMain::HandleData_Channel_Join(TPelboBnetClient*, std::string_view data,
                                         std::unique_ptr<TData> lineData) {
     SplitData(data);
-    const QString channel = Text(Field(*Tokens, 1));
-    ChannelView->NewChannel(channel);
+    const std::string_view channel = Bnet::ChannelName(*Tokens);
+    ChannelView->NewChannel(Text(channel));
     // Announced with our own name: the message names only the channel.
-    AddChatLine({Client->UniqueName, " betritt den Channel ", Field(*Tokens, 1)}, Field(*Tokens, 0),
+    AddChatLine({Client->UniqueName, " betritt den Channel ", channel}, Bnet::Keyword(*Tokens),
                 std::move(lineData));
 }
 
@@ -237,8 +221,8 @@ void TFormMain::HandleData_User_Flags(TPelboBnetClient*, std::string_view data,
 void TFormMain::HandleData_WhisperSent(TPelboBnetClient*, std::string_view data,
                                        std::unique_ptr<TData> lineData) {
     SplitData(data);
-    WriteCutLine(*this, data, "WHISPER", Field(*Tokens, 1), "==> Du hast zu ",
-                 " gefl\xFCstert: ", std::move(lineData));
+    WriteTalkLine(*this, Bnet::UserName(*Tokens), "==> Du hast zu ",
+                  " gefl\xFCstert: ", Bnet::WhisperText(data, *Tokens), std::move(lineData));
 }
 
 void TFormMain::HandleData_Channel_Full(TPelboBnetClient*, std::string_view data,
@@ -269,8 +253,8 @@ void TFormMain::HandleData_Error(TPelboBnetClient*, std::string_view data,
 void TFormMain::HandleData_Emote(TPelboBnetClient*, std::string_view data,
                                  std::unique_ptr<TData> lineData) {
     SplitData(data);
-    AddChatLine({"*** ", Field(*Tokens, 1), " ", Field(*Tokens, 3), " ***"}, Field(*Tokens, 0),
-                std::move(lineData));
+    AddChatLine({"*** ", Bnet::UserName(*Tokens), " ", Bnet::EmoteText(*Tokens), " ***"},
+                Bnet::Keyword(*Tokens), std::move(lineData));
 }
 
 void TFormMain::HandleData_SignUp(TPelboBnetClient*, std::string_view, std::unique_ptr<TData>) {}
