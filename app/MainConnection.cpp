@@ -17,20 +17,6 @@ QString Text(std::string_view bytes) {
     return TextCodec::FromBytes(bytes);
 }
 
-// The name decoded for the member list is kept from one message to the
-// next (GUI thread only), so that joins and leaves cost no fresh buffer.
-QString& ScratchName() {
-    static QString name;
-    return name;
-}
-
-// The bytes as text in the given buffer, which keeps its capacity.
-const QString& AsText(QString& buffer, std::string_view bytes) {
-    buffer.resize(0);
-    TextCodec::AppendFromBytes(buffer, bytes);
-    return buffer;
-}
-
 // A talk or whisper line: before + name + after + its text, written into
 // the log piece by piece. The server's bytes go into the log as they came:
 // the program's own words here are in the same code page.
@@ -156,15 +142,13 @@ void TFormMain::HandleChannel_UserChange() {
 void TFormMain::HandleData_User_Show(TPelboBnetClient*, std::string_view data,
                                      std::unique_ptr<TData>) {
     SplitData(data);
-    ChannelView->AddUser(AsText(ScratchName(), Bnet::UserName(*Tokens)),
-                         Text(Bnet::ClientTag(*Tokens)));
+    ChannelView->AddUser(Bnet::UserName(*Tokens), Bnet::ClientTag(*Tokens));
 }
 
 void TFormMain::HandleData_User_Join(TPelboBnetClient*, std::string_view data,
                                      std::unique_ptr<TData> lineData) {
     SplitData(data);
-    ChannelView->AddUser(AsText(ScratchName(), Bnet::UserName(*Tokens)),
-                         Text(Bnet::ClientTag(*Tokens)));
+    ChannelView->AddUser(Bnet::UserName(*Tokens), Bnet::ClientTag(*Tokens));
     if (CheckJoinLeave->isChecked()) {
         AddChatLine({Bnet::UserName(*Tokens), " betritt den Channel"}, Bnet::Keyword(*Tokens),
                     std::move(lineData));
@@ -174,7 +158,7 @@ void TFormMain::HandleData_User_Join(TPelboBnetClient*, std::string_view data,
 void TFormMain::HandleData_User_Leave(TPelboBnetClient*, std::string_view data,
                                       std::unique_ptr<TData> lineData) {
     SplitData(data);
-    ChannelView->RemoveUser(AsText(ScratchName(), Bnet::UserName(*Tokens)));
+    ChannelView->RemoveUser(Bnet::UserName(*Tokens));
     if (CheckJoinLeave->isChecked()) {
         AddChatLine({Bnet::UserName(*Tokens), " verl\xE4sst den Channel"}, Bnet::Keyword(*Tokens),
                     std::move(lineData));

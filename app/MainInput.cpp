@@ -43,9 +43,7 @@ void TFormMain::SendInput(const QString& text) {
     // Commands are the server's business; only chat text is echoed, and as
     // it went out: a character the code page lacks was sent as '?'.
     if (!cleaned.startsWith(QLatin1Char('/')))
-        AddLine(QStringLiteral("<") + TextCodec::FromBytes(Client->UniqueName) + QStringLiteral("> ") +
-                    TextCodec::FromBytes(line),
-                QStringLiteral("TALK"));
+        AddChatLine({"<", Client->UniqueName, "> ", line}, "TALK", nullptr);
     ChannelView->TouchUser(std::string_view(Client->UniqueName));
 
     // Push into the history: everything moves one place down, the oldest of

@@ -28,15 +28,25 @@ void TMemberRows::Clear() {
 }
 
 void TMemberRows::Append(TRow row) {
-    const TSlot slot = FSlots.size();
     if (KeyOf(row.Name)) {
-        auto found = FIndex.find(TName::Viewed(FKey));
-        if (found == FIndex.end())
-            found = FIndex.insert(TName::Kept(FKey), {});
-        found->push_back(slot);
-    } else {
-        FWideIndex[row.Name].push_back(slot);
+        Append(std::move(row), std::string_view(FKey));
+        return;
     }
+    FWideIndex[row.Name].push_back(FSlots.size());
+    AddSlot(std::move(row));
+}
+
+void TMemberRows::Append(TRow row, std::string_view bytes) {
+    auto found = FIndex.find(TName::Viewed(bytes));
+    if (found == FIndex.end())
+        found = FIndex.insert(TName::Kept(bytes), {});
+    found->push_back(FSlots.size());
+    AddSlot(std::move(row));
+}
+
+// The row in the next slot, counted in the tree.
+void TMemberRows::AddSlot(TRow row) {
+    const TSlot slot = FSlots.size();
     FSlots.push_back({std::move(row), true});
     // Entry i counts the places (i - Span(i), i]; all before this one are known.
     const std::size_t i = slot + 1;
@@ -88,21 +98,29 @@ const std::vector<TMemberRows::TSlot>& TMemberRows::Find(std::string_view bytes)
 }
 
 std::vector<int> TMemberRows::Remove(const QString& name) {
+    if (KeyOf(name))
+        return Remove(std::string_view(FKey));
+    const auto found = FWideIndex.find(name);
+    if (found == FWideIndex.end())
+        return {};
+    const std::vector<TSlot> places = std::move(*found);
+    FWideIndex.erase(found);
+    return TakeAway(places);
+}
+
+std::vector<int> TMemberRows::Remove(std::string_view bytes) {
+    const auto found = FIndex.find(TName::Viewed(bytes));
+    if (found == FIndex.end())
+        return {};
+    const std::vector<TSlot> places = std::move(*found);
+    FIndex.erase(found);
+    return TakeAway(places);
+}
+
+// Marks the rows of the slots removed; their row numbers as they were
+// before, in falling order.
+std::vector<int> TMemberRows::TakeAway(const std::vector<TSlot>& places) {
     std::vector<int> rows;
-    std::vector<TSlot> places;
-    if (KeyOf(name)) {
-        const auto found = FIndex.find(TName::Viewed(FKey));
-        if (found == FIndex.end())
-            return rows;
-        places = std::move(*found);
-        FIndex.erase(found);
-    } else {
-        const auto found = FWideIndex.find(name);
-        if (found == FWideIndex.end())
-            return rows;
-        places = std::move(*found);
-        FWideIndex.erase(found);
-    }
     for (auto slot = places.rbegin(); slot != places.rend(); ++slot) {
         rows.push_back(RowOf(*slot));
         FSlots[*slot].Live = false;

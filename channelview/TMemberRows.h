@@ -28,6 +28,9 @@ public:
     int Count() const { return FLive; }
     void Clear();
     void Append(TRow row);
+    // The same for a name given as its Windows-1252 bytes, which row.Name
+    // shows: the index takes the bytes as they are.
+    void Append(TRow row, std::string_view bytes);
     // The slots of the rows with that name, in row order; none for a name
     // that is not in the list.
     const std::vector<TSlot>& Find(const QString& name) const;
@@ -36,6 +39,8 @@ public:
     // Takes every row of that name away and returns their row numbers as they
     // were before the call, in falling order.
     std::vector<int> Remove(const QString& name);
+    // The same for a name given as its Windows-1252 bytes, without decoding.
+    std::vector<int> Remove(std::string_view bytes);
 
     TRow& At(TSlot slot) { return FSlots[slot].Row; }
     const TRow& At(TSlot slot) const { return FSlots[slot].Row; }
@@ -85,6 +90,8 @@ private:
     // The name's bytes in FKey; false for a name with a character outside
     // the code page.
     bool KeyOf(const QString& name) const;
+    void AddSlot(TRow row);
+    std::vector<int> TakeAway(const std::vector<TSlot>& places);
     void Sweep();
     int CountBefore(std::size_t end) const; // live rows in slots [0, end)
 

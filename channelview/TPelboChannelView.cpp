@@ -1,6 +1,7 @@
 #include "TPelboChannelView.h"
 
 #include "TImageList.h"
+#include "TextCodec.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -134,18 +135,41 @@ void TPelboChannelView::NewChannel(const QString& channel) {
 }
 
 void TPelboChannelView::AddUser(const QString& name, const QString& clientTag) {
-    TMemberRows::TRow row{name};
+    AddRow({name}, clientTag, nullptr);
+}
+
+void TPelboChannelView::AddUser(std::string_view name, std::string_view clientTag) {
+    if (HasImages) {
+        FTag.resize(0);
+        TextCodec::AppendFromBytes(FTag, clientTag);
+    }
+    AddRow({TextCodec::FromBytes(name)}, FTag, &name);
+}
+
+// A row for a member, indexed by its name's bytes where they are given.
+void TPelboChannelView::AddRow(TMemberRows::TRow row, const QString& clientTag,
+                               const std::string_view* bytes) {
     if (HasImages) {
         // Only plain icon names are client tags: a new member is never idle.
         row.Image = FTagImage.value(clientTag, 0);
         row.Stamp = CurrentStamp();
     }
-    FRows.Append(std::move(row));
+    if (bytes)
+        FRows.Append(std::move(row), *bytes);
+    else
+        FRows.Append(std::move(row));
     ListView->RowsAppended();
 }
 
 void TPelboChannelView::RemoveUser(const QString& name) {
-    const std::vector<int> removed = FRows.Remove(name);
+    RowsRemoved(FRows.Remove(name));
+}
+
+void TPelboChannelView::RemoveUser(std::string_view name) {
+    RowsRemoved(FRows.Remove(name));
+}
+
+void TPelboChannelView::RowsRemoved(const std::vector<int>& removed) {
     if (!removed.empty())
         ListView->RowsRemoved(removed);
 }

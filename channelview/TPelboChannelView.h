@@ -60,8 +60,11 @@ public:
     void AddUser(const QString& name, const QString& clientTag);
     void RemoveUser(const QString& name);
     void TouchUser(const QString& name);
-    // The same for a name given as its Windows-1252 bytes (as the server
-    // sent it), without decoding it.
+    // The same for a name and a client tag given as their Windows-1252
+    // bytes (as the server sent them): the index of names takes the bytes
+    // as they are, and only the row's caption is decoded.
+    void AddUser(std::string_view name, std::string_view clientTag);
+    void RemoveUser(std::string_view name);
     void TouchUser(std::string_view name);
     QString GetSelectedUser() const;
 
@@ -79,6 +82,8 @@ public:
 
 private:
     void DoSelectItem();
+    void AddRow(TMemberRows::TRow row, const QString& clientTag, const std::string_view* bytes);
+    void RowsRemoved(const std::vector<int>& removed);
     void Touch(const std::vector<TMemberRows::TSlot>& places);
     int CurrentStamp() const;
     int ReadStamp() const;
@@ -103,4 +108,5 @@ private:
     std::vector<int> FIdleVariant;  // per image: its "_timeout" image, or -1
     std::vector<int> FPlainVariant; // per "_timeout" image: its plain image, or -1
     QHash<QString, int> FTagImage;  // plain icon name to image index
+    QString FTag;                   // a client tag decoded, kept for its buffer
 };

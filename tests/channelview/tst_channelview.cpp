@@ -150,6 +150,13 @@ private slots:
         QFETCH(int, image);
         Now = QTime(10, 59, 50, 999);
         View->AddUser(QStringLiteral("Someone"), tag);
+        // As the server's lines give them: name and tag as their bytes.
+        const std::string tagBytes = tag.toStdString();
+        View->AddUser(std::string_view("J\xFCrgen"), std::string_view(tagBytes));
+        QCOMPARE(Rows(), 2);
+        QCOMPARE(Caption(1), QStringLiteral("J\u00FCrgen"));
+        QCOMPARE(View->ImageIndex(1), image);
+        View->RemoveUser(std::string_view("J\xFCrgen"));
         QCOMPARE(Rows(), 1);
         QCOMPARE(Caption(0), QStringLiteral("Someone"));
         QCOMPARE(View->ImageIndex(0), image);
@@ -492,21 +499,29 @@ private slots:
             const QString& name = names[static_cast<qsizetype>(random() % names.size())];
             Now = QTime(0, 0).addSecs(++seconds);
             const int stamp = seconds;
+            // Names from the wire come, go and are touched by their bytes.
+            const std::optional<std::string> bytes = WireBytes(name);
+            const bool byBytes = bytes && step % 2;
             switch (random() % 7) {
             case 0:
             case 1:
             case 2:
-                View->AddUser(name, QStringLiteral("[STAR]"));
+                if (byBytes)
+                    View->AddUser(std::string_view(*bytes), std::string_view("[STAR]"));
+                else
+                    View->AddUser(name, QStringLiteral("[STAR]"));
                 expected.push_back({name, 10, stamp});
                 break;
             case 3:
             case 4:
-                View->RemoveUser(name);
+                if (byBytes)
+                    View->RemoveUser(std::string_view(*bytes));
+                else
+                    View->RemoveUser(name);
                 std::erase_if(expected, [&](const TMember& m) { return m.Name == name; });
                 break;
             case 5:
-                // Names from the wire are touched by their bytes.
-                if (const std::optional<std::string> bytes = WireBytes(name); bytes && step % 2)
+                if (byBytes)
                     View->TouchUser(std::string_view(*bytes));
                 else
                     View->TouchUser(name);
