@@ -257,7 +257,7 @@ private:
     void SaveInPlace(const QString& fileName);
     static bool FlushToDisk(QFileDevice& file);
     static int SaveErrorNumber(const QString& fileName);
-    QString StampText(int second);
+    static std::function<QString(int)> LocaleStampText();
     int LineStamp(const TData* data) const;
     void LineWritten();
     bool StampsLines() const;
@@ -267,7 +267,6 @@ private:
     // then followed through the box's toggled signal (within a round only a
     // handler that runs an event loop lets the box change).
     bool FRoundStamps = true;
-    QString FTimeFormat; // the locale's long time format, without a time zone
 };
 
 // The one window: the one created last, until it is destroyed.

@@ -80,13 +80,16 @@ void TFormMain::AddLine(const QString& text, const QString& category) {
     AddChatLine(text, category, nullptr);
 }
 
-// A stamp as the log shows it: the second in the locale's long time format.
-QString TFormMain::StampText(int second) {
-    if (FTimeFormat.isEmpty())
-        FTimeFormat = LongTimeFormat();
-    return QLatin1Char('[') +
-           QLocale().toString(QTime::fromMSecsSinceStartOfDay(second * 1000), FTimeFormat) +
-           QStringLiteral("]  ");
+// How the log shows a stamp: the second in the locale's long time format,
+// which is looked up when the first stamp is shown.
+std::function<QString(int)> TFormMain::LocaleStampText() {
+    return [format = QString()](int second) mutable {
+        if (format.isEmpty())
+            format = LongTimeFormat();
+        return QLatin1Char('[') +
+               QLocale().toString(QTime::fromMSecsSinceStartOfDay(second * 1000), format) +
+               QStringLiteral("]  ");
+    };
 }
 
 void TFormMain::AddChatLine(const QString& text, const QString& category,

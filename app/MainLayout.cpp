@@ -197,7 +197,7 @@ void TFormMain::CreateControls() {
     RichEditChat->setObjectName(QStringLiteral("RichEditChat"));
     RichEditChat->setFrameShape(QFrame::NoFrame);
     RichEditChat->setFont(LayoutFont(11, true));
-    RichEditChat->SetStampText([this](int second) { return StampText(second); });
+    RichEditChat->SetStampText(LocaleStampText());
     RichEditChat->setFocusPolicy(Qt::StrongFocus);
     SetColors(RichEditChat, kSilver, kOlive);
     SetAlign(RichEditChat, TAlign::Client);
