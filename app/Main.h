@@ -235,6 +235,7 @@ protected:
 
 private:
     void CreateControls();     // MainLayout.cpp
+    void PlaceOnScreen();      // MainChrome.cpp
     QFileDialog* SaveDialog(); // MainLayout.cpp
     void WireControls();
     void ReleaseMembers();
