@@ -81,6 +81,9 @@ public:
     std::function<void(const QString& text, const QString& caption)> ShowMessage;
     // The save dialog's answer: a file name, or empty when cancelled; tests replace it.
     std::function<QString()> AskSaveFileName;
+    // A save in place keeps the old text up to this size in memory, a larger
+    // one in a file of the temporary folder; tests set their own.
+    qint64 SaveCopyInMemoryUpTo = qint64(64) << 20;
 
     // --- controls (MainLayout.cpp) -----------------------------------------
     TPanel* PanelStatusBar = nullptr;
@@ -235,6 +238,7 @@ protected:
 
 private:
     void CreateControls();     // MainLayout.cpp
+    void PlaceOnScreen();      // MainChrome.cpp
     QFileDialog* SaveDialog(); // MainLayout.cpp
     void WireControls();
     void ReleaseMembers();

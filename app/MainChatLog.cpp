@@ -3,6 +3,7 @@
 #include "ApplicationError.h"
 #include "LineColor.h"
 #include "TChatLogView.h"
+#include "TOldContent.h"
 #include "TPelboBnetClient.h"
 #include "TPelboChannelView.h"
 
@@ -322,40 +323,73 @@ bool TFormMain::WritesInPlace(const QString& fileName) {
            ::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
-// Writing over the old text leaves no old file to fall back on, so the room
-// for the new text is taken first: a full disk then fails before the old
-// text is touched.
+// Writing over the old text leaves no old file to fall back on. The room for
+// the new text is taken first, so that a full disk mostly fails before the
+// old text is touched; and a copy of the old text is kept until the new one
+// is complete, so that a write failing in the middle (a hole in the old
+// file, a copy-on-write file system, an input/output error) puts it back.
 void TFormMain::SaveInPlace(const QString& fileName) {
-    const auto fail = [&fileName] {
-        ApplicationError::Show(FileErrorText(SaveErrorNumber(fileName)));
-    };
-    // Opened by hand: Qt cuts a file opened for writing only.
+    const QByteArray path = QFile::encodeName(fileName);
+    // Opened by hand: Qt cuts a file opened for writing only. Reading too,
+    // where the user may, so that the old text can be copied.
     errno = 0;
-    const int handle = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CLOEXEC);
+    int handle = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (handle < 0 && errno == EACCES) {
+        errno = 0;
+        handle = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+    }
     QFile file;
-    if (handle < 0 || !file.open(handle, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    // Unbuffered: the position then tells how far the file was written.
+    if (handle < 0 || !file.open(handle, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                                 QFileDevice::AutoCloseHandle)) {
         if (handle >= 0)
             ::close(handle);
-        fail();
+        ApplicationError::Show(FileErrorText(SaveErrorNumber(fileName)));
         return;
     }
+    TOldContent old;
+    const bool copied = old.Keep(handle, SaveCopyInMemoryUpTo);
+    const qint64 oldSize = file.size();
     qint64 size = 0;
     ForEachLogPiece([&size](const std::string& piece) {
         size += qint64(piece.size());
         return true;
     });
-    if (size > file.size()) {
+    // How far the file may differ from the old one.
+    qint64 changed = 0;
+    bool written = true;
+    if (size > oldSize) {
         const int result = ::posix_fallocate(file.handle(), 0, size);
         // Some file systems cannot reserve; there the writes find out.
         if (result != 0 && result != EOPNOTSUPP && result != EINVAL) {
             errno = result;
-            fail();
-            return;
+            written = false;
         }
     }
-    errno = 0;
-    if (!WriteLogTo(file) || !file.resize(size) || !FlushToDisk(file))
-        fail();
+    if (written) {
+        errno = 0;
+        written = WriteLogTo(file);
+        changed = file.pos();
+    }
+    if (written) {
+        // Cutting off the rest of a longer old text changes that too.
+        changed = std::max(changed, oldSize);
+        written = file.resize(size) && FlushToDisk(file);
+    }
+    if (written)
+        return;
+    QString text = FileErrorText(SaveErrorNumber(fileName));
+    // Also where nothing was written: the reservation may have grown the file.
+    if (!old.PutBack(file.handle(), changed)) {
+        const QString copy = copied ? old.LeaveCopy() : QString();
+        text += copy.isEmpty()
+                    ? QStringLiteral("\n\nDie Datei ist jetzt womöglich unvollständig, und ihr "
+                                     "alter Inhalt ließ sich nicht erhalten.")
+                    : QStringLiteral("\n\nDie Datei ist jetzt womöglich unvollständig. Ihr alter "
+                                     "Inhalt liegt in %1.")
+                          .arg(copy);
+    }
+    ApplicationError::Show(text);
 }
 #endif
 

@@ -2,6 +2,7 @@
 #include "PelboVersion.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
 #include <algorithm>
 
@@ -11,6 +12,23 @@ namespace {
 constexpr int kMinWindowWidth = 400;
 constexpr int kMinWindowHeight = 300;
 
+// The window's place and size as designed, on an ordinary desktop.
+constexpr QRect kDesignedGeometry(570, 164, 688, 505);
+
+// Where the window opens within a screen's free area: as designed where the
+// area holds that, otherwise moved and, as far as needed, shrunk into it
+// (a scaled display, a small panel).
+QRect StartGeometryIn(const QRect& available) {
+    if (available.contains(kDesignedGeometry))
+        return kDesignedGeometry;
+    QRect placed(kDesignedGeometry.topLeft(), kDesignedGeometry.size().boundedTo(available.size()));
+    placed.moveLeft(std::clamp(placed.left(), available.left(),
+                               available.left() + available.width() - placed.width()));
+    placed.moveTop(std::clamp(placed.top(), available.top(),
+                              available.top() + available.height() - placed.height()));
+    return placed;
+}
+
 // Wayland lets no window place itself: there the compositor moves and
 // sizes the window, from the press on (false where it declines).
 bool CompositorPlacesWindows() {
@@ -18,6 +36,19 @@ bool CompositorPlacesWindows() {
 }
 
 } // namespace
+
+// Opens the window as designed where the screen's free area holds it, and
+// within that area otherwise. The window system keeps the lower limit too
+// (a window manager's own resize, a tool that sizes windows), but never one
+// larger than the screen.
+void TFormMain::PlaceOnScreen() {
+    QScreen* screen = QGuiApplication::screenAt(kDesignedGeometry.topLeft());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : kDesignedGeometry;
+    setMinimumSize(QSize(kMinWindowWidth, kMinWindowHeight).boundedTo(available.size()));
+    setGeometry(StartGeometryIn(available));
+}
 
 // Title-bar drag. DragX, DragY are the window's edge plus the pointer inside
 // the title bar: they differ from the pointer's screen position by a fixed
@@ -57,12 +88,10 @@ void TFormMain::PanelResizeMouseDown(QObject*, Qt::MouseButton button, Qt::Keybo
                                      int y) {
     if (button != Qt::LeftButton)
         return;
-    if (CompositorPlacesWindows() && windowHandle()) {
-        // The compositor keeps the lower limit as the window's minimum size.
-        setMinimumSize(kMinWindowWidth, kMinWindowHeight);
-        if (windowHandle()->startSystemResize(Qt::RightEdge | Qt::BottomEdge))
-            return;
-    }
+    // The compositor keeps the lower limit as the window's minimum size.
+    if (CompositorPlacesWindows() && windowHandle() &&
+        windowHandle()->startSystemResize(Qt::RightEdge | Qt::BottomEdge))
+        return;
     ResizeX = x;
     ResizeY = y;
     Resizing = true;

@@ -139,9 +139,7 @@ void TFormMain::CreateControls() {
     windowPalette.setColor(QPalette::Window, kWhite);
     setPalette(windowPalette);
     SetClientFrame(this, 1);
-    // The grip is the only way to resize, and it keeps its own lower limit.
-    setMinimumSize(1, 1);
-    setGeometry(570, 164, 688, 505);
+    PlaceOnScreen();
 
     PanelStatusBar = NewPanel(this, "PanelStatusBar", kBlack, TAlign::Bottom, 686, 20);
     PanelStatusBar->setFont(LayoutFont(11));

@@ -5,6 +5,7 @@
 #else
 #include "TFileSettingsStore.h"
 #endif
+#include "TSettingsError.h"
 
 #include <cstdint>
 
@@ -46,6 +47,21 @@ private:
 void LoadOptions(TSettingsStore& store, TOptionsControls& controls,
                  std::string_view defaultServer) {
     TOpenKey key(store);
+    // A value that a damaged file lost would get its default, and a lost
+    // server would send the login to the public one. Nothing is written or
+    // filled; the failure names the first value the file lacks (or the
+    // first of all), and "speichern" replaces the file, keeping it aside.
+    if (store.KeyDamaged()) {
+        std::string_view lacking = kTimestamp;
+        for (const std::string_view name :
+             {kTimestamp, kJoinLeave, kAccount, kPassword, kServer, kChannel}) {
+            if (!store.ValueExists(name)) {
+                lacking = name;
+                break;
+            }
+        }
+        throw TSettingsError(TSettingsError::TKind::CannotFetch, std::string(lacking));
+    }
     if (!store.ValueExists(kTimestamp))
         store.WriteBool(kTimestamp, true);
     if (!store.ValueExists(kJoinLeave))

@@ -23,7 +23,8 @@ inline constexpr std::string_view kChannel = "options.bnet.channel";
 inline constexpr std::string_view kDefaultChannel = "Public Chat";
 
 // Writes the defaults of missing values, then fills the controls from the
-// six values, each control as soon as its value is read.
+// six values, each control as soon as its value is read. A damaged store
+// (TSettingsStore::KeyDamaged) fails with CannotFetch before either.
 void LoadOptions(TSettingsStore& store, TOptionsControls& controls, std::string_view defaultServer);
 // Writes all six controls, also when empty.
 void SaveOptions(TSettingsStore& store, const TOptionsControls& controls);

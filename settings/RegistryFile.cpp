@@ -218,6 +218,12 @@ struct TParser {
         std::string_view line;
         bool headerSeen = false;
         while (NextLine(line)) {
+            // A text file holds no zero byte: where one stands, something
+            // was lost or overwritten, and nothing on that line is trusted.
+            if (line.find('\0') != std::string_view::npos) {
+                Skip();
+                continue;
+            }
             line = TrimLeft(line);
             const std::string_view trimmed = TrimRight(line);
             if (trimmed.empty() || trimmed.front() == ';')

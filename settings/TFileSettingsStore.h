@@ -30,6 +30,8 @@ public:
     void OpenKey(std::string_view path) override;
     bool ValueExists(std::string_view name) override;
     void CloseKey() override;
+    // The file could be read but not fully understood.
+    bool KeyDamaged() override { return FOpen && FDocument.Damaged; }
 
 protected:
     std::optional<TRegistryValue> QueryValue(std::string_view name) override;

@@ -30,6 +30,9 @@ public:
     virtual void OpenKey(std::string_view path) = 0;
     virtual bool ValueExists(std::string_view name) = 0;
     virtual void CloseKey() = 0;
+    // The open key could not be read in full: any of its values may be
+    // missing or wrong.
+    virtual bool KeyDamaged() { return false; }
 
     // Any non-zero REG_DWORD is true. Other types fail with InvalidType when
     // their data fits in 4 bytes, with CannotFetch when longer; a missing

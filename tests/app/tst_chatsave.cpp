@@ -128,10 +128,23 @@ void TestChatSave::fullDisk_data() {
     QTest::addColumn<bool>("replace");
     QTest::addColumn<bool>("inPlace"); // in a folder the user may not write to
     QTest::addColumn<int>("lines");
-    QTest::newRow("a short log over an old file") << true << false << 1;
-    QTest::newRow("a short log as a new file") << false << false << 1;
-    QTest::newRow("a long log over an old file") << true << false << 1000;
-    QTest::newRow("a long log written in place") << true << true << 1000;
+    // The old file is 16 KiB long, a hole after its text: writing in place
+    // needs new room past the first 4 KiB, and fails there.
+    QTest::addColumn<bool>("hole");
+    QTest::addColumn<bool>("readable");     // by the user, so that it can be copied
+    QTest::addColumn<bool>("copyInMemory"); // else in a file of the temporary folder
+    QTest::addColumn<QString>("note");      // after the error, for a file left incomplete
+    const QString lost = QStringLiteral("\n\nDie Datei ist jetzt womöglich unvollständig, und ihr "
+                                        "alter Inhalt ließ sich nicht erhalten.");
+    // clang-format off
+    QTest::newRow("a short log over an old file") << true << false << 1 << false << true << true << "";
+    QTest::newRow("a short log as a new file") << false << false << 1 << false << true << true << "";
+    QTest::newRow("a long log over an old file") << true << false << 1000 << false << true << true << "";
+    QTest::newRow("a long log written in place") << true << true << 1000 << false << true << true << "";
+    QTest::newRow("in place, failing in the middle: put back from memory") << true << true << 250 << true << true << true << "";
+    QTest::newRow("in place, failing in the middle: put back from a copy file") << true << true << 250 << true << true << false << "";
+    QTest::newRow("in place, failing in the middle of a file the user may not read") << true << true << 250 << true << false << true << lost;
+    // clang-format on
 }
 
 // On a small file system that the full-disk test step mounts (as root) and
@@ -140,17 +153,40 @@ void TestChatSave::fullDisk() {
     QFETCH(bool, replace);
     QFETCH(bool, inPlace);
     QFETCH(int, lines);
+    QFETCH(bool, hole);
+    QFETCH(bool, readable);
+    QFETCH(bool, copyInMemory);
+    QFETCH(QString, note);
     const QString disk = qEnvironmentVariable("PELBO_FULL_DISK_DIR");
     QFile::setPermissions(disk, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDir(disk).removeRecursively();
     QVERIFY(QDir().mkpath(disk));
+    // The copy file's folder: on the same small file system, with room for
+    // the copy kept until the save starts.
+    const QString copies = disk + QStringLiteral("-copies");
+    QDir(copies).removeRecursively();
+    QVERIFY(QDir().mkpath(copies));
+    QVERIFY(QFile::setPermissions(copies, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadGroup | QFile::WriteGroup |
+                                              QFile::ExeGroup | QFile::ReadOther |
+                                              QFile::WriteOther | QFile::ExeOther));
     const QString path = QDir(disk).filePath(QStringLiteral("chat.txt"));
-    const QByteArray old("the good old file\r\n");
+    QByteArray old("the good old file\r\n");
     if (replace)
         QVERIFY(WriteAll(path, old));
+    if (hole) {
+        QVERIFY(QFile::resize(path, 16384));
+        old.resize(16384, '\0');
+    }
+    const QString room = QDir(copies).filePath(QStringLiteral("room"));
+    if (!copyInMemory)
+        QVERIFY(WriteAll(room, QByteArray(16384, 'r')));
     QVERIFY(Fill(disk));
+    QVERIFY(copyInMemory || QFile::remove(room));
     if (inPlace) {
         QVERIFY(GiveToUser(path));
+        QVERIFY(QFile::setPermissions(path, readable ? QFile::ReadOwner | QFile::WriteOwner
+                                                     : QFile::WriteOwner));
         QVERIFY(QFile::setPermissions(disk, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
                                                 QFile::ExeGroup | QFile::ReadOther |
                                                 QFile::ExeOther));
@@ -161,18 +197,33 @@ void TestChatSave::fullDisk() {
     for (int i = 0; i < lines; ++i)
         f.Form->AddInfoLine(QStringLiteral("eine Zeile von vierzig Zeichen Länge ...."));
     f.Form->AskSaveFileName = [&] { return path; };
+    if (!copyInMemory)
+        f.Form->SaveCopyInMemoryUpTo = 0;
+    const QByteArray formerTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(copies));
     if (inPlace) {
         const TUserRights user;
         f.Form->ButtonChatSaveClick();
     } else {
         f.Form->ButtonChatSaveClick();
     }
+    if (formerTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", formerTemp);
     QFile::setPermissions(disk, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(f.Errors, QStringList{"Zu wenig Speicherplatz"});
-    QCOMPARE(ReadAll(path), replace ? old : QByteArray("<missing>"));
+    QCOMPARE(f.Errors, QStringList{QStringLiteral("Zu wenig Speicherplatz") + note});
+    const QByteArray now = ReadAll(path);
+    if (note.isEmpty())
+        QCOMPARE(now, replace ? old : QByteArray("<missing>"));
+    else
+        QVERIFY(now != old);
     QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden),
              replace ? (QStringList{"chat.txt", "filler"}) : QStringList{"filler"});
+    // A copy of the old text is not left behind.
+    QCOMPARE(QDir(copies).entryList(QDir::Files | QDir::Hidden), QStringList());
     QDir(disk).removeRecursively();
+    QDir(copies).removeRecursively();
 }
 
 QTEST_MAIN(TestChatSave)

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -30,6 +31,7 @@ private slots:
     void gripKeepsTheLowerLimit();
     void gripHasNoUpperLimit();
     void gripWithRealMouse();
+    void windowSystemKeepsTheLowerLimit();
     void eachWindowMovesItself();
     void statusTextsRotate();
 };
@@ -192,6 +194,21 @@ void TestChrome::gripWithRealMouse() {
     QTRY_COMPARE(form.size(), QSize(498, 520));
     QTest::mouseRelease(form.PanelResize, Qt::LeftButton, {}, QPoint(10, 10));
     QVERIFY(!form.Resizing);
+}
+
+// The window system is told the lower limit too, so that neither it nor a
+// program that sizes windows can make the window smaller than the grip can.
+void TestChrome::windowSystemKeepsTheLowerLimit() {
+    TFormHarness f;
+    TFormMain& form = *f.Form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.windowHandle()->minimumSize(), QSize(400, 300));
+    form.resize(1, 1);
+    QCOMPARE(form.size(), QSize(400, 300));
+    // The grip still leaves 400 x 300.
+    form.PanelResizeMouseDown(form.PanelResize, Qt::LeftButton, {}, 10, 10);
+    form.PanelResizeMouseMove(form.PanelResize, {}, 30, -5);
+    QCOMPARE(form.size(), QSize(420, 300));
 }
 
 // Tests make several windows: the title bar and the grip move and size their

@@ -3,6 +3,7 @@
 #include "TOptionsControls.h"
 
 #include <string>
+#include <tuple>
 #include <utility>
 
 // The six controls of the options panel as plain fields, for the tests of
@@ -17,6 +18,12 @@ struct TPlainControls : TOptionsControls {
                    std::string server, std::string channel)
         : Time(time), JoinLeave(joinLeave), Account(std::move(account)),
           Password(std::move(password)), Server(std::move(server)), Channel(std::move(channel)) {}
+
+    bool operator==(const TPlainControls& other) const {
+        return std::tie(Time, JoinLeave, Account, Password, Server, Channel) ==
+               std::tie(other.Time, other.JoinLeave, other.Account, other.Password, other.Server,
+                        other.Channel);
+    }
 
     bool CheckTime() const override { return Time; }
     void SetCheckTime(bool checked) override { Time = checked; }

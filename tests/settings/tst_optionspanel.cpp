@@ -7,6 +7,7 @@
 #include "Options.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,6 +33,7 @@ private slots:
     void storedLineBreaksStayOut();
     void longValuesKeepTheirLength();
     void aStoreFailureShowsTheErrorBoxAndGoesOn();
+    void aDamagedFileLoadsNothing();
 
 private:
     QLineEdit* Edit(const QString& name) const { return Form->findChild<QLineEdit*>(name); }
@@ -238,6 +240,34 @@ void TestOptionsPanel::aStoreFailureShowsTheErrorBoxAndGoesOn() {
         Window->Errors,
         QStringList(2, QStringLiteral("Konnte Daten für 'options.chat.timestamp' nicht setzen")));
     QCOMPARE(Form->EditAccount->text(), QStringLiteral("kept"));
+}
+
+// A zero byte at the end of the line before the server's: "laden" says so
+// and leaves every field as it was, the server above all.
+void TestOptionsPanel::aDamagedFileLoadsNothing() {
+    const QString path = Config->filePath(QStringLiteral("Pelbo/settings.reg"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("Windows Registry Editor Version 5.00\r\n\r\n"
+                          "[HKEY_CURRENT_USER\\Software\\BRIMLOW\\Pelbo]\r\n"
+                          "\"options.chat.timestamp\"=dword:00000000\r\n"
+                          "\"options.chat.joinleave\"=dword:00000000\r\n"
+                          "\"options.bnet.account\"=\"Jumbo\"\r\n"
+                          "\"options.bnet.password\"=\"\"\r\n") +
+               QByteArray(1, '\0') +
+               "\"options.bnet.server\"=\"my.example\"\r\n"
+               "\"options.bnet.channel\"=\"Clan\"\r\n");
+    file.close();
+    Form->EditServer->setText(QStringLiteral("typed.example"));
+
+    QTest::mouseClick(Form->ButtonOptionsLoad, Qt::LeftButton);
+    QCOMPARE(Window->Errors,
+             QStringList{QStringLiteral("Konnte Daten für 'options.bnet.server' nicht holen")});
+    QCOMPARE(Form->EditServer->text(), QStringLiteral("typed.example"));
+    QCOMPARE(Form->EditAccount->text(), QString());
+    QCOMPARE(Form->EditChannel->text(), QStringLiteral("Public Chat"));
+    QVERIFY(Form->CheckTime->isChecked());
 }
 
 QTEST_MAIN(TestOptionsPanel)

@@ -55,6 +55,32 @@ template <class TAction> QString FailureOf(TAction&& action) {
     return {};
 }
 
+// A registry export of the one key, with these value lines.
+QByteArray KeyFile(const QByteArray& values) {
+    return "Windows Registry Editor Version 5.00\r\n\r\n[" + QByteArray(kKey.c_str()) + "]\r\n" +
+           values;
+}
+
+// "laden" from a damaged file: its failure, and whether the controls and
+// the file kept what they held.
+struct TDamagedLoad {
+    QString Failure;
+    bool ControlsKept = false;
+    bool FileKept = false;
+};
+
+TDamagedLoad LoadFrom(const QString& path, const QByteArray& file) {
+    WriteFile(path, file);
+    TPlainControls controls(false, false, "typed", "", "my.example", "Op");
+    const TPlainControls before = controls;
+    TFileSettingsStore store(path.toStdString());
+    TDamagedLoad load;
+    load.Failure = FailureOf([&] { Settings::LoadOptions(store, controls, "europe.battle.net"); });
+    load.ControlsKept = controls == before;
+    load.FileKept = ReadFile(path) == file;
+    return load;
+}
+
 const TRegistryValue* Value(TRegistryDocument& document, const std::string& name) {
     TRegistryKey* key = document.Find(kKey);
     return key ? key->Find(name) : nullptr;
@@ -79,6 +105,8 @@ private slots:
     void fileAndNewFoldersAreTheOwnersOnly();
     void aFailedWriteKeepsTheOldFile();
     void aDamagedFileIsKeptAsideBeforeItIsReplaced();
+    void aZeroByteNeverTurnsIntoAnotherServer_data();
+    void aZeroByteNeverTurnsIntoAnotherServer();
     void aFileThatCannotBeReadIsLeftAlone_data();
     void aFileThatCannotBeReadIsLeftAlone();
 
@@ -171,6 +199,7 @@ void TestSettingsFile::flagsWhatItCannotKeep_data() {
     QTest::newRow("delete a value") << QByteArray("\"x\"=-\n");
     QTest::newRow("delete a key") << QByteArray("[-HKEY_CURRENT_USER\\Software]\n");
     QTest::newRow("continuation at the end") << QByteArray("\"x\"=hex:01,\\");
+    QTest::newRow("a zero byte") << QByteArray("\"x\"=\"2\"\0\r\n", 10);
     // clang-format on
 }
 
@@ -309,26 +338,61 @@ void TestSettingsFile::aFailedWriteKeepsTheOldFile() {
 }
 
 void TestSettingsFile::aDamagedFileIsKeptAsideBeforeItIsReplaced() {
-    const QByteArray damaged = "Windows Registry Editor Version 5.00\r\n\r\n[" +
-                               QByteArray(kKey.c_str()) +
-                               "]\r\n\"options.bnet.account\"=\"Jumbo\"\r\n"
-                               "\"options.bnet.server\"=\"half a line\r\n";
-    WriteFile(FilePath(), damaged);
-    TPlainControls controls;
+    const QByteArray damaged = KeyFile("\"options.bnet.account\"=\"Jumbo\"\r\n"
+                                       "\"options.bnet.server\"=\"half a line\r\n");
+    // "laden" neither takes what it could read nor fills in defaults.
+    const TDamagedLoad load = LoadFrom(FilePath(), damaged);
+    QCOMPARE(load.Failure, QStringLiteral("Konnte Daten für 'options.chat.timestamp' nicht holen"));
+    QVERIFY(load.ControlsKept);
+    QVERIFY(load.FileKept);
+    QVERIFY(!QFile::exists(FilePath() + ".damaged"));
+
+    // "speichern" keeps it aside before it replaces it.
+    TPlainControls controls(false, false, "typed", "", "my.example", "Op");
+    const TPlainControls before = controls;
     TFileSettingsStore store(FilePath().toStdString());
-    Settings::LoadOptions(store, controls, "europe.battle.net");
-    // What could be read is used; the rest came from the defaults.
-    QCOMPARE(controls.Account, "Jumbo"s);
-    QCOMPARE(controls.Server, "europe.battle.net"s);
+    Settings::SaveOptions(store, controls);
     QCOMPARE(ReadFile(FilePath() + ".damaged"), damaged);
     QCOMPARE(Mode(FilePath() + ".damaged"), 0600u);
     QVERIFY(!RegistryFile::Parse(Bytes(ReadFile(FilePath()))).Damaged);
+    Settings::LoadOptions(store, controls, "europe.battle.net");
+    QVERIFY(controls == before);
 
     // A second damaged file does not replace the first copy.
     WriteFile(FilePath(), damaged + "junk\r\n");
     Settings::SaveOptions(store, controls);
     QCOMPARE(ReadFile(FilePath() + ".damaged"), damaged);
     QCOMPARE(ReadFile(FilePath() + ".damaged.1"), damaged + "junk\r\n");
+}
+
+void TestSettingsFile::aZeroByteNeverTurnsIntoAnotherServer_data() {
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QByteArray>("server");
+    QTest::addColumn<QString>("lacking");
+    const QByteArray zero("\0", 1);
+    // clang-format off
+    QTest::newRow("after the line break before") << "\"pw\"\r\n" + zero << QByteArray("\"my.example\"") << "options.bnet.server";
+    QTest::newRow("before the line break") << "\"pw\"" + zero + "\r\n" << QByteArray("\"my.example\"") << "options.bnet.password";
+    QTest::newRow("inside the server") << QByteArray("\"pw\"\r\n") << "\"my" + zero + ".example\"" << "options.bnet.server";
+    // clang-format on
+}
+
+// A zero byte where a file was cut or overwritten: the value it stands in
+// is lost, and "laden" must not put a default (a public server) in its place.
+void TestSettingsFile::aZeroByteNeverTurnsIntoAnotherServer() {
+    QFETCH(QByteArray, password);
+    QFETCH(QByteArray, server);
+    QFETCH(QString, lacking);
+    const QByteArray file = KeyFile("\"options.chat.timestamp\"=dword:00000001\r\n"
+                                    "\"options.chat.joinleave\"=dword:00000001\r\n"
+                                    "\"options.bnet.account\"=\"Jumbo\"\r\n"
+                                    "\"options.bnet.password\"=" +
+                                    password + "\"options.bnet.server\"=" + server +
+                                    "\r\n\"options.bnet.channel\"=\"Clan\"\r\n");
+    const TDamagedLoad load = LoadFrom(FilePath(), file);
+    QCOMPARE(load.Failure, QStringLiteral("Konnte Daten für '%1' nicht holen").arg(lacking));
+    QVERIFY(load.ControlsKept);
+    QVERIFY(load.FileKept);
 }
 
 void TestSettingsFile::aFileThatCannotBeReadIsLeftAlone_data() {

@@ -29,6 +29,7 @@ private slots:
     void dragFollowsABurst_data();
     void dragFollowsABurst();
     void gripFollowsABurst();
+    void windowManagersAreToldTheLowerLimit();
 };
 
 void TestChromeX11::dragFollowsABurst_data() {
@@ -87,6 +88,21 @@ void TestChromeX11::gripFollowsABurst() {
     QTRY_VERIFY(!form.Resizing);
     QTest::qWait(100);
     QCOMPARE(form.geometry(), QRect(start.topLeft(), QSize(400, 300)));
+}
+
+// What a window manager (or xdotool windowsize) reads before it sizes the
+// window: its size hints.
+void TestChromeX11::windowManagersAreToldTheLowerLimit() {
+    TFormHarness f;
+    TFormMain& form = *f.Form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(form.winId()),
+                                          QStringLiteral("WM_NORMAL_HINTS")});
+    QVERIFY(xprop.waitForFinished(10000));
+    const QString hints = QString::fromLatin1(xprop.readAllStandardOutput());
+    QVERIFY2(hints.contains(QStringLiteral("program specified minimum size: 400 by 300")),
+             qPrintable(hints));
 }
 
 PELBO_X11_TEST_MAIN(TestChromeX11)
