@@ -6,10 +6,6 @@ namespace Bnet {
 
 namespace {
 
-std::string_view Field(const TFields& fields, std::size_t index) {
-    return index < fields.size() ? fields[index] : std::string_view{};
-}
-
 // The text after "<keyword> <name> <flags> \"" and before the last
 // character, the flags taken as four characters.
 std::string_view CutText(std::string_view data, std::string_view keyword, std::string_view name) {
@@ -22,40 +18,12 @@ std::string_view CutText(std::string_view data, std::string_view keyword, std::s
 
 } // namespace
 
-std::string_view Keyword(const TFields& fields) {
-    return Field(fields, 0);
-}
-
-std::string_view UserName(const TFields& fields) {
-    return Field(fields, 1);
-}
-
-std::string_view UserFlags(const TFields& fields) {
-    return Field(fields, 2);
-}
-
-std::string_view ClientTag(const TFields& fields) {
-    return Field(fields, 3);
-}
-
 std::string_view TalkText(std::string_view data, const TFields& fields) {
     return CutText(data, "TALK", UserName(fields));
 }
 
 std::string_view WhisperText(std::string_view data, const TFields& fields) {
     return CutText(data, "WHISPER", UserName(fields));
-}
-
-std::string_view EmoteText(const TFields& fields) {
-    return Field(fields, 3);
-}
-
-std::string_view ChannelName(const TFields& fields) {
-    return Field(fields, 1);
-}
-
-std::string_view QuotedText(const TFields& fields) {
-    return Field(fields, 1);
 }
 
 } // namespace Bnet

@@ -10,12 +10,21 @@
 
 #include "TFields.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace Bnet {
 
+// A field by its place, empty where the line has none: for the layouts
+// below only.
+inline std::string_view FieldAt(const TFields& fields, std::size_t index) {
+    return index < fields.size() ? fields[index] : std::string_view{};
+}
+
 // Every message: its first field, the keyword ("TALK", "JOIN", ...).
-std::string_view Keyword(const TFields& fields);
+inline std::string_view Keyword(const TFields& fields) {
+    return FieldAt(fields, 0);
+}
 
 // 1001 <keyword> <name> <flags> <client tag>
 // 1002 JOIN <name> <flags> <client tag>
@@ -23,10 +32,16 @@ std::string_view Keyword(const TFields& fields);
 // 1004, 1010 WHISPER <name> <flags> "<text>"
 // 1005 TALK <name> <flags> "<text>"
 // 1023 EMOTE <name> <flags> "<text>"
-std::string_view UserName(const TFields& fields);
-std::string_view UserFlags(const TFields& fields);
+inline std::string_view UserName(const TFields& fields) {
+    return FieldAt(fields, 1);
+}
+inline std::string_view UserFlags(const TFields& fields) {
+    return FieldAt(fields, 2);
+}
 // 1001, 1002: the client the member uses.
-std::string_view ClientTag(const TFields& fields);
+inline std::string_view ClientTag(const TFields& fields) {
+    return FieldAt(fields, 3);
+}
 
 // 1005 TALK <name> <flags> "<text>": the text, inner double quotes and all.
 // It is cut by lengths alone: the data without "TALK <name> 0010 \"" and
@@ -36,12 +51,18 @@ std::string_view TalkText(std::string_view data, const TFields& fields);
 // 1004, 1010 WHISPER <name> <flags> "<text>": the same cut.
 std::string_view WhisperText(std::string_view data, const TFields& fields);
 // 1023 EMOTE <name> <flags> "<text>": the text, as the field rule gives it.
-std::string_view EmoteText(const TFields& fields);
+inline std::string_view EmoteText(const TFields& fields) {
+    return FieldAt(fields, 3);
+}
 
 // 1007 CHANNEL "<channel>"
-std::string_view ChannelName(const TFields& fields);
+inline std::string_view ChannelName(const TFields& fields) {
+    return FieldAt(fields, 1);
+}
 
 // 1018 INFO "<text>", 1019 ERROR "<text>"
-std::string_view QuotedText(const TFields& fields);
+inline std::string_view QuotedText(const TFields& fields) {
+    return FieldAt(fields, 1);
+}
 
 } // namespace Bnet
