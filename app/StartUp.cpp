@@ -50,4 +50,15 @@ void SetUpApplication(QApplication& application) {
     QApplication::setWindowIcon(ProgramIcon());
 }
 
+int Run(int& argc, char** argv, const std::function<void()>& beside) {
+    ChoosePlatform();
+    QApplication application(argc, argv);
+    SetUpApplication(application);
+    TFormMain window;
+    window.show();
+    if (beside)
+        beside();
+    return QApplication::exec();
+}
+
 } // namespace StartUp
