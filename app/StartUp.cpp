@@ -2,13 +2,53 @@
 
 #include "Main.h"
 #include "PelboVersion.h"
+#include "TImageList.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace StartUp {
+
+namespace {
+
+// Building the window takes heap for a moment (the system's font lists,
+// images decoded, layouts of the first texts) that the C library keeps
+// for later once it is freed. Once the first frame is on screen, what is
+// free goes back to the system.
+class TAfterFirstFrame : public QObject {
+public:
+    explicit TAfterFirstFrame(QWidget* window) : QObject(window) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // After the paint, once the frame has gone to the screen.
+            QTimer::singleShot(0, this, [this] {
+                ReleaseFreeHeap();
+                deleteLater();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void ReleaseFreeHeap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 QString PlatformFor(const QByteArray& chosen, const QByteArray& display) {
     if (!chosen.isEmpty() || display.isEmpty())
@@ -37,7 +77,7 @@ bool LoadGermanQtTexts(QApplication& application) {
 QIcon ProgramIcon() {
     QIcon icon;
     for (const int size : {16, 32, 48, 256})
-        icon.addFile(QStringLiteral(":/emblem/pelbo-%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(ReadPng(QStringLiteral(":/emblem/pelbo-%1.png").arg(size)));
     return icon;
 }
 
@@ -55,6 +95,7 @@ int Run(int& argc, char** argv, const std::function<void()>& beside) {
     QApplication application(argc, argv);
     SetUpApplication(application);
     TFormMain window;
+    new TAfterFirstFrame(&window);
     window.show();
     if (beside)
         beside();

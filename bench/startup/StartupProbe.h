@@ -38,7 +38,9 @@ protected:
     }
 
 private:
-    void Shown() {
+    // Kept a function of its own, so that a profile can be cut here:
+    // valgrind --tool=callgrind --dump-before='TStartupProbe::Shown*'
+    [[gnu::noinline]] void Shown() {
         FShownAt = ProcessFigures::Now();
         FStartCpu = ProcessFigures::Usage().CpuSeconds;
         QTimer::singleShot(FRestMs, this, [this] { Rest(); });

@@ -1,10 +1,12 @@
 // Pelbo's start and rest beside the floor of any Qt Widgets window (an
 // application object and one empty window of the same size), in one run:
-// the two programs start in turns, the order swapped every round, and the
+// the programs start in turns, the order rotated every round, and the
 // medians of their runs are compared. For each start:
 // - the time from the start of the process to its first frame on screen;
 // - the CPU (user and system) the process used until then;
 // - its resident memory at rest, 3 s after the first frame.
+// Beside them, for comparison, the bare window with one line of text: what
+// any window pays for text (the system's fonts read, a face loaded).
 //
 // Under Xvfb where it is installed (a server of its own, the programs on
 // xcb), else on the offscreen platform. Targets, each printed with its
@@ -129,11 +131,11 @@ struct TRun {
 };
 
 // Starts the program and reads its figures; false where it reported none.
-bool RunOnce(const std::string& program, std::vector<std::string> environment, TRun& run) {
+bool RunOnce(std::vector<std::string> args, std::vector<std::string> environment, TRun& run) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
         return false;
-    std::vector<std::string> args = {program};
+    const std::string program = args.front();
     std::vector<char*> argv = Pointers(args);
     std::vector<char*> envp = Pointers(environment);
     posix_spawn_file_actions_t actions;
@@ -181,8 +183,12 @@ template <class F> double MedianOf(const std::vector<TRun>& runs, F field) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const std::string folder = FolderOfSelf();
-    const std::string programs[2] = {folder + "bench_startup_bare", folder + "bench_startup_pelbo"};
-    const char* names[2] = {"bare Qt window", "Pelbo"};
+    constexpr int kKinds = 3;
+    const std::vector<std::string> programs[kKinds] = {
+        {folder + "bench_startup_bare"},
+        {folder + "bench_startup_bare", "3000", "text"},
+        {folder + "bench_startup_pelbo"}};
+    const char* names[kKinds] = {"bare Qt window", "  with a text", "Pelbo"};
 
     std::unique_ptr<TXvfb> xvfb;
     std::map<std::string, std::string> set = {{"QT_QPA_PLATFORM", "offscreen"}};
@@ -196,13 +202,13 @@ int main(int argc, char** argv) {
     std::printf("Platform: %s%s, %d rounds\n", set["QT_QPA_PLATFORM"].c_str(),
                 set.count("DISPLAY") ? (" on Xvfb " + set["DISPLAY"]).c_str() : "", rounds);
 
-    std::vector<TRun> runs[2];
+    std::vector<TRun> runs[kKinds];
     for (int round = 0; round < rounds; ++round) {
-        for (int turn = 0; turn < 2; ++turn) {
-            const int which = (round + turn) % 2;
+        for (int turn = 0; turn < kKinds; ++turn) {
+            const int which = (round + turn) % kKinds;
             TRun run;
             if (!RunOnce(programs[which], environment, run)) {
-                std::fprintf(stderr, "%s reported nothing\n", programs[which].c_str());
+                std::fprintf(stderr, "%s reported nothing\n", names[which]);
                 return 1;
             }
             std::printf("  round %d %-15s shown after %6.1f ms, CPU %6.1f ms, at rest %6.1f MB "
@@ -213,11 +219,11 @@ int main(int argc, char** argv) {
         }
     }
 
-    double shown[2];
-    double cpu[2];
-    double rest[2];
+    double shown[kKinds];
+    double cpu[kKinds];
+    double rest[kKinds];
     std::printf("\nMedians of %d starts each:\n", rounds);
-    for (int which = 0; which < 2; ++which) {
+    for (int which = 0; which < kKinds; ++which) {
         shown[which] = MedianOf(runs[which], [](const TRun& run) { return run.ShownMs; });
         cpu[which] = MedianOf(runs[which], [](const TRun& run) { return run.CpuMs; });
         rest[which] = MedianOf(runs[which], [](const TRun& run) { return run.RestMB; });
@@ -226,12 +232,22 @@ int main(int argc, char** argv) {
                     names[which], shown[which], cpu[which], rest[which],
                     MedianOf(runs[which], [](const TRun& run) { return run.AnonMB; }));
     }
+    constexpr int kBare = 0;
+    constexpr int kText = 1;
+    constexpr int kPelbo = 2;
     std::printf("\nTargets:\n");
-    Target("start to window shown, Pelbo / the bare window", shown[1] / shown[0], "x", 1.25,
-           shown[1] <= 1.25 * shown[0]);
-    Target("CPU of the start, Pelbo / the bare window", cpu[1] / cpu[0], "x", 1.25,
-           cpu[1] <= 1.25 * cpu[0]);
-    Target("resident memory at rest 3 s after, Pelbo - the bare window", rest[1] - rest[0], "MB", 4,
-           rest[1] - rest[0] <= 4);
+    Target("start to window shown, Pelbo / the bare window", shown[kPelbo] / shown[kBare], "x",
+           1.25, shown[kPelbo] <= 1.25 * shown[kBare]);
+    Target("CPU of the start, Pelbo / the bare window", cpu[kPelbo] / cpu[kBare], "x", 1.25,
+           cpu[kPelbo] <= 1.25 * cpu[kBare]);
+    Target("resident memory at rest 3 s after, Pelbo - the bare window", rest[kPelbo] - rest[kBare],
+           "MB", 4, rest[kPelbo] - rest[kBare] <= 4);
+    std::printf("Beside the window with a text:\n");
+    std::printf("  %-76s %10.3f x\n", "start to window shown, Pelbo / the window with a text",
+                shown[kPelbo] / shown[kText]);
+    std::printf("  %-76s %10.3f x\n", "CPU of the start, Pelbo / the window with a text",
+                cpu[kPelbo] / cpu[kText]);
+    std::printf("  %-76s %10.3f MB\n", "resident memory at rest, Pelbo - the window with a text",
+                rest[kPelbo] - rest[kText]);
     return 0;
 }
