@@ -18,6 +18,7 @@
 #include "../ProcessFigures.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -199,8 +200,11 @@ int main(int argc, char** argv) {
                    {"DISPLAY", ":" + std::to_string(xvfb->Display())}};
     }
     const std::vector<std::string> environment = Environment(set);
-    std::printf("Platform: %s%s, %d rounds\n", set["QT_QPA_PLATFORM"].c_str(),
-                set.count("DISPLAY") ? (" on Xvfb " + set["DISPLAY"]).c_str() : "", rounds);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+    std::printf("Platform: %s%s, %d cores, %d rounds\n", set["QT_QPA_PLATFORM"].c_str(),
+                set.count("DISPLAY") ? (" on Xvfb " + set["DISPLAY"]).c_str() : "", cores, rounds);
 
     std::vector<TRun> runs[kKinds];
     for (int round = 0; round < rounds; ++round) {
