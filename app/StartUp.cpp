@@ -18,6 +18,14 @@ namespace StartUp {
 
 namespace {
 
+// Gives the heap that is free back to the system, where the C library
+// keeps it.
+void ReleaseFreeHeap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 // Building the window takes heap for a moment (the system's font lists,
 // images decoded, layouts of the first texts) that the C library keeps
 // for later once it is freed. Once the first frame is on screen, what is
@@ -43,12 +51,6 @@ protected:
 };
 
 } // namespace
-
-void ReleaseFreeHeap() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
 
 QString PlatformFor(const QByteArray& chosen, const QByteArray& display) {
     if (!chosen.isEmpty() || display.isEmpty())

@@ -36,10 +36,6 @@ QIcon ProgramIcon();
 // desktop shows for the program.
 void SetUpApplication(QApplication& application);
 
-// Gives the heap that is free back to the system, where the C library
-// keeps it.
-void ReleaseFreeHeap();
-
 // The program: the application, its window, the message loop; the exit
 // code. beside runs once the window is shown, before the loop (a benchmark
 // watches the start through it).
