@@ -57,6 +57,13 @@ struct TFormSetUp {
 // log lines can be compared as they stand.
 inline const TFormSetUp kSessionSetUp{
     .Stamps = false, .FixedClock = false, .Locale = std::nullopt, .Activate = false};
+// The same against a real server: what is sent is paced by the real clock
+// too, as the server counts it.
+inline const TFormSetUp kLiveSetUp{.Stamps = false,
+                                   .FixedClock = false,
+                                   .Locale = std::nullopt,
+                                   .Activate = false,
+                                   .RealSendClock = true};
 
 // What the window logs in with, and how the gateway answers.
 struct TFormLogin {

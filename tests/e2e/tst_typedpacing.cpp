@@ -104,16 +104,13 @@ void TestTypedPacing::burstIsEchoedAsItGoesOut() {
 void TestTypedPacing::longLinesGoOutInPieces_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("chat") << "enter"
-                          << "";
-    QTest::newRow("whisper typed") << "enter:/w friend "
-                                   << "/w friend ";
-    QTest::newRow("whisper button") << "whisper"
-                                    << "/w friend ";
-    QTest::newRow("emote") << "enter:/me "
-                           << "/me ";
-    QTest::newRow("emote, long form") << "enter:/emote "
-                                      << "/emote ";
+    // clang-format off
+    QTest::newRow("chat") << "enter" << "";
+    QTest::newRow("whisper typed") << "enter:/w friend " << "/w friend ";
+    QTest::newRow("whisper button") << "whisper" << "/w friend ";
+    QTest::newRow("emote") << "enter:/me " << "/me ";
+    QTest::newRow("emote, long form") << "enter:/emote " << "/emote ";
+    // clang-format on
 }
 
 void TestTypedPacing::longLinesGoOutInPieces() {
