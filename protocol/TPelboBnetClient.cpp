@@ -179,7 +179,8 @@ void TPelboBnetClient::SendDue() {
         if (!line)
             break;
         SendText(Bnet::OutgoingLine(line->Text));
-        if (line->Typed)
+        // A send that failed has closed the connection: the line is lost with it.
+        if (line->Typed && Active())
             CollectFailure(failure, [&] { Raise(OnLineSent, this, std::string_view(line->Text)); });
     }
     // A connection closed meanwhile has dropped the rest and said so.
