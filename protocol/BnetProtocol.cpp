@@ -184,22 +184,24 @@ std::vector<std::string> CutTypedLine(std::string_view line) {
         return whole;
 
     std::vector<std::string> pieces;
-    const auto add = [&](std::string_view text) {
+    while (!rest.empty()) {
+        // Chat text that cannot be kept from beginning a piece with "/" (a
+        // run of slashes longer than a piece) gets a blank before it, so
+        // that it stays chat.
+        const std::string_view lead = chat && rest.front() == '/' ? " " : "";
+        const std::size_t fits = room - lead.size();
+        const std::size_t cut = rest.size() > fits ? CutPoint(rest, fits, chat) : rest.size();
+        const std::string_view text = rest.substr(0, cut);
+        rest.remove_prefix(cut);
         // A command's piece of blanks alone carries nothing: the server
         // drops the blanks of a whisper or emote text.
         if (!chat && text.find_first_not_of(' ') == std::string_view::npos)
-            return;
+            continue;
         std::string piece;
-        piece.reserve(prefix.size() + text.size());
-        piece.append(prefix).append(text);
+        piece.reserve(prefix.size() + lead.size() + text.size());
+        piece.append(prefix).append(lead).append(text);
         pieces.push_back(std::move(piece));
-    };
-    while (rest.size() > room) {
-        const std::size_t cut = CutPoint(rest, room, chat);
-        add(rest.substr(0, cut));
-        rest.remove_prefix(cut);
     }
-    add(rest);
     return pieces.empty() ? whole : pieces;
 }
 

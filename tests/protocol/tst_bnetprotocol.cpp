@@ -256,6 +256,7 @@ private slots:
         // A piece of chat text beginning with "/" would be a command.
         QTest::newRow("no piece begins with a slash") << a(150) + " /" + b(20) << V{a(150), " /" + b(20)};
         QTest::newRow("nor after a hard cut") << a(159) + "//" + b(5) << V{a(158), "a//" + b(5)};
+        QTest::newRow("a slash that must begin a piece gets a blank") << "a" + std::string(200, '/') << V{"a" + std::string(159, '/'), " " + std::string(41, '/')};
         QTest::newRow("whisper pieces keep the prefix") << "/w bob " + a(150) + " " + b(20) << V{"/w bob " + a(150) + " ", "/w bob " + b(20)};
         QTest::newRow("whisper pieces fit 160 with their prefix") << "/w bob " + a(200) << V{"/w bob " + a(153), "/w bob " + a(47)};
         QTest::newRow("whisper as typed: capitals, blanks") << "/W  Bob  " + a(200) << V{"/W  Bob  " + a(151), "/W  Bob  " + a(49)};
