@@ -63,7 +63,7 @@ void TFormMain::SendInput(const QString& text) {
 void TFormMain::HandleLineSent(TPelboBnetClient*, std::string_view line) {
     // Commands are the server's business; only chat text is echoed, and as
     // it went out: a character the code page lacks was sent as '?'.
-    if (line.empty() || line.front() != '/')
+    if (!line.starts_with('/'))
         AddLine(QStringLiteral("<") + TextCodec::FromBytes(Client->UniqueName) +
                     QStringLiteral("> ") + TextCodec::FromBytes(line),
                 QStringLiteral("TALK"));

@@ -120,6 +120,7 @@ private:
     void SendPaced(std::string text, bool typed);
     // Sends the waiting lines that fit now, and sets SendTimer for the next.
     void SendDue();
+    // The number of waiting lines the owner last heard of.
     std::size_t FReportedWaiting = 0;
     void SplitLines(std::string_view text);
     // One receive event with its bytes: what DoRead does after receiving.
