@@ -91,6 +91,11 @@ TPelboBnetClient::TPelboBnetClient(QObject* owner)
     TimeoutTimer->setInterval(TimeoutSeconds * 1000);
     // A coarse timer may fire up to 5 % early; the time-out is a promise.
     TimeoutTimer->setTimerType(Qt::PreciseTimer);
+    SendTimer = new QTimer(this);
+    SendTimer->setSingleShot(true);
+    // Early is too early for the server's allowance.
+    SendTimer->setTimerType(Qt::PreciseTimer);
+    connect(SendTimer, &QTimer::timeout, this, [this] { RunGuarded([this] { SendDue(); }); });
 }
 
 TPelboBnetClient::~TPelboBnetClient() = default;
@@ -98,6 +103,8 @@ TPelboBnetClient::~TPelboBnetClient() = default;
 void TPelboBnetClient::ClearEvents() {
     for (TNotifyEvent* event : {&OnLogin, &OnLogout, &OnData, &OnError, &OnTimeout})
         *event = nullptr;
+    OnLineSent = nullptr;
+    OnSendQueueChange = nullptr;
     for (const TPelboBnetMessage& message : kPelboBnetMessages)
         this->*message.Event = nullptr;
 }
@@ -146,12 +153,53 @@ void TPelboBnetClient::Disconnect() {
 }
 
 void TPelboBnetClient::JoinChannel(const std::string& channel) {
-    SendText(Bnet::OutgoingLine(Bnet::JoinCommand(channel)));
+    SendPaced(Bnet::JoinCommand(channel), false);
     Channel = channel;
 }
 
 void TPelboBnetClient::SendLine(const std::string& line) {
-    SendText(Bnet::OutgoingLine(line));
+    SendPaced(line, true);
+}
+
+void TPelboBnetClient::SendPaced(std::string text, bool typed) {
+    // Without a connection nothing goes out and nothing waits.
+    if (!Active()) {
+        if (typed)
+            Raise(OnLineSent, this, std::string_view(text));
+        return;
+    }
+    SendQueue.Push(std::move(text), typed);
+    SendDue();
+}
+
+void TPelboBnetClient::SendDue() {
+    std::exception_ptr failure;
+    while (Active()) {
+        const std::optional<TSendQueue::TLine> line = SendQueue.TakeDue();
+        if (!line)
+            break;
+        SendText(Bnet::OutgoingLine(line->Text));
+        // A send that failed has closed the connection: the line is lost with it.
+        if (line->Typed && Active())
+            CollectFailure(failure, [&] { Raise(OnLineSent, this, std::string_view(line->Text)); });
+    }
+    // A connection closed meanwhile has dropped the rest and said so.
+    if (Active()) {
+        const std::optional<TSendQueue::TClock::time_point> due = SendQueue.NextDue();
+        if (due) {
+            const auto wait =
+                std::chrono::ceil<std::chrono::milliseconds>(*due - SendQueue.Clock()).count();
+            SendTimer->start(
+                int(std::clamp<std::int64_t>(wait, 0, std::numeric_limits<int>::max())));
+        } else {
+            SendTimer->stop();
+        }
+        if (SendQueue.Waiting() != FReportedWaiting) {
+            FReportedWaiting = SendQueue.Waiting();
+            CollectFailure(failure, [this] { Raise(OnSendQueueChange, this, std::size_t(0)); });
+        }
+    }
+    RethrowFailure(failure);
 }
 
 void TPelboBnetClient::ProcessLine() {
@@ -308,7 +356,16 @@ void TPelboBnetClient::DoDisconnect() {
     if (FHeldPeak > kReleaseAfterBytes)
         ReleaseMemory();
     FHeldPeak = 0;
-    Raise(OnLogout, this);
+    // What still waits goes with the connection: the next one starts anew.
+    const std::size_t dropped = SendQueue.Reset();
+    SendTimer->stop();
+    const bool reported = FReportedWaiting > 0;
+    FReportedWaiting = 0;
+    std::exception_ptr failure;
+    CollectFailure(failure, [this] { Raise(OnLogout, this); });
+    if (dropped > 0 || reported)
+        CollectFailure(failure, [&] { Raise(OnSendQueueChange, this, dropped); });
+    RethrowFailure(failure);
 }
 
 void TPelboBnetClient::DoError(TErrorEvent, int&) {

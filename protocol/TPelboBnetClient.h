@@ -3,6 +3,7 @@
 #include "TClientSocket.h"
 #include "TData.h"
 #include "TLineStore.h"
+#include "TSendQueue.h"
 
 #include <QTime>
 #include <chrono>
@@ -28,6 +29,8 @@ public:
     using TDataEvent = std::function<void(TPelboBnetClient* sender, std::string_view data,
                                           std::unique_ptr<TData> lineData)>;
     using TLineQueue = TLineStore;
+    using TLineEvent = std::function<void(TPelboBnetClient* sender, std::string_view line)>;
+    using TSendQueueEvent = std::function<void(TPelboBnetClient* sender, std::size_t dropped)>;
 
     explicit TPelboBnetClient(QObject* owner = nullptr);
     ~TPelboBnetClient() override;
@@ -44,6 +47,10 @@ public:
     std::int32_t ReadCount = 0;
     std::int32_t TimeoutSeconds = 5;
     QTimer* TimeoutTimer = nullptr;
+    // What goes out while connected waits here for the server's allowance;
+    // tests set its clock. SendTimer sends the waiting lines when they fit.
+    TSendQueue SendQueue;
+    QTimer* SendTimer = nullptr;
     // While the owner holds lines back (a paused chat), the queue stops
     // taking more past this many bytes: reading waits until the queue has
     // been dispatched, and TCP keeps the rest. What the queue holds counts:
@@ -66,6 +73,12 @@ public:
     TNotifyEvent OnData;
     TNotifyEvent OnError;
     TNotifyEvent OnTimeout;
+    // A line handed to SendLine went out, at once or when its turn came (or
+    // was done with: without a connection nothing is sent).
+    TLineEvent OnLineSent;
+    // The number of waiting lines changed. dropped: the lines that were
+    // still waiting when the connection closed, never sent.
+    TSendQueueEvent OnSendQueueChange;
 
     // Message events, in ascending order of their codes: OnDataUserShow
     // (1001) to OnDataSignUp (2010), one per row of BnetMessages.def.
@@ -84,6 +97,7 @@ public:
     void Connect();
     void Disconnect();
     void JoinChannel(const std::string& channel);
+    // Sends the line, paced: while connected it waits its turn in SendQueue.
     void SendLine(const std::string& line);
     // Dispatches the oldest queued line; call only while HasData is true.
     void ProcessLine();
@@ -103,6 +117,11 @@ private:
     void DoDisconnect();
     void DoError(TErrorEvent kind, int& code);
     void DoTimeout();
+    void SendPaced(std::string text, bool typed);
+    // Sends the waiting lines that fit now, and sets SendTimer for the next.
+    void SendDue();
+    // The number of waiting lines the owner last heard of.
+    std::size_t FReportedWaiting = 0;
     void SplitLines(std::string_view text);
     // One receive event with its bytes: what DoRead does after receiving.
     void HandleReceived(std::string_view text);

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtTest>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,10 @@ struct TFormSetUp {
     bool OwnSettingsFolder = false;
     // Makes the window the active one after showing it.
     bool Activate = true;
+    // The send queue paced by the real clock; otherwise by the harness's
+    // own (TFormHarness::SendClock), which only the test moves on, so that
+    // lines waiting for the server's allowance cost no real time.
+    bool RealSendClock = false;
 };
 
 // A session against the gateway as a user has it: the real clock and the
@@ -52,6 +57,13 @@ struct TFormSetUp {
 // log lines can be compared as they stand.
 inline const TFormSetUp kSessionSetUp{
     .Stamps = false, .FixedClock = false, .Locale = std::nullopt, .Activate = false};
+// The same against a real server: what is sent is paced by the real clock
+// too, as the server counts it.
+inline const TFormSetUp kLiveSetUp{.Stamps = false,
+                                   .FixedClock = false,
+                                   .Locale = std::nullopt,
+                                   .Activate = false,
+                                   .RealSendClock = true};
 
 // What the window logs in with, and how the gateway answers.
 struct TFormLogin {
@@ -92,6 +104,8 @@ public:
     QStringList MessageCaptions;
     // Milliseconds of the day of the fixed clock.
     int ClockMSecs = 13 * 3600000 + 4 * 60000 + 5000;
+    // The send queue's clock, unless TFormSetUp::RealSendClock.
+    TSendQueue::TClock::time_point SendClock{std::chrono::hours(1)};
     // The settings folder of TFormSetUp::OwnSettingsFolder (null otherwise).
     std::unique_ptr<QTemporaryDir> SettingsFolder;
 
@@ -124,6 +138,12 @@ public:
     bool LogIn(const TFormLogin& login = {});
     // Logs in and fills the channel with the named members.
     bool LogInWithMembers(const QStringList& names);
+
+    // Moves the send queue's clock on and sends the lines due by then.
+    void PassSendTime(std::chrono::milliseconds time);
+    // Moves it on from one due line to the next until no line waits (or the
+    // connection is gone).
+    void SendWaitingLines();
 
     // The three ways the input bar goes while logged in, as rows of a
     // column "how": "pause", "disconnect" ("Trennen") and "server" (the

@@ -14,6 +14,8 @@ struct TPelboBnetClientTestAccess {
     static const std::string& PendingTail(const TPelboBnetClient& client) {
         return client.FPendingTail;
     }
+    // The send timer's tick: what waits and fits the allowance now goes out.
+    static void SendDue(TPelboBnetClient& client) { client.SendDue(); }
     // The next receive fails as on a broken connection.
     static void FailNextReceive(TPelboBnetClient& client) { client.FFailNextReceive = true; }
     // The queue runs out of memory after taking this many more lines.

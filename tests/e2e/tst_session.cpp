@@ -13,6 +13,7 @@ class TestSession : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
     void cleanupTestCase();
 
     void loginCourse();
@@ -43,6 +44,12 @@ void TestSession::initTestCase() {
                                 "1001 USER someone 0010 [CHAT]\r\n"
                                 "1001 USER friend 0010 [STAR]\r\n");
     QCOMPARE(Shared->MemberNames(), (QStringList{"someone", "friend"}));
+}
+
+// Every test finds the server's allowance whole: what the ones before sent
+// counts no more.
+void TestSession::init() {
+    Shared->PassSendTime(std::chrono::minutes(1));
 }
 
 void TestSession::cleanupTestCase() {
