@@ -5,6 +5,7 @@
 #include "TextCodec.h"
 
 #include <QDateTime>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -136,22 +137,38 @@ void TPelboBnetClient::SetLogin(const std::string& account, const std::string& p
 void TPelboBnetClient::Connect() {
     std::exception_ptr failure;
     if (Active())
-        CollectFailure(failure, [this] { SetActive(false); });
+        CollectFailure(failure, [this] { Disconnect(); });
     SetActive(true);
     RethrowFailure(failure);
 }
 
 void TPelboBnetClient::Disconnect() {
+    const QScopedValueRollback requested(FCloseRequested, true);
     SetActive(false);
 }
 
 void TPelboBnetClient::JoinChannel(const std::string& channel) {
-    SendText(Bnet::OutgoingLine(Bnet::JoinCommand(channel)));
+    // Before the login the server reads every line as part of it (a user
+    // name, a password): nothing goes out after the preamble until then.
+    if (FLoginDone)
+        SendText(Bnet::OutgoingLine(Bnet::JoinCommand(channel)));
     Channel = channel;
 }
 
 void TPelboBnetClient::SendLine(const std::string& line) {
-    SendText(Bnet::OutgoingLine(line));
+    if (FLoginDone)
+        SendText(Bnet::OutgoingLine(line));
+}
+
+std::vector<TPelboBnetClient::TLoginWord> TPelboBnetClient::TakeLoginWords() {
+    std::vector<TLoginWord> words;
+    if (!FLoginWordsDue)
+        return words;
+    FLoginWordsDue = false;
+    words.assign(std::make_move_iterator(FLoginWords.begin()),
+                 std::make_move_iterator(FLoginWords.end()));
+    FLoginWords.clear();
+    return words;
 }
 
 void TPelboBnetClient::ProcessLine() {
@@ -224,13 +241,18 @@ void TPelboBnetClient::FailAllocation() {
 void TPelboBnetClient::DoLookup() {
     // A second attempt does not restart the time-out: it is measured from
     // the attempt that started it.
+    // What an earlier attempt's server said is of no use for this one.
+    FLoginWords.clear();
+    FLoginWordsDue = false;
     if (TimeoutTimer->isActive())
         return;
-    TimeoutTimer->setInterval(TimeoutSeconds * 1000);
+    TimeoutTimer->setInterval(FTimeoutMSecs > 0 ? FTimeoutMSecs : TimeoutSeconds * 1000);
     TimeoutTimer->start();
 }
 
 void TPelboBnetClient::DoConnect() {
+    // The account, until this connection's server names the session.
+    UniqueName = Account;
     SendText(Bnet::LoginPreamble(Account, Password));
 }
 
@@ -282,8 +304,9 @@ void TPelboBnetClient::HandleReceived(std::string_view text) {
     }
     FHeldPeak = std::max(FHeldPeak, LineQueue.HeldBytes());
     std::exception_ptr failure;
-    if (!FLoginDone && (ReadCount == 2 || FSawSignUp)) {
+    if (!FLoginDone && (FSawSignUp || (ReadCount >= 2 && FSawTableCode))) {
         FLoginDone = true;
+        FLoginWords.clear();
         TimeoutTimer->stop();
         CollectFailure(failure, [this] { Raise(OnLogin, this); });
         CollectFailure(failure, [this] { JoinChannel(Channel); });
@@ -297,10 +320,21 @@ void TPelboBnetClient::HandleReceived(std::string_view text) {
 }
 
 void TPelboBnetClient::DoDisconnect() {
+    if (!FLoginDone) {
+        // The server's last words may lack their line end ("Username: ").
+        if (!FPendingTail.empty() && !FDroppingRest)
+            KeepLoginWord(FPendingTail, TData::FromMSecsOfDay(Clock().msecsSinceStartOfDay()));
+        // The server closing before the login is its failure: the owner
+        // shows what it said. Any other close keeps the words for the
+        // time-out.
+        if (!FCloseRequested)
+            FLoginWordsDue = true;
+    }
     HasData = false;
     ReadCount = 0;
     FLoginDone = false;
     FSawSignUp = false;
+    FSawTableCode = false;
     LineQueue.clear();
     FPendingTail.clear();
     FDroppingRest = false;
@@ -312,7 +346,9 @@ void TPelboBnetClient::DoDisconnect() {
 }
 
 void TPelboBnetClient::DoError(TErrorEvent, int&) {
-    // Not marked handled: the socket goes on to tell the user itself.
+    // Not marked handled: the socket goes on to tell the user itself. The
+    // owner closes the connection here.
+    const QScopedValueRollback requested(FCloseRequested, true);
     Raise(OnError, this);
 }
 
@@ -320,6 +356,9 @@ void TPelboBnetClient::DoTimeout() {
     TimeoutTimer->stop();
     std::exception_ptr failure;
     CollectFailure(failure, [this] { Disconnect(); });
+    // The login failed: what the server said comes after the owner's word
+    // of the time-out.
+    FLoginWordsDue = true;
     CollectFailure(failure, [this] { Raise(OnTimeout, TimeoutTimer); });
     RethrowFailure(failure);
 }
@@ -331,16 +370,36 @@ void TPelboBnetClient::QueueLine(std::string_view line, double arrivalTime) {
 void TPelboBnetClient::AppendEntry(std::string_view text, double arrivalTime) {
     if (FFailAllocationAfter >= 0 && FFailAllocationAfter-- == 0)
         throw std::bad_alloc();
-    NoteQueuedLine(text);
+    NoteQueuedLine(text, arrivalTime);
     auto data = std::make_unique<TData>();
     data->ArrivalTime = arrivalTime;
     LineQueue.emplace_back(text, std::move(data));
     HasData = true;
 }
 
-void TPelboBnetClient::NoteQueuedLine(std::string_view line) {
-    if (!FLoginDone && Bnet::MessageCode(line) == static_cast<int>(TCode::SignUp))
+void TPelboBnetClient::NoteQueuedLine(std::string_view line, double arrivalTime) {
+    if (FLoginDone)
+        return;
+    const int code = Bnet::HeadCode(line);
+    if (code == 0 || EventFor(code) == nullptr) {
+        KeepLoginWord(line, arrivalTime);
+        return;
+    }
+    FSawTableCode = true;
+    if (code == static_cast<int>(TCode::SignUp)) {
         FSawSignUp = true;
+        if (std::string name = Bnet::SignUpName(line); !name.empty())
+            UniqueName = std::move(name);
+    }
+}
+
+void TPelboBnetClient::KeepLoginWord(std::string_view line, double arrivalTime) {
+    // Empty lines between the server's paragraphs say nothing.
+    if (line.empty())
+        return;
+    if (FLoginWords.size() == kMaxLoginWords)
+        FLoginWords.pop_front();
+    FLoginWords.push_back({std::string(line.substr(0, kMaxLoginWordBytes)), arrivalTime});
 }
 
 void TPelboBnetClient::QueuePendingTail(double arrivalTime) {

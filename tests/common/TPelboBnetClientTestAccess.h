@@ -14,6 +14,10 @@ struct TPelboBnetClientTestAccess {
     static const std::string& PendingTail(const TPelboBnetClient& client) {
         return client.FPendingTail;
     }
+    // The login time-out of the next attempt, in milliseconds.
+    static void SetTimeoutMSecs(TPelboBnetClient& client, std::int32_t msecs) {
+        client.FTimeoutMSecs = msecs;
+    }
     // The next receive fails as on a broken connection.
     static void FailNextReceive(TPelboBnetClient& client) { client.FFailNextReceive = true; }
     // The queue runs out of memory after taking this many more lines.
