@@ -239,11 +239,11 @@ void TPelboBnetClient::FailAllocation() {
 }
 
 void TPelboBnetClient::DoLookup() {
-    // A second attempt does not restart the time-out: it is measured from
-    // the attempt that started it.
     // What an earlier attempt's server said is of no use for this one.
     FLoginWords.clear();
     FLoginWordsDue = false;
+    // A second attempt does not restart the time-out: it is measured from
+    // the attempt that started it.
     if (TimeoutTimer->isActive())
         return;
     TimeoutTimer->setInterval(FTimeoutMSecs > 0 ? FTimeoutMSecs : TimeoutSeconds * 1000);
@@ -399,7 +399,11 @@ void TPelboBnetClient::KeepLoginWord(std::string_view line, double arrivalTime) 
         return;
     if (FLoginWords.size() == kMaxLoginWords)
         FLoginWords.pop_front();
-    FLoginWords.push_back({std::string(line.substr(0, kMaxLoginWordBytes)), arrivalTime});
+    try {
+        FLoginWords.push_back({std::string(line.substr(0, kMaxLoginWordBytes)), arrivalTime});
+    } catch (const std::bad_alloc&) {
+        // Without memory to spare they are not kept; the line itself is.
+    }
 }
 
 void TPelboBnetClient::QueuePendingTail(double arrivalTime) {
