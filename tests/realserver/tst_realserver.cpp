@@ -7,6 +7,7 @@
 
 #include "TFormHarness.h"
 #include "TRawClient.h"
+#include "TSlowRelay.h"
 
 #include <QElapsedTimer>
 
@@ -120,14 +121,23 @@ void TestRealServer::chatBothWays() {
 
 // A wrong password logs nobody in: the channel sees no join, the time-out
 // closes the connection, and the log shows the server's "Login failed.". The
-// next attempt with the right password logs in once.
+// next attempt with the right password logs in once. Both through a relay
+// that hands the server's answers on in small pieces: the window meets them
+// in many receive events, as over a slow network.
 void TestRealServer::wrongPasswordLeavesNothingStuck() {
     TRawClient& bob = *Bob;
+    TSlowRelay relay;
+    QVERIFY(relay.Listen(ServerAddress()));
     TFormHarness session(kSessionSetUp);
     TFormMain& form = *session.Form;
+    const auto connectAs = [&](const QString& password) {
+        session.ClickConnect(
+            {.Account = QStringLiteral("alice"), .Password = password, .Channel = kChannel},
+            relay.Port(), QStringLiteral("127.0.0.1"));
+    };
     QElapsedTimer sinceClick;
     sinceClick.start();
-    ConnectAs(session, QStringLiteral("falsch"));
+    connectAs(QStringLiteral("falsch"));
     QTRY_VERIFY_WITH_TIMEOUT(!form.Client->Active() && session.StatusText() == "Timeout", kWaitMs);
     QVERIFY2(sinceClick.elapsed() < 6500, qPrintable(QString::number(sinceClick.elapsed())));
     const QStringList log = session.LogLines();
@@ -141,7 +151,7 @@ void TestRealServer::wrongPasswordLeavesNothingStuck() {
     QVERIFY(!bob.Seen("1002 JOIN alice"));
 
     const int before = session.LineCount();
-    ConnectAs(session, kPassword);
+    connectAs(kPassword);
     QVERIFY(bob.WaitForLineStarting("1002 JOIN alice "));
     QTRY_VERIFY_WITH_TIMEOUT(session.LogShows(QStringLiteral("*** Eingeloggt als alice")), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(session.MemberNames().contains(QStringLiteral("bob")), kWaitMs);
