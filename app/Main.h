@@ -181,6 +181,8 @@ public:
     void HandleData(QObject* sender);
     void HandleError(QObject* sender);
     void HandleTimeout(QObject* sender);
+    // After a failed login: what the server said before it, as plain lines.
+    void ShowLoginWords();
     void SplitData(std::string_view data);
     // The message handlers, HandleData_User_Show to HandleData_SignUp, one
     // per row of BnetMessages.def.

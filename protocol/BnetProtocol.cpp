@@ -32,6 +32,41 @@ std::string_view MessageData(std::string_view line) {
     return line.size() > 5 ? line.substr(5) : std::string_view{};
 }
 
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Where the four digits of HeadCode begin, or npos.
+std::size_t HeadCodeAt(std::string_view line) {
+    const auto first = std::find_if(line.begin(), line.end(), IsDigit);
+    const auto at = static_cast<std::size_t>(first - line.begin());
+    if (line.size() - at < 4 || (at > 0 && line[at - 1] != ' '))
+        return std::string_view::npos;
+    if (!std::all_of(first, first + 4, IsDigit) || (line.size() > at + 4 && line[at + 4] != ' '))
+        return std::string_view::npos;
+    return at;
+}
+
+} // namespace
+
+int HeadCode(std::string_view line) {
+    const std::size_t at = HeadCodeAt(line);
+    return at == std::string_view::npos ? 0 : MessageCode(line.substr(at, 4));
+}
+
+std::string SignUpName(std::string_view line) {
+    const std::size_t at = HeadCodeAt(line);
+    if (at == std::string_view::npos || line.substr(at, 4) != "2010")
+        return {};
+    TFields fields;
+    fields.Split(line.substr(std::min(line.size(), at + 5)));
+    if (fields.size() < 2 || fields[0] != "NAME")
+        return {};
+    return std::string(fields[1]);
+}
+
 std::vector<std::string> SplitFields(std::string_view data) {
     TFields split;
     split.Split(data);

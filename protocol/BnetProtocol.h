@@ -25,6 +25,18 @@ int MessageCode(std::string_view line);
 // The line without its first five characters, whatever they are.
 std::string_view MessageData(std::string_view line);
 
+// The message code where the line carries it as servers write it: the
+// line's first digits are four standing as a word of their own, at the
+// start of the line (or after a blank, when prompts without a line end came
+// before them) and followed by a blank or the end of the line; 0 otherwise.
+// Banners and prompts that merely hold digits (an address such as
+// [10.1.8.5], whose first four digits read 1018) carry no code.
+int HeadCode(std::string_view line);
+
+// The name in a line "2010 NAME <name>", the name the server gives this
+// session; empty for any other line.
+std::string SignUpName(std::string_view line);
+
 // Cuts message data into fields, as owned strings: blanks outside double
 // quotes separate, double quotes toggle quoting and are dropped. Always at
 // least one field. A caller that splits every message keeps a TFields

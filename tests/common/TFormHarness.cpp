@@ -39,6 +39,8 @@ TFormHarness::TFormHarness(const TFormSetUp& setUp) {
         Form->Client->SendQueue.Clock = [this] { return SendClock; };
     if (setUp.TimeoutSeconds > 0)
         Form->Client->TimeoutSeconds = setUp.TimeoutSeconds;
+    if (setUp.TimeoutMSecs > 0)
+        TPelboBnetClientTestAccess::SetTimeoutMSecs(*Form->Client, setUp.TimeoutMSecs);
     Form->show();
     if (setUp.Activate) {
         Form->activateWindow();
@@ -104,7 +106,8 @@ bool TFormHarness::ConnectUntilPreamble(const TFormLogin& login) {
 bool TFormHarness::LogIn(const TFormLogin& login) {
     if (!ConnectUntilPreamble(login))
         return false;
-    Gateway.SendSegment("2010 NAME " + login.Account.toUtf8() + "\r\n");
+    Gateway.SendSegment("2010 NAME " +
+                        (login.Name.isEmpty() ? login.Account : login.Name).toUtf8() + "\r\n");
     Gateway.SendSegment(login.Answer);
     return Gateway.WaitForReceivedSuffix(WireLine("/join " + login.Channel.toUtf8()), kWaitMs) &&
            QTest::qWaitFor([this] { return Form->Client->Active() && !Form->Client->HasData; },

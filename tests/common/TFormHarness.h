@@ -41,6 +41,9 @@ struct TFormSetUp {
     std::optional<QLocale> Locale = QLocale(QLocale::German, QLocale::Germany);
     // The login time-out in seconds; 0: the window's own.
     int TimeoutSeconds = 0;
+    // The login time-out in milliseconds, for tests that wait for it; 0:
+    // TimeoutSeconds.
+    int TimeoutMSecs = 0;
     // "laden" and "speichern" use a settings folder of the harness's own
     // (TFormHarness::SettingsFolder), not the user's.
     bool OwnSettingsFolder = false;
@@ -73,6 +76,9 @@ struct TFormLogin {
     // The second receive event, which completes the login; the client then
     // asks to join Channel.
     QByteArray Answer = "1018 INFO \"Welcome\"\r\n";
+    // The name the server gives the session in its 2010 line; empty: the
+    // account.
+    QString Name = QString();
 };
 
 // The gateway's answer that puts the client into the channel at once.
@@ -132,8 +138,8 @@ public:
     // gateway the preamble. Each step's failure is reported by the caller's
     // QVERIFY.
     bool ConnectUntilPreamble(const TFormLogin& login = {});
-    // Connects, answers the preamble with two receive events (the account's
-    // 2010 line, then login.Answer) and waits for the join and until the
+    // Connects, answers the preamble with two receive events (the 2010 line
+    // with login.Name or the account, then login.Answer) and waits for the join and until the
     // client has handled everything it received.
     bool LogIn(const TFormLogin& login = {});
     // Logs in and fills the channel with the named members.

@@ -49,6 +49,38 @@ private slots:
         QCOMPARE(Bnet::MessageCode(line), code);
     }
 
+    // The code as servers write it, which alone tells the login: banners
+    // and prompts that hold digits carry none.
+    void headCode_data() {
+        QTest::addColumn<std::string>("line");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<std::string>("signUpName");
+        // clang-format off
+        QTest::newRow("talk") << "1005 TALK someone 0010 \"hi\""s << 1005 << ""s;
+        QTest::newRow("the server's name") << "2010 NAME tester#2"s << 2010 << "tester#2"s;
+        QTest::newRow("after prompts without a line end") << "Username: Password: 2010 NAME abc"s << 2010 << "abc"s;
+        QTest::newRow("four digits alone") << "2010"s << 2010 << ""s;
+        QTest::newRow("2010 without NAME") << "2010 USER abc"s << 2010 << ""s;
+        QTest::newRow("2010 NAME without a name") << "2010 NAME"s << 2010 << ""s;
+        QTest::newRow("an address in a banner") << "BOT or Telnet Connection from [10.1.8.5]"s << 0 << ""s;
+        QTest::newRow("a version") << "PvPGN 1.99.7.2.1"s << 0 << ""s;
+        QTest::newRow("digits inside a word") << "x2010 NAME abc"s << 0 << ""s;
+        QTest::newRow("five digits") << "20101 NAME abc"s << 0 << ""s;
+        QTest::newRow("three digits") << "201 NAME abc"s << 0 << ""s;
+        QTest::newRow("no digits") << "Login failed."s << 0 << ""s;
+        QTest::newRow("empty") << ""s << 0 << ""s;
+        QTest::newRow("a code not in the table") << "1008 X"s << 1008 << ""s;
+        QTest::newRow("digits of a text come later") << "1018 INFO \"2010\""s << 1018 << ""s;
+        // clang-format on
+    }
+    void headCode() {
+        QFETCH(std::string, line);
+        QFETCH(int, code);
+        QFETCH(std::string, signUpName);
+        QCOMPARE(Bnet::HeadCode(line), code);
+        QCOMPARE(Bytes(Bnet::SignUpName(line)), Bytes(signUpName));
+    }
+
     void messageData_data() {
         QTest::addColumn<std::string>("line");
         QTest::addColumn<std::string>("data");

@@ -8,6 +8,7 @@
 
 #include "TFormHarness.h"
 #include "TRawClient.h"
+#include "TSlowRelay.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -240,31 +241,50 @@ void TestRealServer::longLineReachesTheChannelInPieces() {
     LeaveUnrefused(session, *errors);
 }
 
-// A wrong password logs nobody in, and the next attempt with the right one
-// works. The window takes the second receive event as the login, so with a
-// wrong password it may stand connected without a login; "Trennen" ends it.
+// A wrong password logs nobody in: the channel sees no join, the time-out
+// closes the connection, and the log shows the server's "Login failed.". The
+// next attempt with the right password logs in once. Both through a relay
+// that hands the server's answers on in small pieces: the window meets them
+// in many receive events, as over a slow network.
 void TestRealServer::wrongPasswordLeavesNothingStuck() {
     TRawClient& bob = *Bob;
+    TSlowRelay relay;
+    QVERIFY(relay.Listen(ServerAddress()));
     TFormHarness session(kSessionSetUp);
     TFormMain& form = *session.Form;
-    ConnectAs(session, QStringLiteral("falsch"));
-    // Either the time-out ends the attempt, or the window takes the second
-    // receive event for the login and stands connected.
-    QTRY_VERIFY_WITH_TIMEOUT(session.StatusText() == QStringLiteral("Timeout") ||
-                                 form.ButtonDisconnect->isVisible(),
-                             kWaitMs);
-    QTest::qWait(1000); // the server's answer to the password
+    const auto connectAs = [&](const QString& password) {
+        session.ClickConnect(
+            {.Account = QStringLiteral("alice"), .Password = password, .Channel = kChannel},
+            relay.Port(), QStringLiteral("127.0.0.1"));
+    };
+    QElapsedTimer sinceClick;
+    sinceClick.start();
+    connectAs(QStringLiteral("falsch"));
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Client->Active() && session.StatusText() == "Timeout", kWaitMs);
+    QVERIFY2(sinceClick.elapsed() < 6500, qPrintable(QString::number(sinceClick.elapsed())));
+    const QStringList log = session.LogLines();
+    QVERIFY2(log.filter(QStringLiteral("Eingeloggt")).isEmpty(), qPrintable(log.join('\n')));
+    const qsizetype timeout = log.indexOf(QStringLiteral("*** Timeout "));
+    QVERIFY2(timeout >= 0 && log.indexOf(QStringLiteral("Login failed."), timeout) > timeout,
+             qPrintable(log.join('\n')));
+    QCOMPARE(log.count(QStringLiteral("Login failed.")), 1);
+    QVERIFY(form.ButtonConnect->isVisible());
+    QVERIFY(!form.PanelChatInput->isVisible());
     QVERIFY(!bob.Seen("1002 JOIN alice"));
-    if (form.ButtonDisconnect->isVisible())
-        session.Click(form.ButtonDisconnect);
-    QTRY_VERIFY_WITH_TIMEOUT(!form.Client->Active() && form.ButtonConnect->isVisible(), kWaitMs);
-    // Past the earlier attempt's time-out, which a new attempt does not restart.
-    QTRY_VERIFY_WITH_TIMEOUT(!form.Client->TimeoutTimer->isActive(), kWaitMs);
 
-    ConnectAs(session, kPassword);
+    const int before = session.LineCount();
+    connectAs(kPassword);
     QVERIFY(bob.WaitForLineStarting("1002 JOIN alice "));
     QTRY_VERIFY_WITH_TIMEOUT(session.LogShows(QStringLiteral("*** Eingeloggt als alice")), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(session.MemberNames().contains(QStringLiteral("bob")), kWaitMs);
+    QTest::qWait(500); // a second login would have come by now
+    const QStringList second = session.Tail(session.LineCount() - before);
+    QCOMPARE(second.count(QStringLiteral("*** Eingeloggt als alice")), 1);
+    QVERIFY(second.filter(QStringLiteral("Login failed.")).isEmpty());
+    QCOMPARE(
+        std::count_if(bob.Lines.begin(), bob.Lines.end(),
+                      [](const QByteArray& line) { return line.startsWith("1002 JOIN alice "); }),
+        1);
     session.Click(form.ButtonDisconnect);
     QVERIFY(bob.WaitForLineStarting("1003 LEAVE alice"));
 }
