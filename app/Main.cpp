@@ -157,6 +157,12 @@ void TFormMain::FormCreate() {
     Client->OnData = [this](QObject* sender) { HandleData(sender); };
     Client->OnError = [this](QObject* sender) { HandleError(sender); };
     Client->OnTimeout = [this](QObject* sender) { HandleTimeout(sender); };
+    Client->OnLineSent = [this](TPelboBnetClient* sender, std::string_view line) {
+        HandleLineSent(sender, line);
+    };
+    Client->OnSendQueueChange = [this](TPelboBnetClient* sender, std::size_t dropped) {
+        HandleSendQueueChange(sender, dropped);
+    };
     using THandler =
         void (TFormMain::*)(TPelboBnetClient*, std::string_view, std::unique_ptr<TData>);
     static constexpr std::pair<TPelboBnetClient::TDataEvent TPelboBnetClient::*, THandler>

@@ -181,6 +181,8 @@ public:
     void HandleData(QObject* sender);
     void HandleError(QObject* sender);
     void HandleTimeout(QObject* sender);
+    // After a failed login: what the server said before it, as plain lines.
+    void ShowLoginWords();
     void SplitData(std::string_view data);
     // The message handlers, HandleData_User_Show to HandleData_SignUp, one
     // per row of BnetMessages.def.
@@ -191,6 +193,12 @@ public:
 
     // --- input line and commands (MainInput.cpp) ---------------------------
     void SendInput(const QString& text);
+    // A typed line went out, at once or when the server's allowance let it:
+    // its echo and the mark of the user's own activity come now.
+    void HandleLineSent(TPelboBnetClient* sender, std::string_view line);
+    // Lines wait for the server's allowance (the help line says how many),
+    // or were dropped with the connection (the log says how many).
+    void HandleSendQueueChange(TPelboBnetClient* sender, std::size_t dropped);
     void ButtonSendClick();
     void ButtonWhisperClick();
     void ButtonInfoClick();
@@ -224,6 +232,9 @@ public:
     void PanelResizeMouseUp(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
                             int x, int y);
     void TimerHelpTimer(QObject* sender);
+    // The long status panel: the rotating text, or while lines wait to be
+    // sent, how many.
+    void ShowHelpLine();
 
     // The three rotating status texts; index 2 is also the start text.
     static QStringList HelpTexts();
@@ -250,6 +261,8 @@ private:
     QPoint FGripCorner;
     // Socket errors so far, so that a click can tell one of its own.
     int FErrorCount = 0;
+    // The rotation's text of the long status panel, shown when no line waits.
+    QString FHelpText = HelpTexts().value(2);
 
     // The chat log (MainChatLog.cpp). Lines of a dispatch round go into the
     // log's store at once and show when the end of the round closes it.

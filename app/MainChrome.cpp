@@ -1,5 +1,6 @@
 #include "Main.h"
 #include "PelboVersion.h"
+#include "TPelboBnetClient.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -119,6 +120,14 @@ QStringList TFormMain::HelpTexts() {
 }
 
 void TFormMain::TimerHelpTimer(QObject*) {
-    PanelStatus2->SetCaption(HelpTexts().value(TimerHelp->Tag));
+    FHelpText = HelpTexts().value(TimerHelp->Tag);
     TimerHelp->Tag = TimerHelp->Tag + 1 > 2 ? 0 : TimerHelp->Tag + 1;
+    ShowHelpLine();
+}
+
+void TFormMain::ShowHelpLine() {
+    const std::size_t waiting = Client ? Client->SendQueue.Waiting() : 0;
+    PanelStatus2->SetCaption(waiting > 0
+                                 ? QStringLiteral("%1 Zeile(n) warten auf den Versand").arg(waiting)
+                                 : FHelpText);
 }

@@ -93,6 +93,8 @@ void TFormMain::HandleLogout(QObject*) {
     PanelChatPause->show();
     ButtonConnect->show();
     ButtonDisconnect->hide();
+    // The server closed the connection before the login: its words say why.
+    ShowLoginWords();
 }
 
 void TFormMain::HandleData(QObject*) {
@@ -123,6 +125,16 @@ void TFormMain::HandleTimeout(QObject*) {
     Client->SetActive(false);
     AddInfoLine(QStringLiteral("*** Timeout "));
     Status(TStatus::Timeout);
+    ShowLoginWords();
+}
+
+void TFormMain::ShowLoginWords() {
+    for (TPelboBnetClient::TLoginWord& word : Client->TakeLoginWords()) {
+        auto data = std::make_unique<TData>();
+        data->ArrivalTime = word.ArrivalTime;
+        // Data, not markup, and in no category's colour: the server's own text.
+        AddChatLine(std::string_view(word.Text), std::string_view(), std::move(data));
+    }
 }
 
 void TFormMain::SplitData(std::string_view data) {

@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "BnetProtocol.h"
 #include "OneLineMemo.h"
 #include "TPelboBnetClient.h"
 #include "TPelboChannelView.h"
@@ -39,12 +40,10 @@ void TFormMain::SendInput(const QString& text) {
             cleaned.append(c);
 
     const std::string line = TextCodec::ToBytes(cleaned);
-    Client->SendLine(line);
-    // Commands are the server's business; only chat text is echoed, and as
-    // it went out: a character the code page lacks was sent as '?'.
-    if (!cleaned.startsWith(QLatin1Char('/')))
-        AddChatLine({"<", Client->UniqueName, "> ", line}, "TALK", nullptr);
-    ChannelView->TouchUser(std::string_view(Client->UniqueName));
+    // A line too long for one goes out as several; each is echoed when it
+    // leaves (HandleLineSent).
+    for (const std::string& piece : Bnet::CutTypedLine(line))
+        Client->SendLine(piece);
 
     // Push into the history: everything moves one place down, the oldest of
     // ten falls out, and the raw text becomes entry 0.
@@ -59,6 +58,20 @@ void TFormMain::SendInput(const QString& text) {
 
     MemoInput->clear();
     ComboInput->setCurrentIndex(0);
+}
+
+void TFormMain::HandleLineSent(TPelboBnetClient*, std::string_view line) {
+    // Commands are the server's business; only chat text is echoed, and as
+    // it went out: a character the code page lacks was sent as '?'.
+    if (!line.starts_with('/'))
+        AddChatLine({"<", Client->UniqueName, "> ", line}, "TALK", nullptr);
+    ChannelView->TouchUser(std::string_view(Client->UniqueName));
+}
+
+void TFormMain::HandleSendQueueChange(TPelboBnetClient*, std::size_t dropped) {
+    if (dropped > 0)
+        AddInfoLine(QStringLiteral("*** %1 Zeile(n) nicht gesendet").arg(dropped));
+    ShowHelpLine();
 }
 
 void TFormMain::ButtonSendClick() {

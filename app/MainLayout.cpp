@@ -10,6 +10,7 @@
 #include "TOneLineValidator.h"
 #include "TSymbolPushButton.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -130,8 +131,10 @@ void TFormMain::CreateControls() {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     // The task bar shows the application title; the form's own text is not drawn.
     setWindowTitle(kApplicationTitle);
-    // The emblem for the task bar and the window switcher.
-    setWindowIcon(StartUp::ProgramIcon());
+    // The emblem for the task bar and the window switcher: the program's,
+    // where the application has it, else its own.
+    if (QApplication::windowIcon().isNull())
+        setWindowIcon(StartUp::ProgramIcon());
     setFont(LayoutFont(11));
     // The one-pixel white border around the client area.
     setAutoFillBackground(true);
@@ -354,7 +357,8 @@ void TFormMain::CreateControls() {
     Image1 = new QLabel(PanelIcon);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->move(4, 2);
-    const QPixmap emblem(QStringLiteral(":/emblem/pelbo-16.png"));
+    // The emblem's smallest image, as the window's icon holds it.
+    const QPixmap emblem = windowIcon().pixmap(QSize(16, 16), 1.0);
     if (!emblem.isNull()) {
         Image1->setPixmap(emblem);
         Image1->resize(emblem.size());

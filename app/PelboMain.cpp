@@ -1,13 +1,5 @@
-#include "Main.h"
 #include "StartUp.h"
 
-#include <QApplication>
-
 int main(int argc, char* argv[]) {
-    StartUp::ChoosePlatform();
-    QApplication application(argc, argv);
-    StartUp::SetUpApplication(application);
-    TFormMain window;
-    window.show();
-    return QApplication::exec();
+    return StartUp::Run(argc, argv);
 }

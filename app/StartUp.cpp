@@ -2,13 +2,55 @@
 
 #include "Main.h"
 #include "PelboVersion.h"
+#include "TImageList.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace StartUp {
+
+namespace {
+
+// Gives the heap that is free back to the system, where the C library
+// keeps it.
+void ReleaseFreeHeap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+// Building the window takes heap for a moment (the system's font lists,
+// images decoded, layouts of the first texts) that the C library keeps
+// for later once it is freed. Once the first frame is on screen, what is
+// free goes back to the system.
+class TAfterFirstFrame : public QObject {
+public:
+    explicit TAfterFirstFrame(QWidget* window) : QObject(window) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // After the paint, once the frame has gone to the screen.
+            QTimer::singleShot(0, this, [this] {
+                ReleaseFreeHeap();
+                deleteLater();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 QString PlatformFor(const QByteArray& chosen, const QByteArray& display) {
     if (!chosen.isEmpty() || display.isEmpty())
@@ -37,7 +79,7 @@ bool LoadGermanQtTexts(QApplication& application) {
 QIcon ProgramIcon() {
     QIcon icon;
     for (const int size : {16, 32, 48, 256})
-        icon.addFile(QStringLiteral(":/emblem/pelbo-%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(ReadPng(QStringLiteral(":/emblem/pelbo-%1.png").arg(size)));
     return icon;
 }
 
@@ -48,6 +90,18 @@ void SetUpApplication(QApplication& application) {
     // Matches the installed desktop entry, so desktops pair window and entry.
     QGuiApplication::setDesktopFileName(QStringLiteral(PELBO_APP_ID));
     QApplication::setWindowIcon(ProgramIcon());
+}
+
+int Run(int& argc, char** argv, const std::function<void()>& beside) {
+    ChoosePlatform();
+    QApplication application(argc, argv);
+    SetUpApplication(application);
+    TFormMain window;
+    new TAfterFirstFrame(&window);
+    window.show();
+    if (beside)
+        beside();
+    return QApplication::exec();
 }
 
 } // namespace StartUp

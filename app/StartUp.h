@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QIcon>
 #include <QString>
+#include <functional>
 
 class QApplication;
 
@@ -34,5 +35,10 @@ QIcon ProgramIcon();
 // Everything above that needs the application object, and the names the
 // desktop shows for the program.
 void SetUpApplication(QApplication& application);
+
+// The program: the application, its window, the message loop; the exit
+// code. beside runs once the window is shown, before the loop (a benchmark
+// watches the start through it).
+int Run(int& argc, char** argv, const std::function<void()>& beside = {});
 
 } // namespace StartUp

@@ -2,6 +2,8 @@
 
 #include "ClientIconTable.h"
 
+#include <QImageReader>
+
 namespace {
 
 QString ToQString(std::string_view text) {
@@ -13,8 +15,14 @@ QString ToQString(std::string_view text) {
 TImageList TImageList::ClientImages() {
     TImageList list;
     for (const TClientIconEntry& entry : kClientIconTable)
-        list.Add(QPixmap(QStringLiteral(":/icons/") + ToQString(entry.File)));
+        list.Add(ReadPng(QStringLiteral(":/icons/") + ToQString(entry.File)));
     return list;
+}
+
+QPixmap ReadPng(const QString& path) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
 }
 
 QStringList ClientImageNames() {

@@ -18,6 +18,10 @@ public:
     std::vector<QPixmap> Images;
 };
 
+// A PNG image, read as PNG: without asking every image plugin of the
+// system whether it knows the format, which loads them all.
+QPixmap ReadPng(const QString& path);
+
 // The 22 icon names: "Default", "Default_timeout", then every client tag
 // followed by its "_timeout" variant, parallel to ClientImages().
 QStringList ClientImageNames();

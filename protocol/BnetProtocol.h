@@ -3,6 +3,7 @@
 // The gateway's plain-text chat protocol as pure functions over bytes: no
 // socket, no clock. Every byte is one character; nothing is converted.
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -24,6 +25,18 @@ int MessageCode(std::string_view line);
 // The line without its first five characters, whatever they are.
 std::string_view MessageData(std::string_view line);
 
+// The message code where the line carries it as servers write it: the
+// line's first digits are four standing as a word of their own, at the
+// start of the line (or after a blank, when prompts without a line end came
+// before them) and followed by a blank or the end of the line; 0 otherwise.
+// Banners and prompts that merely hold digits (an address such as
+// [10.1.8.5], whose first four digits read 1018) carry no code.
+int HeadCode(std::string_view line);
+
+// The name in a line "2010 NAME <name>", the name the server gives this
+// session; empty for any other line.
+std::string SignUpName(std::string_view line);
+
 // Cuts message data into fields, as owned strings: blanks outside double
 // quotes separate, double quotes toggle quoting and are dropped. Always at
 // least one field. A caller that splits every message keeps a TFields
@@ -44,5 +57,33 @@ std::string OutgoingLine(std::string_view text);
 
 // The join line for a channel, before its line end.
 std::string JoinCommand(std::string_view channel);
+
+// The servers' flood allowance. Every line a client sends after its login
+// counts units: one per kQuotaCharsPerUnit characters begun, at least one.
+// A line that brings the units of the last kQuotaWindow to kQuotaUnits is
+// refused, twice that many end the connection.
+inline constexpr int kQuotaUnits = 5;
+inline constexpr std::chrono::milliseconds kQuotaWindow{5000};
+inline constexpr std::size_t kQuotaCharsPerUnit = 40;
+// The server counts in whole seconds of its own clock: a line stays counted
+// until the server's second has moved on by the window, at most the window
+// after it arrived. The margin covers the way there and a server that reads
+// its clock late.
+inline constexpr std::chrono::milliseconds kQuotaMargin{500};
+// The longest piece of a cut line: one unit less than the limit, so that a
+// piece always fits on its own.
+inline constexpr std::size_t kMaxPieceChars = (kQuotaUnits - 1) * kQuotaCharsPerUnit;
+
+// The units the server counts for a line (without its line end). An emote
+// counts twice: once as a command, once more for its text.
+int LineUnits(std::string_view line);
+
+// A typed line as the lines it goes out as. One that alone would reach the
+// limit is cut into pieces that each fit: chat text, a whisper (each piece
+// keeps its "/w <name> ") and an emote (each keeps its "/me " or
+// "/emote "). Pieces end after a blank where there is one, so that the
+// pieces of chat text join back to the text. Any other command goes out
+// whole, as typed.
+std::vector<std::string> CutTypedLine(std::string_view line);
 
 } // namespace Bnet

@@ -5,6 +5,7 @@
 #include "TextCodec.h"
 
 #include <QDateTime>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -91,6 +92,11 @@ TPelboBnetClient::TPelboBnetClient(QObject* owner)
     TimeoutTimer->setInterval(TimeoutSeconds * 1000);
     // A coarse timer may fire up to 5 % early; the time-out is a promise.
     TimeoutTimer->setTimerType(Qt::PreciseTimer);
+    SendTimer = new QTimer(this);
+    SendTimer->setSingleShot(true);
+    // Early is too early for the server's allowance.
+    SendTimer->setTimerType(Qt::PreciseTimer);
+    connect(SendTimer, &QTimer::timeout, this, [this] { RunGuarded([this] { SendDue(); }); });
 }
 
 TPelboBnetClient::~TPelboBnetClient() = default;
@@ -98,6 +104,8 @@ TPelboBnetClient::~TPelboBnetClient() = default;
 void TPelboBnetClient::ClearEvents() {
     for (TNotifyEvent* event : {&OnLogin, &OnLogout, &OnData, &OnError, &OnTimeout})
         *event = nullptr;
+    OnLineSent = nullptr;
+    OnSendQueueChange = nullptr;
     for (const TPelboBnetMessage& message : kPelboBnetMessages)
         this->*message.Event = nullptr;
 }
@@ -136,22 +144,79 @@ void TPelboBnetClient::SetLogin(const std::string& account, const std::string& p
 void TPelboBnetClient::Connect() {
     std::exception_ptr failure;
     if (Active())
-        CollectFailure(failure, [this] { SetActive(false); });
+        CollectFailure(failure, [this] { Disconnect(); });
     SetActive(true);
     RethrowFailure(failure);
 }
 
 void TPelboBnetClient::Disconnect() {
+    const QScopedValueRollback requested(FCloseRequested, true);
     SetActive(false);
 }
 
 void TPelboBnetClient::JoinChannel(const std::string& channel) {
-    SendText(Bnet::OutgoingLine(Bnet::JoinCommand(channel)));
+    // Before the login the server reads every line as part of it (a user
+    // name, a password): the join goes out at the login, from Channel.
+    if (FLoginDone)
+        SendPaced(Bnet::JoinCommand(channel), false);
     Channel = channel;
 }
 
 void TPelboBnetClient::SendLine(const std::string& line) {
-    SendText(Bnet::OutgoingLine(line));
+    SendPaced(line, true);
+}
+
+void TPelboBnetClient::SendPaced(std::string text, bool typed) {
+    // Without a connection, and before the login, where the server would
+    // read it as part of the login, nothing goes out and nothing waits.
+    if (!Active() || !FLoginDone) {
+        if (typed)
+            Raise(OnLineSent, this, std::string_view(text));
+        return;
+    }
+    SendQueue.Push(std::move(text), typed);
+    SendDue();
+}
+
+void TPelboBnetClient::SendDue() {
+    std::exception_ptr failure;
+    while (Active()) {
+        const std::optional<TSendQueue::TLine> line = SendQueue.TakeDue();
+        if (!line)
+            break;
+        SendText(Bnet::OutgoingLine(line->Text));
+        // A send that failed has closed the connection: the line is lost with it.
+        if (line->Typed && Active())
+            CollectFailure(failure, [&] { Raise(OnLineSent, this, std::string_view(line->Text)); });
+    }
+    // A connection closed meanwhile has dropped the rest and said so.
+    if (Active()) {
+        const std::optional<TSendQueue::TClock::time_point> due = SendQueue.NextDue();
+        if (due) {
+            const auto wait =
+                std::chrono::ceil<std::chrono::milliseconds>(*due - SendQueue.Clock()).count();
+            SendTimer->start(
+                int(std::clamp<std::int64_t>(wait, 0, std::numeric_limits<int>::max())));
+        } else {
+            SendTimer->stop();
+        }
+        if (SendQueue.Waiting() != FReportedWaiting) {
+            FReportedWaiting = SendQueue.Waiting();
+            CollectFailure(failure, [this] { Raise(OnSendQueueChange, this, std::size_t(0)); });
+        }
+    }
+    RethrowFailure(failure);
+}
+
+std::vector<TPelboBnetClient::TLoginWord> TPelboBnetClient::TakeLoginWords() {
+    std::vector<TLoginWord> words;
+    if (!FLoginWordsDue)
+        return words;
+    FLoginWordsDue = false;
+    words.assign(std::make_move_iterator(FLoginWords.begin()),
+                 std::make_move_iterator(FLoginWords.end()));
+    FLoginWords.clear();
+    return words;
 }
 
 void TPelboBnetClient::ProcessLine() {
@@ -222,15 +287,20 @@ void TPelboBnetClient::FailAllocation() {
 }
 
 void TPelboBnetClient::DoLookup() {
+    // What an earlier attempt's server said is of no use for this one.
+    FLoginWords.clear();
+    FLoginWordsDue = false;
     // A second attempt does not restart the time-out: it is measured from
     // the attempt that started it.
     if (TimeoutTimer->isActive())
         return;
-    TimeoutTimer->setInterval(TimeoutSeconds * 1000);
+    TimeoutTimer->setInterval(FTimeoutMSecs > 0 ? FTimeoutMSecs : TimeoutSeconds * 1000);
     TimeoutTimer->start();
 }
 
 void TPelboBnetClient::DoConnect() {
+    // The account, until this connection's server names the session.
+    UniqueName = Account;
     SendText(Bnet::LoginPreamble(Account, Password));
 }
 
@@ -282,8 +352,9 @@ void TPelboBnetClient::HandleReceived(std::string_view text) {
     }
     FHeldPeak = std::max(FHeldPeak, LineQueue.HeldBytes());
     std::exception_ptr failure;
-    if (!FLoginDone && (ReadCount == 2 || FSawSignUp)) {
+    if (!FLoginDone && (FSawSignUp || (ReadCount >= 2 && FSawTableCode))) {
         FLoginDone = true;
+        FLoginWords.clear();
         TimeoutTimer->stop();
         CollectFailure(failure, [this] { Raise(OnLogin, this); });
         CollectFailure(failure, [this] { JoinChannel(Channel); });
@@ -297,10 +368,21 @@ void TPelboBnetClient::HandleReceived(std::string_view text) {
 }
 
 void TPelboBnetClient::DoDisconnect() {
+    if (!FLoginDone) {
+        // The server's last words may lack their line end ("Username: ").
+        if (!FPendingTail.empty() && !FDroppingRest)
+            KeepLoginWord(FPendingTail, TData::FromMSecsOfDay(Clock().msecsSinceStartOfDay()));
+        // The server closing before the login is its failure: the owner
+        // shows what it said. Any other close keeps the words for the
+        // time-out.
+        if (!FCloseRequested)
+            FLoginWordsDue = true;
+    }
     HasData = false;
     ReadCount = 0;
     FLoginDone = false;
     FSawSignUp = false;
+    FSawTableCode = false;
     LineQueue.clear();
     FPendingTail.clear();
     FDroppingRest = false;
@@ -308,11 +390,22 @@ void TPelboBnetClient::DoDisconnect() {
     if (FHeldPeak > kReleaseAfterBytes)
         ReleaseMemory();
     FHeldPeak = 0;
-    Raise(OnLogout, this);
+    // What still waits goes with the connection: the next one starts anew.
+    const std::size_t dropped = SendQueue.Reset();
+    SendTimer->stop();
+    const bool reported = FReportedWaiting > 0;
+    FReportedWaiting = 0;
+    std::exception_ptr failure;
+    CollectFailure(failure, [this] { Raise(OnLogout, this); });
+    if (dropped > 0 || reported)
+        CollectFailure(failure, [&] { Raise(OnSendQueueChange, this, dropped); });
+    RethrowFailure(failure);
 }
 
 void TPelboBnetClient::DoError(TErrorEvent, int&) {
-    // Not marked handled: the socket goes on to tell the user itself.
+    // Not marked handled: the socket goes on to tell the user itself. The
+    // owner closes the connection here.
+    const QScopedValueRollback requested(FCloseRequested, true);
     Raise(OnError, this);
 }
 
@@ -320,6 +413,9 @@ void TPelboBnetClient::DoTimeout() {
     TimeoutTimer->stop();
     std::exception_ptr failure;
     CollectFailure(failure, [this] { Disconnect(); });
+    // The login failed: what the server said comes after the owner's word
+    // of the time-out.
+    FLoginWordsDue = true;
     CollectFailure(failure, [this] { Raise(OnTimeout, TimeoutTimer); });
     RethrowFailure(failure);
 }
@@ -327,16 +423,40 @@ void TPelboBnetClient::DoTimeout() {
 void TPelboBnetClient::QueueLine(std::string_view line, double arrivalTime) {
     if (FFailAllocationAfter >= 0 && FFailAllocationAfter-- == 0)
         throw std::bad_alloc();
-    NoteQueuedLine(line);
+    NoteQueuedLine(line, arrivalTime);
     auto data = std::make_unique<TData>();
     data->ArrivalTime = arrivalTime;
     LineQueue.emplace_back(line, std::move(data));
     HasData = true;
 }
 
-void TPelboBnetClient::NoteQueuedLine(std::string_view line) {
-    if (!FLoginDone && Bnet::MessageCode(line) == static_cast<int>(TCode::SignUp))
+void TPelboBnetClient::NoteQueuedLine(std::string_view line, double arrivalTime) {
+    if (FLoginDone)
+        return;
+    const int code = Bnet::HeadCode(line);
+    if (code == 0 || EventFor(code) == nullptr) {
+        KeepLoginWord(line, arrivalTime);
+        return;
+    }
+    FSawTableCode = true;
+    if (code == static_cast<int>(TCode::SignUp)) {
         FSawSignUp = true;
+        if (std::string name = Bnet::SignUpName(line); !name.empty())
+            UniqueName = std::move(name);
+    }
+}
+
+void TPelboBnetClient::KeepLoginWord(std::string_view line, double arrivalTime) {
+    // Empty lines between the server's paragraphs say nothing.
+    if (line.empty())
+        return;
+    if (FLoginWords.size() == kMaxLoginWords)
+        FLoginWords.pop_front();
+    try {
+        FLoginWords.push_back({std::string(line.substr(0, kMaxLoginWordBytes)), arrivalTime});
+    } catch (const std::bad_alloc&) {
+        // Without memory to spare they are not kept; the line itself is.
+    }
 }
 
 void TPelboBnetClient::QueuePendingTail(double arrivalTime) {

@@ -3,10 +3,12 @@
 #include "TClientSocket.h"
 #include "TData.h"
 #include "TLineStore.h"
+#include "TSendQueue.h"
 
 #include <QTime>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +30,8 @@ public:
     using TDataEvent = std::function<void(TPelboBnetClient* sender, std::string_view data,
                                           std::unique_ptr<TData> lineData)>;
     using TLineQueue = TLineStore;
+    using TLineEvent = std::function<void(TPelboBnetClient* sender, std::string_view line)>;
+    using TSendQueueEvent = std::function<void(TPelboBnetClient* sender, std::size_t dropped)>;
 
     explicit TPelboBnetClient(QObject* owner = nullptr);
     ~TPelboBnetClient() override;
@@ -44,6 +48,10 @@ public:
     std::int32_t ReadCount = 0;
     std::int32_t TimeoutSeconds = 5;
     QTimer* TimeoutTimer = nullptr;
+    // What goes out while connected waits here for the server's allowance;
+    // tests set its clock. SendTimer sends the waiting lines when they fit.
+    TSendQueue SendQueue;
+    QTimer* SendTimer = nullptr;
     // While the owner holds lines back (a paused chat), the queue stops
     // taking more past this many bytes: reading waits until the queue has
     // been dispatched, and TCP keeps the rest. What the queue holds counts:
@@ -66,6 +74,12 @@ public:
     TNotifyEvent OnData;
     TNotifyEvent OnError;
     TNotifyEvent OnTimeout;
+    // A line handed to SendLine went out, at once or when its turn came (or
+    // was done with: without a connection nothing is sent).
+    TLineEvent OnLineSent;
+    // The number of waiting lines changed. dropped: the lines that were
+    // still waiting when the connection closed, never sent.
+    TSendQueueEvent OnSendQueueChange;
 
     // Message events, in ascending order of their codes: OnDataUserShow
     // (1001) to OnDataSignUp (2010), one per row of BnetMessages.def.
@@ -78,12 +92,25 @@ public:
     // a second instead of at every call.
     static QTime LocalTimeOfDay();
 
+    // A line without a message code (a banner, a prompt, "Login failed.")
+    // that the server sent before the login, with its arrival time.
+    struct TLoginWord {
+        std::string Text;
+        double ArrivalTime = 0;
+    };
+    // What the server said before a login that failed, once the failure is
+    // known (the server closed the connection first, or the time-out ended
+    // the attempt): the last of its lines without a message code. Handed
+    // out once; empty at any other time.
+    std::vector<TLoginWord> TakeLoginWords();
+
     // Returns false when the socket refused a change while active.
     bool SetServer(const std::string& host, int port);
     void SetLogin(const std::string& account, const std::string& password);
     void Connect();
     void Disconnect();
     void JoinChannel(const std::string& channel);
+    // Sends the line, paced: while connected it waits its turn in SendQueue.
     void SendLine(const std::string& line);
     // Dispatches the oldest queued line; call only while HasData is true.
     void ProcessLine();
@@ -103,6 +130,11 @@ private:
     void DoDisconnect();
     void DoError(TErrorEvent kind, int& code);
     void DoTimeout();
+    void SendPaced(std::string text, bool typed);
+    // Sends the waiting lines that fit now, and sets SendTimer for the next.
+    void SendDue();
+    // The number of waiting lines the owner last heard of.
+    std::size_t FReportedWaiting = 0;
     void SplitLines(std::string_view text);
     // One receive event with its bytes: what DoRead does after receiving.
     void HandleReceived(std::string_view text);
@@ -120,15 +152,32 @@ private:
     void AdaptReadPiece(std::size_t bytes, std::int64_t nanos);
     std::chrono::steady_clock::time_point FLastReadEnd;
     std::int64_t FBetweenReadsNanos = 0;
-    // Notes a queued line that tells the login is done (code 2010).
-    void NoteQueuedLine(std::string_view line);
+    // Notes what a line queued before the login tells of it: the server's
+    // 2010 line with the session's name, another line with a code of the
+    // table, or words without a code, which are kept aside.
+    void NoteQueuedLine(std::string_view line, double arrivalTime);
+    void KeepLoginWord(std::string_view line, double arrivalTime);
 
-    // The login completes once per connection: at the second receive event,
-    // or at the first one that brings the server's 2010 line, whichever
-    // comes first. Servers deliver their login in any number of reads, the
-    // whole of it in one read included.
+    // The login completes once per connection, on the server's word: at the
+    // first receive event that brings its 2010 line, or at the second one or
+    // a later one once a line with a code of the table has come. Servers
+    // deliver their login in any number of reads, the whole of it in one
+    // read included; banners and prompts carry no code and complete nothing,
+    // so a refused password never counts as a login.
     bool FLoginDone = false;
     bool FSawSignUp = false;
+    bool FSawTableCode = false;
+    // The words kept aside for a login that fails: the last kMaxLoginWords
+    // lines, each cut at kMaxLoginWordBytes.
+    std::deque<TLoginWord> FLoginWords;
+    bool FLoginWordsDue = false;
+    static constexpr std::size_t kMaxLoginWords = 8;
+    static constexpr std::size_t kMaxLoginWordBytes = 512;
+    // While the client or its owner closes the connection: such a close is
+    // no failure of the server's.
+    bool FCloseRequested = false;
+    // Tests: the time-out in milliseconds, in place of TimeoutSeconds.
+    std::int32_t FTimeoutMSecs = 0;
 
     // The unterminated tail of the last receive event, joined with the next.
     // Past kMaxPendingTail bytes without a line end it is queued as a line

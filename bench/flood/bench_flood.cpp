@@ -49,7 +49,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sched.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -57,9 +56,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,14 +64,11 @@
 // Every heap allocation of the process is counted: the client reports how
 // many a line costs in the steady state of the flood.
 #include "../CountedAllocations.h"
+#include "../ProcessFigures.h"
 
 namespace {
 
-double Now() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
+using namespace ProcessFigures;
 
 // ---------------------------------------------------------------------------
 // The flood: a realistic mix, every line of which writes one log line.
@@ -232,23 +226,6 @@ private:
 // ---------------------------------------------------------------------------
 // The client side, in its own process.
 
-struct TUsage {
-    double CpuSeconds;
-    double PeakMB;
-};
-
-// Resident memory right now, from /proc, beside getrusage's peak.
-double ResidentMB() {
-    long pages = 0;
-    long resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
 // Wake-ups so far: the voluntary context switches of every thread.
 double WakeUps() {
     double total = 0;
@@ -263,14 +240,6 @@ double WakeUps() {
         }
     }
     return total;
-}
-
-TUsage Usage() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double cpu = double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) * 1e-6 +
-                       double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) * 1e-6;
-    return {cpu, double(usage.ru_maxrss) / 1024.0};
 }
 
 // Records the longest the event loop was kept from answering: the longest
@@ -317,14 +286,6 @@ private:
     double FLast = 0;
     double FMax = 0;
 };
-
-void PrintResult(const std::map<std::string, double>& values) {
-    std::printf("RESULT");
-    for (const auto& [key, value] : values)
-        std::printf(" %s=%.6f", key.c_str(), value);
-    std::printf("\n");
-    std::fflush(stdout);
-}
 
 // Drains the flood and cuts it at CR LF into lines, and does nothing else.
 int RunPlainReader(long lines, int port) {
@@ -574,12 +535,7 @@ std::map<std::string, std::vector<double>> gRunSeconds;
 // sizes compare the medians of their runs, not the fastest.
 double MedianSeconds(const std::string& key) {
     const auto it = gRunSeconds.find(key);
-    if (it == gRunSeconds.end() || it->second.empty())
-        return 0;
-    std::vector<double> runs = it->second;
-    std::sort(runs.begin(), runs.end());
-    const std::size_t middle = runs.size() / 2;
-    return runs.size() % 2 ? runs[middle] : (runs[middle - 1] + runs[middle]) / 2;
+    return it == gRunSeconds.end() ? 0 : Median(it->second);
 }
 
 std::map<std::string, double> RunClient(const std::string& mode, long lines,
@@ -599,17 +555,8 @@ std::map<std::string, double> RunClient(const std::string& mode, long lines,
         return values;
     }
     char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) {
-        std::istringstream line(buffer);
-        std::string word;
-        line >> word;
-        if (word != "RESULT")
-            continue;
-        while (line >> word) {
-            const auto equals = word.find('=');
-            values[word.substr(0, equals)] = std::stod(word.substr(equals + 1));
-        }
-    }
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        ReadResult(buffer, values);
     const int status = ::pclose(pipe);
     // The idle server never floods: it only holds the connection.
     if (status != 0 || (!server.Ok() && mode != "idle") || values.empty()) {
@@ -790,13 +737,6 @@ BENCHMARK(BM_WindowLongUnbrokenLine)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-
-// One line of the summary: what is measured, its figure, the bound, and
-// whether the figure keeps it.
-void Target(const char* what, double figure, const char* unit, double bound, bool met) {
-    std::printf("  %-76s %10.3f %-6s (bound %g): %s\n", what, figure, unit, bound,
-                met ? "met" : "NOT MET");
-}
 
 void PrintSummary() {
     auto value = [](const std::string& key, const std::string& field) {

@@ -1,6 +1,7 @@
 #include "TFormHarness.h"
 
 #include "TMemberListView.h"
+#include "TPelboBnetClientTestAccess.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -34,8 +35,12 @@ TFormHarness::TFormHarness(const TFormSetUp& setUp) {
         Form->Clock = [this] { return QTime::fromMSecsSinceStartOfDay(ClockMSecs); };
         Form->Client->Clock = Form->Clock;
     }
+    if (!setUp.RealSendClock)
+        Form->Client->SendQueue.Clock = [this] { return SendClock; };
     if (setUp.TimeoutSeconds > 0)
         Form->Client->TimeoutSeconds = setUp.TimeoutSeconds;
+    if (setUp.TimeoutMSecs > 0)
+        TPelboBnetClientTestAccess::SetTimeoutMSecs(*Form->Client, setUp.TimeoutMSecs);
     Form->show();
     if (setUp.Activate) {
         Form->activateWindow();
@@ -101,11 +106,25 @@ bool TFormHarness::ConnectUntilPreamble(const TFormLogin& login) {
 bool TFormHarness::LogIn(const TFormLogin& login) {
     if (!ConnectUntilPreamble(login))
         return false;
-    Gateway.SendSegment("2010 NAME " + login.Account.toUtf8() + "\r\n");
+    Gateway.SendSegment("2010 NAME " +
+                        (login.Name.isEmpty() ? login.Account : login.Name).toUtf8() + "\r\n");
     Gateway.SendSegment(login.Answer);
     return Gateway.WaitForReceivedSuffix(WireLine("/join " + login.Channel.toUtf8()), kWaitMs) &&
            QTest::qWaitFor([this] { return Form->Client->Active() && !Form->Client->HasData; },
                            kWaitMs);
+}
+
+void TFormHarness::PassSendTime(std::chrono::milliseconds time) {
+    SendClock += time;
+    TPelboBnetClientTestAccess::SendDue(*Form->Client);
+}
+
+void TFormHarness::SendWaitingLines() {
+    TPelboBnetClient& client = *Form->Client;
+    while (client.Active() && client.SendQueue.Waiting() > 0) {
+        SendClock = std::max(SendClock, client.SendQueue.NextDue().value_or(SendClock));
+        TPelboBnetClientTestAccess::SendDue(client);
+    }
 }
 
 bool TFormHarness::LogInWithMembers(const QStringList& names) {

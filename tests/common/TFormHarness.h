@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtTest>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -40,11 +41,18 @@ struct TFormSetUp {
     std::optional<QLocale> Locale = QLocale(QLocale::German, QLocale::Germany);
     // The login time-out in seconds; 0: the window's own.
     int TimeoutSeconds = 0;
+    // The login time-out in milliseconds, for tests that wait for it; 0:
+    // TimeoutSeconds.
+    int TimeoutMSecs = 0;
     // "laden" and "speichern" use a settings folder of the harness's own
     // (TFormHarness::SettingsFolder), not the user's.
     bool OwnSettingsFolder = false;
     // Makes the window the active one after showing it.
     bool Activate = true;
+    // The send queue paced by the real clock; otherwise by the harness's
+    // own (TFormHarness::SendClock), which only the test moves on, so that
+    // lines waiting for the server's allowance cost no real time.
+    bool RealSendClock = false;
 };
 
 // A session against the gateway as a user has it: the real clock and the
@@ -52,6 +60,13 @@ struct TFormSetUp {
 // log lines can be compared as they stand.
 inline const TFormSetUp kSessionSetUp{
     .Stamps = false, .FixedClock = false, .Locale = std::nullopt, .Activate = false};
+// The same against a real server: what is sent is paced by the real clock
+// too, as the server counts it.
+inline const TFormSetUp kLiveSetUp{.Stamps = false,
+                                   .FixedClock = false,
+                                   .Locale = std::nullopt,
+                                   .Activate = false,
+                                   .RealSendClock = true};
 
 // What the window logs in with, and how the gateway answers.
 struct TFormLogin {
@@ -61,6 +76,9 @@ struct TFormLogin {
     // The second receive event, which completes the login; the client then
     // asks to join Channel.
     QByteArray Answer = "1018 INFO \"Welcome\"\r\n";
+    // The name the server gives the session in its 2010 line; empty: the
+    // account.
+    QString Name = QString();
 };
 
 // The gateway's answer that puts the client into the channel at once.
@@ -92,6 +110,8 @@ public:
     QStringList MessageCaptions;
     // Milliseconds of the day of the fixed clock.
     int ClockMSecs = 13 * 3600000 + 4 * 60000 + 5000;
+    // The send queue's clock, unless TFormSetUp::RealSendClock.
+    TSendQueue::TClock::time_point SendClock{std::chrono::hours(1)};
     // The settings folder of TFormSetUp::OwnSettingsFolder (null otherwise).
     std::unique_ptr<QTemporaryDir> SettingsFolder;
 
@@ -118,12 +138,18 @@ public:
     // gateway the preamble. Each step's failure is reported by the caller's
     // QVERIFY.
     bool ConnectUntilPreamble(const TFormLogin& login = {});
-    // Connects, answers the preamble with two receive events (the account's
-    // 2010 line, then login.Answer) and waits for the join and until the
+    // Connects, answers the preamble with two receive events (the 2010 line
+    // with login.Name or the account, then login.Answer) and waits for the join and until the
     // client has handled everything it received.
     bool LogIn(const TFormLogin& login = {});
     // Logs in and fills the channel with the named members.
     bool LogInWithMembers(const QStringList& names);
+
+    // Moves the send queue's clock on and sends the lines due by then.
+    void PassSendTime(std::chrono::milliseconds time);
+    // Moves it on from one due line to the next until no line waits (or the
+    // connection is gone).
+    void SendWaitingLines();
 
     // The three ways the input bar goes while logged in, as rows of a
     // column "how": "pause", "disconnect" ("Trennen") and "server" (the

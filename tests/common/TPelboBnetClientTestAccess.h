@@ -14,6 +14,12 @@ struct TPelboBnetClientTestAccess {
     static const std::string& PendingTail(const TPelboBnetClient& client) {
         return client.FPendingTail;
     }
+    // The send timer's tick: what waits and fits the allowance now goes out.
+    static void SendDue(TPelboBnetClient& client) { client.SendDue(); }
+    // The login time-out of the next attempt, in milliseconds.
+    static void SetTimeoutMSecs(TPelboBnetClient& client, std::int32_t msecs) {
+        client.FTimeoutMSecs = msecs;
+    }
     // The next receive fails as on a broken connection.
     static void FailNextReceive(TPelboBnetClient& client) { client.FFailNextReceive = true; }
     // The queue runs out of memory after taking this many more lines.

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10;
 
-    TFormHarness session(kSessionSetUp);
+    TFormHarness session(kLiveSetUp);
     TFormMain& form = *session.Form;
     form.move(0, 0);
     form.CheckTime->setChecked(true);

@@ -1,5 +1,6 @@
 // The connect button when things go wrong: missing login data, a refused
-// connection and its late time-out, and a server change while connected.
+// connection and its late time-out, a server change while connected, and a
+// login the server refuses.
 
 #include "TFormHarness.h"
 
@@ -22,6 +23,8 @@ private slots:
     void serverChangeWhileConnected();
     void connectEndsAPause();
     void refusedAtOnceWhilePaused();
+    void refusedLoginShowsTheServersWords_data();
+    void refusedLoginShowsTheServersWords();
 };
 
 void TestConnectFailures::missingLoginData_data() {
@@ -172,6 +175,52 @@ void TestConnectFailures::refusedAtOnceWhilePaused() {
     QCOMPARE(session.StatusText(), QStringLiteral("Fehler"));
     QCOMPARE(session.StatusColor(), Colors::Red);
     QVERIFY(form.PanelChatPause->isVisible());
+}
+
+void TestConnectFailures::refusedLoginShowsTheServersWords_data() {
+    QTest::addColumn<bool>("serverCloses");
+    QTest::newRow("the time-out ends the attempt") << false;
+    QTest::newRow("the server closes first") << true;
+}
+
+// A server that refuses the password answers with prompts and "Login
+// failed.", none of it with a message code: no login, nothing sent after the
+// preamble, and once the attempt has failed the log shows what the server
+// said, once, as the plain text it is.
+void TestConnectFailures::refusedLoginShowsTheServersWords() {
+    QFETCH(bool, serverCloses);
+    TFormSetUp setUp = kSessionSetUp;
+    setUp.TimeoutMSecs = serverCloses ? 1500 : 700;
+    TFormHarness session(setUp);
+    TFormMain& form = *session.Form;
+    QVERIFY(session.ConnectUntilPreamble());
+    session.Gateway.SendSegments(
+        {"BOT or Telnet Connection from [127.0.0.1]\r\n\r\nUsername: ", "abc\r\nPassword: ",
+         "\r\nLogin failed.\r\n<b>nein</b> &amp;\r\n\r\nUsername: "});
+    const QStringList words{"BOT or Telnet Connection from [127.0.0.1]",
+                            "Username: abc",
+                            "Password: ",
+                            "Login failed.",
+                            "<b>nein</b> &amp;",
+                            "Username: "};
+    const QStringList loggedOut{kTrying, QStringLiteral("*** Ausgeloggt")};
+    const QString timeout = QStringLiteral("*** Timeout ");
+    if (serverCloses) {
+        session.Gateway.CloseClient();
+        QTRY_COMPARE(session.LogLines(), loggedOut + words);
+        QCOMPARE(session.StatusText(), QStringLiteral("offline"));
+        QTRY_COMPARE(session.LogLines(), loggedOut + words + QStringList{timeout});
+    } else {
+        QTRY_COMPARE(session.LogLines(), loggedOut + QStringList{timeout} + words);
+    }
+    QCOMPARE(session.StatusText(), QStringLiteral("Timeout"));
+    QCOMPARE(session.StatusColor(), Colors::Red);
+    QCOMPARE(session.LineColor(int(session.LogLines().indexOf("Login failed."))), Colors::Black);
+    QCOMPARE(session.Gateway.Received(), QByteArray("\x03\x04"
+                                                    "abc\r\nsecret\r\n"));
+    QVERIFY(form.ButtonConnect->isVisible());
+    QVERIFY(!form.PanelChatInput->isVisible());
+    QVERIFY(session.Errors.isEmpty());
 }
 
 QTEST_MAIN(TestConnectFailures)

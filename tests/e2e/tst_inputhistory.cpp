@@ -146,10 +146,16 @@ void TestInputHistory::history_data() {
     QTest::newRow("info with no member selected") << "info-unselected" << QStringList{"/whois "} << QStringList{} << QStringList{"/whois ", ""} << 0 << none;
     // clang-format on
 
-    // No length limit of Qt's own on the way through the history box.
+    // No length limit of Qt's own on the way through the history box. On
+    // the wire, a word this long goes out in pieces the server takes.
     const QString longInput = QString(40000, QLatin1Char('x')) + QLatin1Char('y');
+    QStringList pieces(250, QString(160, QLatin1Char('x')));
+    pieces << QStringLiteral("y");
+    QStringList pieceEchoes;
+    for (const QString& piece : pieces)
+        pieceEchoes << Echo(piece);
     // clang-format off
-    QTest::newRow("a long input comes back whole") << "paste:" + longInput.chopped(1) + "|type:y|enter|down" << QStringList{longInput} << QStringList{Echo(longInput)} << QStringList{"", longInput} << 1 << longInput;
+    QTest::newRow("a long input comes back whole") << "paste:" + longInput.chopped(1) + "|type:y|enter|down" << pieces << pieceEchoes << QStringList{"", longInput} << 1 << longInput;
     // clang-format on
 
     // Twelve inputs: the working entry and the last nine, newest first.
@@ -184,6 +190,7 @@ void TestInputHistory::history() {
 
     for (const QString& step : script.split(QLatin1Char('|')))
         RunStep(session, step);
+    session.SendWaitingLines();
 
     QTRY_COMPARE(SentLines(session.Gateway.Received()), sent);
     QCOMPARE(session.LogLines().mid(linesBefore), echoes);

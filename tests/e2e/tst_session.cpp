@@ -13,6 +13,7 @@ class TestSession : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
     void cleanupTestCase();
 
     void loginCourse();
@@ -23,6 +24,7 @@ private slots:
     void typedLines();
     void memberButtonsFollowTheSelection();
     void activityRestoresTheIcon();
+    void serverNamesTheSession();
     void pauseHoldsServerLinesUntilResumed();
     void disconnectEndsInPause();
     void serverClosesMidSession();
@@ -43,6 +45,12 @@ void TestSession::initTestCase() {
                                 "1001 USER someone 0010 [CHAT]\r\n"
                                 "1001 USER friend 0010 [STAR]\r\n");
     QCOMPARE(Shared->MemberNames(), (QStringList{"someone", "friend"}));
+}
+
+// Every test finds the server's allowance whole: what the ones before sent
+// counts no more.
+void TestSession::init() {
+    Shared->PassSendTime(std::chrono::minutes(1));
 }
 
 void TestSession::cleanupTestCase() {
@@ -294,6 +302,33 @@ void TestSession::activityRestoresTheIcon() {
     QCOMPARE(icon(1), 2);
     QCOMPARE(icon(2), 2);
     QCOMPARE(icon(3), 3);
+}
+
+// A second login of one account gets a name of its own from the server: the
+// window shows that name where it shows the user's own.
+void TestSession::serverNamesTheSession() {
+    TFormHarness session(kSessionSetUp);
+    QTime now(10, 0, 0);
+    session.Form->ChannelView->Clock = [&now] { return now; };
+    QVERIFY(session.LogIn({.Name = QStringLiteral("abc#2")}));
+    QVERIFY(session.LogShows(QStringLiteral("*** Eingeloggt als abc#2")));
+    session.Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n"
+                                "1001 USER abc 0010 [CHAT]\r\n"
+                                "1001 USER abc#2 0010 [CHAT]\r\n");
+    QVERIFY(session.LogShows(QStringLiteral("abc#2 betritt den Channel Public Chat")));
+    now = QTime(10, 5, 0);
+    session.Form->ChannelView->DoIdleTimer();
+    const auto icon = [&session](int row) { return session.Form->ChannelView->ImageIndex(row); };
+    QCOMPARE(icon(0), 3); // "[CHAT]_timeout"
+    QCOMPARE(icon(1), 3);
+
+    TFormHarness::Type(session.Form->MemoInput, QStringLiteral("hello"));
+    QTest::keyClick(session.Form->MemoInput, Qt::Key_Return);
+    QCOMPARE(session.LastLogLine(), QStringLiteral("<abc#2> hello"));
+    QCOMPARE(icon(0), 3);
+    QCOMPARE(icon(1), 2);
+    QVERIFY(session.Gateway.WaitForReceivedSuffix(TFormHarness::WireLine("hello")));
+    QCOMPARE(session.Form->Client->Account, std::string("abc"));
 }
 
 void TestSession::pauseHoldsServerLinesUntilResumed() {

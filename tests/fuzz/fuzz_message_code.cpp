@@ -1,6 +1,8 @@
 // One received line: its message code and its message data. The code is
 // compared with a second, deliberately naive derivation (collect every digit,
 // put "0" in front, keep five characters), the data with the line's tail.
+// The code as servers write it is that code or none, and only a 2010 line
+// names the session.
 
 #include "BnetProtocol.h"
 #include "FuzzCheck.h"
@@ -29,6 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int code = Bnet::MessageCode(line);
     PELBO_FUZZ_CHECK(code >= 0 && code <= 9999);
     PELBO_FUZZ_CHECK(code == NaiveCode(line));
+
+    const int headCode = Bnet::HeadCode(line);
+    PELBO_FUZZ_CHECK(headCode == 0 || headCode == code);
+    const std::string name = Bnet::SignUpName(line);
+    PELBO_FUZZ_CHECK(name.empty() || headCode == 2010);
 
     const std::string_view messageData = Bnet::MessageData(line);
     if (line.size() <= 5) {

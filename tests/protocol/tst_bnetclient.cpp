@@ -19,7 +19,7 @@ private:
         Recorded->Client.Connect();
         QVERIFY(Gateway->WaitForConnections(2));
         QTRY_VERIFY(Recorded->Client.Active());
-        Gateway->SendSegments({"a\r\n", "b\r\n"});
+        Gateway->SendSegments({"1019 ERROR \"a\"\r\n", "1018 INFO \"b\"\r\n"});
         QTRY_COMPARE(Recorded->Events, (QStringList{"data1", "login", "data2"}));
     }
 
@@ -71,38 +71,144 @@ private slots:
         QCOMPARE(client.LineQueue.size(), std::size_t(3));
     }
 
-    // The server's 2010 line completes the login at once, whichever receive
-    // event brings it: a server may deliver its whole login in one read.
-    // Without it the second receive event does. Either way once.
-    void logsInAtSignUpLine_data() {
+    // The login completes on the server's word: at once at its 2010 line,
+    // whichever receive event brings it (a server may deliver its whole
+    // login in one read), or at the second receive event or a later one
+    // once a line with a code has come. Lines without a code (banners,
+    // prompts, "Login failed.") complete nothing; when the login fails, by
+    // the time-out or by the server closing first, what they said is handed
+    // out once, at the failure. Either way the login comes once, and
+    // nothing is sent after the preamble before it.
+    void loginCompletesOnTheServersWord_data() {
         using L = QList<QByteArray>;
         QTest::addColumn<L>("segments");
+        QTest::addColumn<bool>("serverCloses");
         QTest::addColumn<QStringList>("events");
+        const QByteArray banner = "BOT or Telnet Connection from [10.1.8.5]\r\n\r\nUsername: ";
+        const QString bannerWords =
+            "words: BOT or Telnet Connection from [10.1.8.5]|Username: abc|Password: ";
         // clang-format off
-        QTest::newRow("whole login in one receive event") << L{"2010 NAME abc\r\n1007 CHANNEL \"Chat\"\r\n1019 ERROR \"Hello\"\r\n"} << QStringList{"login", "data1"};
-        QTest::newRow("after prompts without a line end") << L{"Username: Password: 2010 NAME abc\r\n"} << QStringList{"login", "data1"};
-        QTest::newRow("2010 first, more after") << L{"2010 NAME abc\r\n", "1018 INFO \"a\"\r\n"} << QStringList{"login", "data1", "data2"};
-        QTest::newRow("no 2010: the second receive event") << L{"1019 ERROR \"a\"\r\n", "1018 INFO \"b\"\r\n", "1018 INFO \"c\"\r\n"} << QStringList{"data1", "login", "data2", "data3"};
-        QTest::newRow("2010 in the second receive event: once") << L{"1019 ERROR \"a\"\r\n", "2010 NAME abc\r\n", "2010 NAME abc\r\n"} << QStringList{"data1", "login", "data2", "data3"};
-        QTest::newRow("2010 in the first and the second: once") << L{"2010 NAME abc\r\n", "2010 NAME abc\r\n"} << QStringList{"login", "data1", "data2"};
-        QTest::newRow("2010 inside a text is not the code") << L{"1018 INFO \"2010\"\r\n"} << QStringList{"data1"};
-        QTest::newRow("2010 line still open counts when it ends") << L{"1019 ERROR \"a\"\r\n2010 NA", "ME abc\r\n"} << QStringList{"data1", "login", "data2"};
+        QTest::newRow("whole login in one receive event") << L{"2010 NAME abc\r\n1007 CHANNEL \"Chat\"\r\n1019 ERROR \"Hello\"\r\n"} << false << QStringList{"login", "data1"};
+        QTest::newRow("after prompts without a line end") << L{"Username: Password: 2010 NAME abc\r\n"} << false << QStringList{"login", "data1"};
+        QTest::newRow("2010 first, more after") << L{"2010 NAME abc\r\n", "1018 INFO \"a\"\r\n"} << false << QStringList{"login", "data1", "data2"};
+        QTest::newRow("2010 in the fourth event, after prompts") << L{banner, "abc\r\nPassword: ", "\r\n", "2010 NAME abc\r\n1007 CHANNEL \"Chat\"\r\n"} << false << QStringList{"data1", "data2", "data3", "login", "data4"};
+        QTest::newRow("no 2010: a coded line, then the second event") << L{"1019 ERROR \"a\"\r\n", "1018 INFO \"b\"\r\n", "1018 INFO \"c\"\r\n"} << false << QStringList{"data1", "login", "data2", "data3"};
+        QTest::newRow("no 2010: a coded line, then no whole line") << L{"1019 ERROR \"a\"\r\n", "Username: "} << false << QStringList{"data1", "login", "data2"};
+        QTest::newRow("no 2010: the coded line in the second event") << L{"Username: abc\r\n", "1019 ERROR \"a\"\r\n"} << false << QStringList{"data1", "login", "data2"};
+        QTest::newRow("2010 in the second receive event: once") << L{"1019 ERROR \"a\"\r\n", "2010 NAME abc\r\n", "2010 NAME abc\r\n"} << false << QStringList{"data1", "login", "data2", "data3"};
+        QTest::newRow("2010 in the first and the second: once") << L{"2010 NAME abc\r\n", "2010 NAME abc\r\n"} << false << QStringList{"login", "data1", "data2"};
+        QTest::newRow("2010 line still open counts when it ends") << L{"1019 ERROR \"a\"\r\n2010 NA", "ME abc\r\n"} << false << QStringList{"data1", "login", "data2"};
+        QTest::newRow("2010 inside a text is not the code") << L{"1018 INFO \"2010\"\r\n"} << false << QStringList{"data1", "logout", "timeout"};
+        QTest::newRow("refused password: the time-out, then the words") << L{banner, "abc\r\nPassword: ", "\r\nLogin failed.\r\n\r\nUsername: "} << false << QStringList{"data1", "data2", "data3", "logout", "timeout", bannerWords + "|Login failed.|Username: "};
+        QTest::newRow("digits that are no code") << L{"x2010 NAME abc\r\n", "PvPGN 1.99.7.2.1\r\n"} << false << QStringList{"data1", "data2", "logout", "timeout", "words: x2010 NAME abc|PvPGN 1.99.7.2.1"};
+        QTest::newRow("server closes first: the words at the close") << L{banner, "abc\r\nPassword: \r\nLogin failed.\r\n"} << true << QStringList{"data1", "data2", "logout", bannerWords + "|Login failed.", "timeout"};
+        QTest::newRow("server closes after words without a line end") << L{"Welcome\r\n", "Login failed."} << true << QStringList{"data1", "data2", "logout", "words: Welcome|Login failed.", "timeout"};
+        QTest::newRow("server closes after a coded line") << L{"1019 ERROR \"a\"\r\n"} << true << QStringList{"data1", "logout", "timeout"};
         // clang-format on
     }
-    void logsInAtSignUpLine() {
+    void loginCompletesOnTheServersWord() {
         QFETCH(QList<QByteArray>, segments);
+        QFETCH(bool, serverCloses);
         QFETCH(QStringList, events);
         auto& client = Recorded->Client;
-        ConnectToGateway();
-        for (const QByteArray& segment : segments)
-            Gateway->SendSegment(segment);
-        QTRY_COMPARE(Recorded->Events, events);
         const bool loggedIn = events.contains("login");
-        QCOMPARE(client.TimeoutTimer->isActive(), !loggedIn);
+        // Short enough to wait for, long enough for every segment to come.
+        if (!loggedIn)
+            TPelboBnetClientTestAccess::SetTimeoutMSecs(client, 700);
+        const auto takeWords = [this, &client] {
+            QStringList words;
+            for (const TPelboBnetClient::TLoginWord& word : client.TakeLoginWords())
+                words << QString::fromLatin1(Bytes(word.Text));
+            if (!words.isEmpty())
+                Recorded->Events << "words: " + words.join('|');
+        };
+        client.OnLogout = [&](QObject*) {
+            Recorded->Events << "logout";
+            takeWords();
+        };
+        client.OnTimeout = [&](QObject*) {
+            Recorded->Events << "timeout";
+            takeWords();
+        };
+        ConnectToGateway();
+        for (const QByteArray& segment : segments) {
+            Gateway->SendSegment(segment);
+            // Whatever the owner sends before the login stays unsent.
+            if (!Recorded->Events.contains("login"))
+                client.SendLine("early");
+        }
+        if (serverCloses)
+            Gateway->CloseClient();
+        QTRY_COMPARE(Recorded->Events, events);
+        QVERIFY(!client.TimeoutTimer->isActive());
         if (loggedIn)
             QVERIFY(Gateway->WaitForReceivedSuffix(kJoin));
         QTest::qWait(50);
         QCOMPARE(Gateway->Received(), loggedIn ? kPreamble + kJoin : kPreamble);
+        QCOMPARE(Recorded->Events, events);
+        QVERIFY(client.TakeLoginWords().empty());
+    }
+
+    // The words kept aside are the last few, each of bounded length; a
+    // login that completes leaves none to show at a later close.
+    void keepsTheLastWordsAside() {
+        auto& client = Recorded->Client;
+        ConnectToGateway();
+        QByteArray flood;
+        for (int i = 0; i < 20; ++i)
+            flood += "line " + QByteArray::number(i) + " " + QByteArray(1000, 'w') + "\r\n";
+        Gateway->SendSegment(flood);
+        QVERIFY(client.TakeLoginWords().empty()); // no failure yet
+        Gateway->CloseClient();
+        QTRY_COMPARE(Recorded->Events, (QStringList{"data1", "logout"}));
+        const std::vector<TPelboBnetClient::TLoginWord> words = client.TakeLoginWords();
+        QCOMPARE(words.size(), std::size_t(8));
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const QByteArray line = "line " + QByteArray::number(int(i) + 12) + " ";
+            QCOMPARE(Bytes(words[i].Text), (line + QByteArray(1000, 'w')).left(512));
+        }
+        QVERIFY(client.TakeLoginWords().empty());
+
+        Recorded->Events.clear();
+        client.Connect();
+        QVERIFY(Gateway->WaitForConnections(2));
+        QTRY_VERIFY(client.Active());
+        Gateway->SendSegments({"Username: abc\r\n", "2010 NAME abc\r\n"});
+        Gateway->CloseClient();
+        QTRY_COMPARE(Recorded->Events, (QStringList{"data1", "login", "data2", "logout"}));
+        QVERIFY(client.TakeLoginWords().empty());
+    }
+
+    // The server's 2010 line names the session; Account stays the login's,
+    // and a connection without that line goes by the account. A join asked
+    // for before the login waits for it.
+    void sessionNameFromTheServer() {
+        auto& client = Recorded->Client;
+        QByteArray nameAtLogin;
+        client.OnLogin = [&](QObject*) {
+            Recorded->Events << "login";
+            nameAtLogin = Bytes(client.UniqueName);
+        };
+        ConnectToGateway();
+        Gateway->SendSegment("Username: abc\r\n");
+        client.JoinChannel("Elsewhere");
+        QCOMPARE(client.Channel, "Elsewhere"s);
+        Gateway->SendSegment("2010 NAME abc#2\r\n");
+        QTRY_COMPARE(Recorded->Events, (QStringList{"data1", "login", "data2"}));
+        QCOMPARE(nameAtLogin, QByteArray("abc#2"));
+        QCOMPARE(client.Account, "abc"s);
+        const QByteArray join = "/join Elsewhere\r\n";
+        QVERIFY(Gateway->WaitForReceivedSuffix(join));
+        QCOMPARE(Gateway->Received(), kPreamble + join);
+
+        Recorded->Events.clear();
+        client.Connect();
+        QVERIFY(Gateway->WaitForConnections(2));
+        QTRY_VERIFY(client.Active());
+        QCOMPARE(client.UniqueName, "abc"s);
+        Gateway->SendSegments({"1019 ERROR \"a\"\r\n", "1018 INFO \"b\"\r\n"});
+        QTRY_COMPARE(Recorded->Events, (QStringList{"logout", "data1", "login", "data2"}));
+        QCOMPARE(nameAtLogin, QByteArray("abc"));
     }
 
     // After a disconnect the next connection logs in by the same rule.
@@ -304,15 +410,15 @@ private slots:
         QCOMPARE(Recorded->Client.HasData, true);
     }
 
-    // A receive event counts even when it brings nothing; the second one
-    // completes the login all the same.
+    // A receive event counts even when it brings nothing: after a line with
+    // a code, the second one completes the login all the same.
     void emptyReceiveEventsCount() {
         auto& client = Recorded->Client;
-        TPelboBnetClientTestAccess::Receive(client, "");
+        TPelboBnetClientTestAccess::Receive(client, "1019 ERROR \"Hello\"\r\n");
         TPelboBnetClientTestAccess::Receive(client, "");
         QCOMPARE(Recorded->Events, (QStringList{"data1", "login", "data2"}));
-        QVERIFY(!client.HasData);
-        QVERIFY(client.LineQueue.empty());
+        QCOMPARE(client.ReadCount, 2);
+        QCOMPARE(Recorded->QueuedLines(), QList<QByteArray>{"1019 ERROR \"Hello\""});
     }
 
     // Text without a line end cannot grow without bound: past 64 KiB its
@@ -481,7 +587,7 @@ private slots:
         QCOMPARE(Gateway->Received(), kPreamble);
         QCOMPARE(Gateway->Received(0), kPreamble + kJoin);
         QVERIFY(Gateway->WaitForReceived(0));
-        Gateway->SendSegments({"a\r\n", "b\r\n"});
+        Gateway->SendSegments({"1019 ERROR \"a\"\r\n", "1018 INFO \"b\"\r\n"});
         QTRY_COMPARE(Recorded->Events, (QStringList{"logout", "data1", "login", "data2"}));
         QCOMPARE(Recorded->Events.count("logout"), 1);
     }

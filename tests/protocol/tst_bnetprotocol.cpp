@@ -13,6 +13,12 @@ namespace {
 QByteArray Bytes(const std::string& s) {
     return QByteArray(s.data(), qsizetype(s.size()));
 }
+
+// The text without its blanks.
+std::string Squeezed(std::string text) {
+    std::erase(text, ' ');
+    return text;
+}
 } // namespace
 
 class TestBnetProtocol : public QObject {
@@ -41,6 +47,38 @@ private slots:
         QFETCH(std::string, line);
         QFETCH(int, code);
         QCOMPARE(Bnet::MessageCode(line), code);
+    }
+
+    // The code as servers write it, which alone tells the login: banners
+    // and prompts that hold digits carry none.
+    void headCode_data() {
+        QTest::addColumn<std::string>("line");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<std::string>("signUpName");
+        // clang-format off
+        QTest::newRow("talk") << "1005 TALK someone 0010 \"hi\""s << 1005 << ""s;
+        QTest::newRow("the server's name") << "2010 NAME tester#2"s << 2010 << "tester#2"s;
+        QTest::newRow("after prompts without a line end") << "Username: Password: 2010 NAME abc"s << 2010 << "abc"s;
+        QTest::newRow("four digits alone") << "2010"s << 2010 << ""s;
+        QTest::newRow("2010 without NAME") << "2010 USER abc"s << 2010 << ""s;
+        QTest::newRow("2010 NAME without a name") << "2010 NAME"s << 2010 << ""s;
+        QTest::newRow("an address in a banner") << "BOT or Telnet Connection from [10.1.8.5]"s << 0 << ""s;
+        QTest::newRow("a version") << "PvPGN 1.99.7.2.1"s << 0 << ""s;
+        QTest::newRow("digits inside a word") << "x2010 NAME abc"s << 0 << ""s;
+        QTest::newRow("five digits") << "20101 NAME abc"s << 0 << ""s;
+        QTest::newRow("three digits") << "201 NAME abc"s << 0 << ""s;
+        QTest::newRow("no digits") << "Login failed."s << 0 << ""s;
+        QTest::newRow("empty") << ""s << 0 << ""s;
+        QTest::newRow("a code not in the table") << "1008 X"s << 1008 << ""s;
+        QTest::newRow("digits of a text come later") << "1018 INFO \"2010\""s << 1018 << ""s;
+        // clang-format on
+    }
+    void headCode() {
+        QFETCH(std::string, line);
+        QFETCH(int, code);
+        QFETCH(std::string, signUpName);
+        QCOMPARE(Bnet::HeadCode(line), code);
+        QCOMPARE(Bytes(Bnet::SignUpName(line)), Bytes(signUpName));
     }
 
     void messageData_data() {
@@ -200,6 +238,114 @@ private slots:
         QFETCH(std::string, text);
         QFETCH(QByteArray, bytes);
         QCOMPARE(Bytes(Bnet::OutgoingLine(text)), bytes);
+    }
+
+    // What the server counts of a line: one unit per 40 characters begun,
+    // and an emote's text once more.
+    void lineUnits_data() {
+        QTest::addColumn<std::string>("line");
+        QTest::addColumn<int>("units");
+        const std::string a40(40, 'a');
+        // clang-format off
+        QTest::newRow("empty") << ""s << 1;
+        QTest::newRow("40 characters") << a40 << 1;
+        QTest::newRow("41 characters") << a40 + "b" << 2;
+        QTest::newRow("160 characters") << std::string(160, 'a') << 4;
+        QTest::newRow("161 characters") << std::string(161, 'a') << 5;
+        QTest::newRow("a command counts like chat") << "/whois " + a40 << 2;
+        QTest::newRow("join") << Bnet::JoinCommand("Public Chat") << 1;
+        QTest::newRow("whisper counts once") << "/w bob " + a40 << 2;
+        QTest::newRow("emote: its text again") << "/me winkt"s << 2;
+        QTest::newRow("emote in capitals") << "/ME winkt"s << 2;
+        QTest::newRow("long emote") << "/emote " + a40 << 3;
+        QTest::newRow("emote text as the server takes it: blanks run together") << "/me  " + std::string(20, 'a') + std::string(30, ' ') + std::string(19, 'b') << 3;
+        QTest::newRow("emote without a text") << "/me"s << 1;
+        QTest::newRow("emote of blanks") << "/me    "s << 1;
+        QTest::newRow("no emote without its blank") << "/mein Text"s << 1;
+        // clang-format on
+    }
+    void lineUnits() {
+        QFETCH(std::string, line);
+        QFETCH(int, units);
+        QCOMPARE(Bnet::LineUnits(line), units);
+    }
+
+    void cutTypedLine_data() {
+        QTest::addColumn<std::string>("line");
+        QTest::addColumn<std::vector<std::string>>("pieces");
+        using V = std::vector<std::string>;
+        const auto a = [](std::size_t n) { return std::string(n, 'a'); };
+        const auto b = [](std::size_t n) { return std::string(n, 'b'); };
+        const std::string at160 = a(159) + " ";
+        // clang-format off
+        QTest::newRow("short chat goes whole") << "hallo"s << V{"hallo"};
+        QTest::newRow("160 characters go whole") << a(160) << V{a(160)};
+        QTest::newRow("cut after the last blank that fits") << a(100) + " " + a(50) + " " + b(20) << V{a(100) + " " + a(50) + " ", b(20)};
+        QTest::newRow("a blank at 160 ends the first piece") << at160 + b(5) << V{at160, b(5)};
+        QTest::newRow("a word longer than a piece is cut hard") << a(170) << V{a(160), a(10)};
+        QTest::newRow("blanks stay where they are") << a(150) + "   " + b(20) << V{a(150) + "   ", b(20)};
+        QTest::newRow("a run of blanks across the cut") << a(158) + "    " + b(3) << V{a(158) + "  ", "  " + b(3)};
+        // A piece of chat text beginning with "/" would be a command.
+        QTest::newRow("no piece begins with a slash") << a(150) + " /" + b(20) << V{a(150), " /" + b(20)};
+        QTest::newRow("nor after a hard cut") << a(159) + "//" + b(5) << V{a(158), "a//" + b(5)};
+        QTest::newRow("a slash that must begin a piece gets a blank") << "a" + std::string(200, '/') << V{"a" + std::string(159, '/'), " " + std::string(41, '/')};
+        QTest::newRow("whisper pieces keep the prefix") << "/w bob " + a(150) + " " + b(20) << V{"/w bob " + a(150) + " ", "/w bob " + b(20)};
+        QTest::newRow("whisper pieces fit 160 with their prefix") << "/w bob " + a(200) << V{"/w bob " + a(153), "/w bob " + a(47)};
+        QTest::newRow("whisper as typed: capitals, blanks") << "/W  Bob  " + a(200) << V{"/W  Bob  " + a(151), "/W  Bob  " + a(49)};
+        QTest::newRow("the other whisper words") << "/msg bob " + a(160) << V{"/msg bob " + a(151), "/msg bob " + a(9)};
+        QTest::newRow("a whisper's piece of blanks alone is left out") << "/w bob " + a(153) + std::string(20, ' ') << V{"/w bob " + a(153)};
+        QTest::newRow("a whisper with no text goes whole") << "/w " + a(170) << V{"/w " + a(170)};
+        // The server counts an emote's text twice: 80 characters are its 4 units.
+        QTest::newRow("emote pieces keep /me") << "/me " + a(100) << V{"/me " + a(76), "/me " + a(24)};
+        QTest::newRow("emote pieces keep /emote") << "/emote " + a(100) << V{"/emote " + a(73), "/emote " + a(27)};
+        QTest::newRow("a short emote goes whole") << "/me " + a(76) << V{"/me " + a(76)};
+        QTest::newRow("other commands go whole") << "/whois " + a(300) << V{"/whois " + a(300)};
+        QTest::newRow("no emote without its blank") << "/mex " + a(300) << V{"/mex " + a(300)};
+        // clang-format on
+    }
+    void cutTypedLine() {
+        QFETCH(std::string, line);
+        QFETCH(std::vector<std::string>, pieces);
+        QCOMPARE(Bnet::CutTypedLine(line), pieces);
+    }
+
+    // Long lines of words as people type them: every piece fits the
+    // allowance alone, keeps its prefix, and chat pieces join back to the
+    // text.
+    void cutPiecesFitAndJoinBack_data() {
+        QTest::addColumn<std::string>("prefix");
+        QTest::newRow("chat") << ""s;
+        QTest::newRow("whisper") << "/w bob "s;
+        QTest::newRow("emote") << "/me "s;
+        QTest::newRow("emote, long form") << "/emote "s;
+    }
+    void cutPiecesFitAndJoinBack() {
+        QFETCH(std::string, prefix);
+        std::uint32_t seed = 20;
+        const auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+        for (int round = 0; round < 50; ++round) {
+            std::string text;
+            while (text.size() < 479) {
+                text += std::string(1 + next() % 12, char('a' + next() % 26));
+                text += next() % 10 == 0 ? "  " : " ";
+            }
+            text.resize(479);
+            const std::vector<std::string> pieces = Bnet::CutTypedLine(prefix + text);
+            QVERIFY(pieces.size() >= 3);
+            std::string joined;
+            for (const std::string& piece : pieces) {
+                QVERIFY(piece.size() <= Bnet::kMaxPieceChars);
+                QVERIFY(Bnet::LineUnits(piece) < Bnet::kQuotaUnits);
+                QVERIFY(piece.starts_with(prefix));
+                joined += piece.substr(prefix.size());
+            }
+            // The server drops the blanks around a command's text: only chat
+            // keeps every byte.
+            if (prefix.empty())
+                QCOMPARE(Bytes(joined), Bytes(text));
+            else
+                QCOMPARE(Bytes(Squeezed(joined)), Bytes(Squeezed(text)));
+        }
     }
 };
 

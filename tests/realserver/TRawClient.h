@@ -34,7 +34,7 @@ public:
 
     // Waits for a line the predicate accepts, among all lines received so
     // far and those still to come.
-    template <class TPredicate> bool WaitForLine(TPredicate accept) {
+    template <class TPredicate> bool WaitForLine(TPredicate accept, int timeoutMs = kWaitMs) {
         QElapsedTimer clock;
         clock.start();
         for (;;) {
@@ -43,7 +43,7 @@ public:
                 if (accept(line))
                     return true;
             }
-            if (clock.elapsed() > kWaitMs || Socket.state() != QAbstractSocket::ConnectedState)
+            if (clock.elapsed() > timeoutMs || Socket.state() != QAbstractSocket::ConnectedState)
                 return false;
             QTest::qWait(20);
         }

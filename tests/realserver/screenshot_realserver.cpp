@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     bob.Send("/join " + channel);
     carol.Send("/join " + channel);
 
-    TFormHarness session(kSessionSetUp);
+    TFormHarness session(kLiveSetUp);
     TFormMain& form = *session.Form;
     form.move(0, 0);
     form.CheckTime->setChecked(true);

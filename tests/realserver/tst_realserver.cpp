@@ -1,22 +1,54 @@
 // The real window against a real server of the chat protocol, with a second
 // client of the test's own in the same channel. The server's address comes
 // from PELBO_REAL_SERVER; it has the accounts alice and bob (password
-// "secret") and lets one client send at most 5 lines in 5 s, so the lines
-// here are spaced. Only message codes, names and our own texts are checked:
-// some of the server's own texts are not meant to be read.
+// "secret") and refuses what a client sends beyond its flood allowance: the
+// window paces its own lines, bob spaces his. Only message codes, names and
+// our own texts are checked: some of the server's own texts are not meant
+// to be read.
 
 #include "TFormHarness.h"
 #include "TRawClient.h"
+#include "TSlowRelay.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace {
 
 const QString kChannel = QStringLiteral("Pelbo Test");
 const QString kPassword = QStringLiteral("secret");
+// Lines that wait for the server's allowance: 12 units or more take three
+// of its windows.
+constexpr int kPacedWaitMs = 30000;
 
 QString ServerAddress() {
     return qEnvironmentVariable("PELBO_REAL_SERVER");
+}
+
+// The text of a talk line of alice's as bob gets it, or null.
+std::optional<QByteArray> TalkOfAlice(const QByteArray& line) {
+    static const QRegularExpression talk(QStringLiteral("^1005 TALK alice \\S+ \"(.*)\"$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = talk.match(QString::fromLatin1(line));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toLatin1();
+}
+
+// A session's refusals: the server's 1019 lines, counted on their way to
+// the window's own handler.
+std::shared_ptr<const int> CountErrors(TFormMain& form) {
+    auto count = std::make_shared<int>(0);
+    form.Client->OnDataError =
+        [count, shown = form.Client->OnDataError](TPelboBnetClient* sender, std::string_view data,
+                                                  std::unique_ptr<TData> lineData) {
+            ++*count;
+            shown(sender, data, std::move(lineData));
+        };
+    return count;
 }
 
 } // namespace
@@ -27,12 +59,21 @@ private slots:
     void initTestCase();
     void init();
     void chatBothWays();
+    void burstReachesTheChannelInOrder();
+    void longLineReachesTheChannelInPieces();
     void wrongPasswordLeavesNothingStuck();
 
 private:
     void ConnectAs(TFormHarness& session, const QString& password);
     void TypeLine(TFormHarness& session, const QString& text);
-    QElapsedTimer LastTyped;
+    // Logs alice in and waits until bob sees her in the channel.
+    void JoinAlice(TFormHarness& session);
+    // The server refused nothing and kept alice; then "Trennen".
+    void LeaveUnrefused(TFormHarness& session, int refusals);
+    // bob's talk lines of alice's, in order, once they are enough (lines
+    // that wait for the window's pacing take their time).
+    QList<QByteArray>
+    WaitForTalkOfAlice(const std::function<bool(const QList<QByteArray>&)>& enough);
     // bob, in the channel for the whole run.
     std::unique_ptr<TRawClient> Bob;
 };
@@ -56,19 +97,45 @@ void TestRealServer::ConnectAs(TFormHarness& session, const QString& password) {
         ServerAddress());
 }
 
-// Types a line into the input line and sends it with Enter, spaced like
-// the raw client's lines.
+// Types a line into the input line and sends it with Enter, as fast as a
+// person may: the window paces what it sends.
 void TestRealServer::TypeLine(TFormHarness& session, const QString& text) {
-    if (LastTyped.isValid() && LastTyped.elapsed() < kLineSpacingMs)
-        QTest::qWait(int(kLineSpacingMs - LastTyped.elapsed()));
-    LastTyped.start();
     TFormHarness::Type(session.Form->MemoInput, text);
     QTest::keyClick(session.Form->MemoInput, Qt::Key_Return);
 }
 
+void TestRealServer::JoinAlice(TFormHarness& session) {
+    ConnectAs(session, kPassword);
+    QVERIFY(Bob->WaitForLineStarting("1002 JOIN alice "));
+    QTRY_VERIFY_WITH_TIMEOUT(session.MemberNames().contains(QStringLiteral("bob")), kWaitMs);
+}
+
+void TestRealServer::LeaveUnrefused(TFormHarness& session, int refusals) {
+    QCOMPARE(refusals, 0);
+    QVERIFY(session.Form->Client->Active());
+    QVERIFY(!Bob->Seen("1003 LEAVE alice"));
+    session.Click(session.Form->ButtonDisconnect);
+    QVERIFY(Bob->WaitForLineStarting("1003 LEAVE alice"));
+}
+
+QList<QByteArray>
+TestRealServer::WaitForTalkOfAlice(const std::function<bool(const QList<QByteArray>&)>& enough) {
+    QList<QByteArray> talk;
+    Bob->WaitForLine(
+        [&](const QByteArray&) {
+            talk.clear();
+            for (const QByteArray& line : std::as_const(Bob->Lines))
+                if (const std::optional<QByteArray> text = TalkOfAlice(line))
+                    talk << *text;
+            return enough(talk);
+        },
+        kPacedWaitMs);
+    return talk;
+}
+
 void TestRealServer::chatBothWays() {
     TRawClient& bob = *Bob;
-    TFormHarness session(kSessionSetUp);
+    TFormHarness session(kLiveSetUp);
     TFormMain& form = *session.Form;
     ConnectAs(session, kPassword);
     QTRY_VERIFY_WITH_TIMEOUT(session.LogShows(QStringLiteral("*** Eingeloggt als alice")), kWaitMs);
@@ -96,10 +163,8 @@ void TestRealServer::chatBothWays() {
     QVERIFY(bob.WaitForLineStarting("1004 WHISPER alice ", "\"erstes Geheimnis\""));
     session.SelectMember(QStringLiteral("bob"));
     QTRY_VERIFY(form.ButtonWhisper->isEnabled());
-    QTest::qWait(kLineSpacingMs);
     TFormHarness::Type(form.MemoInput, QStringLiteral("zweites Geheimnis"));
     session.Click(form.ButtonWhisper);
-    LastTyped.start();
     QVERIFY(bob.WaitForLineStarting("1004 WHISPER alice ", "\"zweites Geheimnis\""));
     bob.Send("/w alice Antwort von Bob");
     QTRY_VERIFY_WITH_TIMEOUT(session.LogShows(QStringLiteral("==> bob flüstert: Antwort von Bob")),
@@ -118,31 +183,108 @@ void TestRealServer::chatBothWays() {
     QVERIFY(form.ButtonConnect->isVisible());
 }
 
-// A wrong password logs nobody in, and the next attempt with the right one
-// works. The window takes the second receive event as the login, so with a
-// wrong password it may stand connected without a login; "Trennen" ends it.
+// 12 lines typed in a burst, as when pasting line by line, all reach bob in
+// order: no refusal, no disconnect. The times they took are printed.
+void TestRealServer::burstReachesTheChannelInOrder() {
+    TFormHarness session(kLiveSetUp);
+    TFormMain& form = *session.Form;
+    JoinAlice(session);
+    const auto errors = CountErrors(form);
+    QElapsedTimer burst;
+    QList<qint64> sentAt;
+    form.Client->OnLineSent = [&, shown = form.Client->OnLineSent](TPelboBnetClient* sender,
+                                                                   std::string_view line) {
+        sentAt << burst.elapsed();
+        shown(sender, line);
+    };
+    QList<QByteArray> typed;
+    burst.start();
+    for (int i = 1; i <= 12; ++i) {
+        typed << "Zeile " + QByteArray::number(i) + " von 12";
+        TypeLine(session, QString::fromLatin1(typed.last()));
+    }
+    QCOMPARE(WaitForTalkOfAlice([](const QList<QByteArray>& talk) { return talk.size() >= 12; }),
+             typed);
+    const qint64 took = burst.elapsed();
+    QStringList times;
+    for (const qint64 ms : std::as_const(sentAt))
+        times << QString::number(ms);
+    qInfo().noquote() << QStringLiteral("burst of 12: sent at %1 ms, all with bob after %2 ms")
+                             .arg(times.join(QLatin1Char(' ')))
+                             .arg(took);
+    QVERIFY(!form.PanelStatus2->Caption().contains(QLatin1String("warten")));
+    LeaveUnrefused(session, *errors);
+}
+
+// A typed line of 479 characters reaches bob whole, in pieces.
+void TestRealServer::longLineReachesTheChannelInPieces() {
+    TFormHarness session(kLiveSetUp);
+    TFormMain& form = *session.Form;
+    JoinAlice(session);
+    const auto errors = CountErrors(form);
+    QByteArray text;
+    for (int i = 0; text.size() < 479; ++i)
+        text += "Wort" + QByteArray::number(i) + " ";
+    text.truncate(478);
+    text += "!";
+    QElapsedTimer clock;
+    clock.start();
+    form.MemoInput->insertPlainText(QString::fromLatin1(text));
+    QTest::keyClick(form.MemoInput, Qt::Key_Return);
+    const QList<QByteArray> pieces = WaitForTalkOfAlice(
+        [&](const QList<QByteArray>& talk) { return talk.join().size() >= text.size(); });
+    QCOMPARE(pieces.join(), text);
+    QVERIFY(pieces.size() >= 3);
+    qInfo().noquote() << QStringLiteral("479 characters: %1 pieces, all with bob after %2 ms")
+                             .arg(pieces.size())
+                             .arg(clock.elapsed());
+    LeaveUnrefused(session, *errors);
+}
+
+// A wrong password logs nobody in: the channel sees no join, the time-out
+// closes the connection, and the log shows the server's "Login failed.". The
+// next attempt with the right password logs in once. Both through a relay
+// that hands the server's answers on in small pieces: the window meets them
+// in many receive events, as over a slow network.
 void TestRealServer::wrongPasswordLeavesNothingStuck() {
     TRawClient& bob = *Bob;
+    TSlowRelay relay;
+    QVERIFY(relay.Listen(ServerAddress()));
     TFormHarness session(kSessionSetUp);
     TFormMain& form = *session.Form;
-    ConnectAs(session, QStringLiteral("falsch"));
-    // Either the time-out ends the attempt, or the window takes the second
-    // receive event for the login and stands connected.
-    QTRY_VERIFY_WITH_TIMEOUT(session.StatusText() == QStringLiteral("Timeout") ||
-                                 form.ButtonDisconnect->isVisible(),
-                             kWaitMs);
-    QTest::qWait(1000); // the server's answer to the password
+    const auto connectAs = [&](const QString& password) {
+        session.ClickConnect(
+            {.Account = QStringLiteral("alice"), .Password = password, .Channel = kChannel},
+            relay.Port(), QStringLiteral("127.0.0.1"));
+    };
+    QElapsedTimer sinceClick;
+    sinceClick.start();
+    connectAs(QStringLiteral("falsch"));
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Client->Active() && session.StatusText() == "Timeout", kWaitMs);
+    QVERIFY2(sinceClick.elapsed() < 6500, qPrintable(QString::number(sinceClick.elapsed())));
+    const QStringList log = session.LogLines();
+    QVERIFY2(log.filter(QStringLiteral("Eingeloggt")).isEmpty(), qPrintable(log.join('\n')));
+    const qsizetype timeout = log.indexOf(QStringLiteral("*** Timeout "));
+    QVERIFY2(timeout >= 0 && log.indexOf(QStringLiteral("Login failed."), timeout) > timeout,
+             qPrintable(log.join('\n')));
+    QCOMPARE(log.count(QStringLiteral("Login failed.")), 1);
+    QVERIFY(form.ButtonConnect->isVisible());
+    QVERIFY(!form.PanelChatInput->isVisible());
     QVERIFY(!bob.Seen("1002 JOIN alice"));
-    if (form.ButtonDisconnect->isVisible())
-        session.Click(form.ButtonDisconnect);
-    QTRY_VERIFY_WITH_TIMEOUT(!form.Client->Active() && form.ButtonConnect->isVisible(), kWaitMs);
-    // Past the earlier attempt's time-out, which a new attempt does not restart.
-    QTRY_VERIFY_WITH_TIMEOUT(!form.Client->TimeoutTimer->isActive(), kWaitMs);
 
-    ConnectAs(session, kPassword);
+    const int before = session.LineCount();
+    connectAs(kPassword);
     QVERIFY(bob.WaitForLineStarting("1002 JOIN alice "));
     QTRY_VERIFY_WITH_TIMEOUT(session.LogShows(QStringLiteral("*** Eingeloggt als alice")), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(session.MemberNames().contains(QStringLiteral("bob")), kWaitMs);
+    QTest::qWait(500); // a second login would have come by now
+    const QStringList second = session.Tail(session.LineCount() - before);
+    QCOMPARE(second.count(QStringLiteral("*** Eingeloggt als alice")), 1);
+    QVERIFY(second.filter(QStringLiteral("Login failed.")).isEmpty());
+    QCOMPARE(
+        std::count_if(bob.Lines.begin(), bob.Lines.end(),
+                      [](const QByteArray& line) { return line.startsWith("1002 JOIN alice "); }),
+        1);
     session.Click(form.ButtonDisconnect);
     QVERIFY(bob.WaitForLineStarting("1003 LEAVE alice"));
 }
