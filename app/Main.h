@@ -246,6 +246,10 @@ private:
     QPoint FGripCorner;
     // Socket errors so far, so that a click can tell one of its own.
     int FErrorCount = 0;
+    // The typed text as it goes out (MainInput.cpp); the first time in a
+    // connection that a character had to become '?', the log says so.
+    std::string TypedLineBytes(const QString& text);
+    bool FToldReplaced = false;
 
     // The chat log (MainChatLog.cpp). Lines of a dispatch round go into the
     // log's store at once and show when the end of the round closes it.

@@ -38,13 +38,13 @@ void TFormMain::SendInput(const QString& text) {
         if (c.unicode() >= 32)
             cleaned.append(c);
 
-    const std::string line = TextCodec::ToBytes(cleaned);
+    const std::string line = TypedLineBytes(cleaned);
     Client->SendLine(line);
     // Commands are the server's business; only chat text is echoed, and as
     // it went out: a character the code page lacks was sent as '?'.
     if (!cleaned.startsWith(QLatin1Char('/')))
-        AddLine(QStringLiteral("<") + TextCodec::FromBytes(Client->UniqueName) + QStringLiteral("> ") +
-                    TextCodec::FromBytes(line),
+        AddLine(QStringLiteral("<") + TextCodec::FromBytes(Client->UniqueName) +
+                    QStringLiteral("> ") + TextCodec::FromBytes(line),
                 QStringLiteral("TALK"));
     ChannelView->TouchUser(std::string_view(Client->UniqueName));
 
@@ -119,4 +119,16 @@ void TFormMain::ComboInputKeyPress(QObject*, char& key) {
     key = 0;
     // Sends what the input line holds, not the box's own text.
     ButtonSendClick();
+}
+
+std::string TFormMain::TypedLineBytes(const QString& text) {
+    bool replaced = false;
+    std::string bytes = TextCodec::ComposedToBytes(text, replaced);
+    // Once a connection is enough: the echo shows every '?' as it went out.
+    if (replaced && !FToldReplaced) {
+        FToldReplaced = true;
+        AddInfoLine(QStringLiteral(
+            "*** Zeichen, die der Server nicht annehmen kann, wurden durch \"?\" ersetzt."));
+    }
+    return bytes;
 }
