@@ -24,7 +24,9 @@ QString Text(std::string_view bytes) {
 }
 
 // The name decoded for the member list is kept from one message to the
-// next (GUI thread only), so that joins and leaves cost no fresh buffer.
+// next (GUI thread only), so that a leave costs no fresh buffer. A join's
+// row keeps a shared copy of it, so the name after a join is decoded into
+// a buffer of its own.
 QString& ScratchName() {
     static QString name;
     return name;
@@ -90,6 +92,7 @@ void TFormMain::ButtonConnectClick() {
     Client->SetLogin(TextCodec::ToBytes(EditAccount->text()),
                      TextCodec::ToBytes(EditPasswort->text()));
     const int errorsBefore = FErrorCount;
+    FToldReplaced = false;
     Client->Connect();
     // Not connected yet: the client keeps the channel and joins it at the login.
     Client->JoinChannel(TextCodec::ToBytes(EditChannel->text()));

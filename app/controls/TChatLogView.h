@@ -89,8 +89,10 @@ public:
     TLineColor LineColor(qsizetype line) const;
     // Closed rounds that changed the log; one per round, however many lines.
     qsizetype RoundCount() const { return FRounds; }
-    // Frames that brought rounds into view, at most one a frame of a
-    // display that shows 60 a second.
+    // Frames that brought rounds into view: while rounds come in, one a
+    // frame of a display that shows 60 a second, and one more at once
+    // whenever the log is asked where its lines are before the frame's
+    // time has come.
     qsizetype FrameCount() const { return FFrames; }
     static constexpr int kFrameMs = 16;
     // Milliseconds of a steady clock, for the pace of frames; tests set
