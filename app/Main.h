@@ -263,6 +263,10 @@ private:
     int FErrorCount = 0;
     // The rotation's text of the long status panel, shown when no line waits.
     QString FHelpText = HelpTexts().value(2);
+    // The typed text as it goes out (MainInput.cpp); the first time in a
+    // connection that a character had to become '?', the log says so.
+    std::string TypedLineBytes(const QString& text);
+    bool FToldReplaced = false;
 
     // The chat log (MainChatLog.cpp). Lines of a dispatch round go into the
     // log's store at once and show when the end of the round closes it.

@@ -57,6 +57,7 @@ void TFormMain::ButtonConnectClick() {
     Client->SetLogin(TextCodec::ToBytes(EditAccount->text()),
                      TextCodec::ToBytes(EditPasswort->text()));
     const int errorsBefore = FErrorCount;
+    FToldReplaced = false;
     Client->Connect();
     // Not connected yet: the client keeps the channel and joins it at the login.
     Client->JoinChannel(TextCodec::ToBytes(EditChannel->text()));

@@ -39,7 +39,7 @@ void TFormMain::SendInput(const QString& text) {
         if (c.unicode() >= 32)
             cleaned.append(c);
 
-    const std::string line = TextCodec::ToBytes(cleaned);
+    const std::string line = TypedLineBytes(cleaned);
     // A line too long for one goes out as several; each is echoed when it
     // leaves (HandleLineSent).
     for (const std::string& piece : Bnet::CutTypedLine(line))
@@ -130,4 +130,16 @@ void TFormMain::ComboInputKeyPress(QObject*, char& key) {
     key = 0;
     // Sends what the input line holds, not the box's own text.
     ButtonSendClick();
+}
+
+std::string TFormMain::TypedLineBytes(const QString& text) {
+    bool replaced = false;
+    std::string bytes = TextCodec::ComposedToBytes(text, replaced);
+    // Once a connection is enough: the echo shows every '?' as it went out.
+    if (replaced && !FToldReplaced) {
+        FToldReplaced = true;
+        AddInfoLine(QStringLiteral(
+            "*** Zeichen, die der Server nicht annehmen kann, wurden durch \"?\" ersetzt."));
+    }
+    return bytes;
 }

@@ -30,16 +30,27 @@ void AppendFromBytes(QString& text, std::string_view bytes) {
     Decode(text.data() + start, bytes);
 }
 
-std::string ToBytes(const QString& text) {
+static std::string Encode(const QString& text, bool& replaced) {
     std::string bytes;
     bytes.reserve(std::size_t(text.size()));
     // By code point, so that a character outside the basic plane becomes
     // one '?', not two.
     for (const char32_t c : text.toUcs4()) {
         const int b = ByteOf(c);
+        replaced = replaced || b < 0;
         bytes.push_back(b < 0 ? '?' : static_cast<char>(b));
     }
     return bytes;
+}
+
+std::string ToBytes(const QString& text) {
+    bool replaced = false;
+    return Encode(text, replaced);
+}
+
+std::string ComposedToBytes(const QString& text, bool& replaced) {
+    replaced = false;
+    return Encode(text.normalized(QString::NormalizationForm_C), replaced);
 }
 
 } // namespace TextCodec

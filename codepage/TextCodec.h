@@ -15,6 +15,11 @@ QString FromBytes(std::string_view bytes);
 // nothing once its capacity suffices.
 void AppendFromBytes(QString& text, std::string_view bytes);
 std::string ToBytes(const QString& text);
+// Text the user typed, for the wire: composed first (Unicode NFC), so that
+// a letter typed with a combining accent goes out as the one character the
+// code page has. replaced tells whether a character still had to become
+// '?'.
+std::string ComposedToBytes(const QString& text, bool& replaced);
 // The byte of one character, or -1 for a character outside the code page.
 int ByteOf(char32_t c);
 

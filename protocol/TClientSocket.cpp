@@ -2,6 +2,7 @@
 
 #include "ApplicationError.h"
 #include "EventGuard.h"
+#include "THangUpWatch.h"
 
 #include <QTcpSocket>
 
@@ -161,7 +162,18 @@ void TClientSocket::HoldReading(bool hold) {
     if (FHoldReading == hold)
         return;
     FHoldReading = hold;
-    if (hold || FReadPosted || !FSocket || FSocket->bytesAvailable() <= 0)
+    if (hold) {
+        // Unread data must not hide the end of the connection: the server
+        // closing or resetting it ends it now, as when reading, and with
+        // it what is held.
+        if (FSocket && FConnected) {
+            FHangUpWatch = new THangUpWatch(FSocket->socketDescriptor(), this);
+            connect(FHangUpWatch, &THangUpWatch::HungUp, this, &TClientSocket::HandleDisconnected);
+        }
+        return;
+    }
+    StopHangUpWatch();
+    if (FReadPosted || !FSocket || FSocket->bytesAvailable() <= 0)
         return;
     // The socket does not tell again of data it already holds.
     FReadPosted = true;
@@ -212,9 +224,19 @@ void TClientSocket::StartAttempt() {
         FSocket->connectToHost(FHost, quint16(FPort));
 }
 
+void TClientSocket::StopHangUpWatch() {
+    if (!FHangUpWatch)
+        return;
+    // It may be emitting the signal that brought us here.
+    FHangUpWatch->disconnect(this);
+    FHangUpWatch->deleteLater();
+    FHangUpWatch = nullptr;
+}
+
 void TClientSocket::RetireSocket() {
     // Nothing is held back for a connection that is gone.
     FHoldReading = false;
+    StopHangUpWatch();
     if (!FSocket)
         return;
     QTcpSocket* socket = FSocket;

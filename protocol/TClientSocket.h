@@ -8,6 +8,7 @@
 #include <string_view>
 
 class QTcpSocket;
+class THangUpWatch;
 
 // A thin client socket over QTcpSocket in the shape the chat client needs:
 // Host, Port, an Active switch, six notifications delivered by the event
@@ -45,9 +46,12 @@ public:
     // Writes all bytes when connected; otherwise sends nothing, no error.
     void SendText(std::string_view text);
 
-    // While held, data that arrives is left where it is: TCP keeps it, and
-    // the sender is slowed down. Released, the data read notification
-    // follows from the event loop if anything is waiting.
+    // While held, no data read notification comes. Qt's socket still takes
+    // up to one read piece into its own buffer; what comes after it is left
+    // with TCP, and the sender is slowed down. The server closing or
+    // resetting the connection ends it all the same (where the system lets
+    // us watch for that without reading: Linux). Released, the data read
+    // notification follows from the event loop if anything is waiting.
     void HoldReading(bool hold);
     bool ReadingHeld() const { return FHoldReading; }
     // The most bytes one data read notification brings.
@@ -71,6 +75,7 @@ private:
     void HandleDisconnected();
     void HandleReadyRead();
     void HandleSocketError();
+    void StopHangUpWatch();
     // False, after telling the user, for a change while connected.
     bool AcceptChange(bool unchanged) const;
     // Detaches and drops the current socket without any notification.
@@ -85,6 +90,9 @@ private:
     bool FFailNextReceive = false;
 
     QTcpSocket* FSocket = nullptr;
+    // While reading is held: the peer's close or reset ends the connection
+    // all the same.
+    THangUpWatch* FHangUpWatch = nullptr;
     bool FHoldReading = false;
     bool FReadPosted = false;
     qint64 FReadPiece = 64 * 1024;

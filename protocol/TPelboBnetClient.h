@@ -52,10 +52,13 @@ public:
     // tests set its clock. SendTimer sends the waiting lines when they fit.
     TSendQueue SendQueue;
     QTimer* SendTimer = nullptr;
-    // While the owner holds lines back (a paused chat), the queue stops
-    // taking more past this many bytes: reading waits until the queue has
-    // been dispatched, and TCP keeps the rest. What the queue holds counts:
-    // its blocks of line bytes, its entries and their TData; tests set a
+    // While the owner holds lines back (a paused chat), reading stops once
+    // the queue holds more than this many bytes, until the queue has been
+    // dispatched. The receive event that passes the bound is queued whole,
+    // so the queue may exceed it by up to one read piece, and the socket
+    // buffers up to one more piece while reading is held (a piece is at
+    // most 1.5 MiB); TCP keeps the rest. What the queue holds counts: its
+    // blocks of line bytes, its entries and their TData; tests set a
     // smaller bound.
     std::size_t MaxHeldBytes = std::size_t(32) * 1024 * 1024;
     // The longest the event loop should be kept from answering during a

@@ -54,6 +54,35 @@ private slots:
         QFETCH(std::string, bytes);
         QCOMPARE(TextCodec::ToBytes(text), bytes);
     }
+
+    // Typed text is composed before it is converted: a letter typed with a
+    // combining accent is the letter the code page has. What the code page
+    // still lacks becomes '?', and the caller learns of it.
+    void composedToBytes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::string>("bytes");
+        QTest::addColumn<bool>("replaced");
+        // clang-format off
+        QTest::newRow("e and a combining acute") << QStringLiteral("cafe\u0301") << "caf\xE9"s << false;
+        QTest::newRow("umlauts typed with a combining diaeresis") << QStringLiteral("a\u0308o\u0308U\u0308") << "\xE4\xF6\xDC"s << false;
+        QTest::newRow("the angstrom sign is A with a ring") << QStringLiteral("\u212B") << "\xC5"s << false;
+        QTest::newRow("composed text stays") << QStringLiteral("Grüße €") << "Gr\xFC\xDF" "e \x80"s << false;
+        QTest::newRow("a question mark typed is no replacement") << QStringLiteral("wie?") << "wie?"s << false;
+        QTest::newRow("an accent the code page has on no such letter") << QStringLiteral("q\u0301") << "q?"s << true;
+        QTest::newRow("a combining accent alone") << QStringLiteral("\u0301") << "?"s << true;
+        QTest::newRow("emoji") << QString::fromUcs4(U"x\U0001F600y") << "x?y"s << true;
+        QTest::newRow("CJK") << QStringLiteral("\u65E5\u672C") << "??"s << true;
+        QTest::newRow("empty") << QString() << ""s << false;
+        // clang-format on
+    }
+    void composedToBytes() {
+        QFETCH(QString, text);
+        QFETCH(std::string, bytes);
+        QFETCH(bool, replaced);
+        bool told = !replaced;
+        QCOMPARE(TextCodec::ComposedToBytes(text, told), bytes);
+        QCOMPARE(told, replaced);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestTextCodec)

@@ -5,6 +5,12 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#if defined(_WIN32)
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
+
 TGatewayFixture::TGatewayFixture(QObject* parent) : QObject(parent), FServer(new QTcpServer(this)) {
     // Qt follows the machine's proxy settings (http_proxy, the desktop's);
     // a client under test must reach this gateway straight, and a failing
@@ -101,6 +107,20 @@ void TGatewayFixture::AbortClient() {
         connection->Open = false;
         connection->Socket->abort();
     }
+}
+
+void TGatewayFixture::ResetClient() {
+    TConnection* connection = Latest();
+    if (!connection || !connection->Open)
+        return;
+    // A close that lingers for no time at all sends a reset.
+    linger noLinger{};
+    noLinger.l_onoff = 1;
+    noLinger.l_linger = 0;
+    setsockopt(connection->Socket->socketDescriptor(), SOL_SOCKET, SO_LINGER,
+               reinterpret_cast<const char*>(&noLinger), sizeof noLinger);
+    connection->Open = false;
+    connection->Socket->abort();
 }
 
 bool TGatewayFixture::WaitForClientClosed(int timeoutMs) {

@@ -83,6 +83,9 @@ public:
     void CloseClient();
     // Drops the latest client connection at once, without flushing.
     void AbortClient();
+    // Resets the latest client connection: the client sees a reset (RST),
+    // not an orderly close, and whatever was not yet sent is dropped.
+    void ResetClient();
     // Waits until the latest client has closed its end (or the gateway did).
     bool WaitForClientClosed(int timeoutMs = kDefaultTimeoutMs);
 

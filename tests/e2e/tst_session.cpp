@@ -22,6 +22,7 @@ private slots:
     void shortLinesDoNotStopTheDispatch();
     void typedLines_data();
     void typedLines();
+    void replacedCharactersAreToldOncePerConnection();
     void memberButtonsFollowTheSelection();
     void activityRestoresTheIcon();
     void serverNamesTheSession();
@@ -223,7 +224,7 @@ void TestSession::typedLines_data() {
     QTest::newRow("chat") << "hi" << QByteArray("hi\r\n", 4) << "<abc> hi";
     QTest::newRow("command") << "/whois friend" << QByteArray("/whois friend\r\n", 15) << QString();
     QTest::newRow("Windows-1252") << "grüß €" << QByteArray("gr\xfc\xdf \x80\r\n", 8) << "<abc> grüß €";
-    QTest::newRow("beyond the code page") << "a\u263A" << QByteArray("a?\r\n", 4) << "<abc> a?";
+    QTest::newRow("a letter typed with a combining accent") << "cafe\u0301" << QByteArray("caf\xe9\r\n", 6) << "<abc> café";
     // clang-format on
 }
 
@@ -244,6 +245,39 @@ void TestSession::typedLines() {
     if (!echo.isNull())
         QCOMPARE(session.LastLineColor(), Colors::Black);
     QCOMPARE(session.Form->MemoInput->toPlainText(), QString());
+}
+
+// What the code page lacks goes out as '?', and the echo shows it so; the
+// first such line of a connection says once why, commands too.
+void TestSession::replacedCharactersAreToldOncePerConnection() {
+    TFormHarness session(kSessionSetUp);
+    QVERIFY(session.LogIn());
+    TFormMain& form = *session.Form;
+    const QString notice = QStringLiteral(
+        "*** Zeichen, die der Server nicht annehmen kann, wurden durch \"?\" ersetzt.");
+    // What the log shows of a typed line, once the wire has it as expected.
+    const auto send = [&](const QString& typed, const QByteArray& wire) {
+        session.Gateway.ClearReceived();
+        const int before = session.LineCount();
+        TFormHarness::Type(form.MemoInput, typed);
+        QTest::keyClick(form.MemoInput, Qt::Key_Return);
+        if (!session.Gateway.WaitForReceived(wire.size()) || session.Gateway.Received() != wire)
+            return QStringList{QStringLiteral("sent: ") +
+                               QString::fromLatin1(session.Gateway.Received())};
+        return session.LogLines().mid(before);
+    };
+
+    QCOMPARE(send(QStringLiteral("a\u263A"), "a?\r\n"), (QStringList{notice, "<abc> a?"}));
+    QCOMPARE(session.LineColor(session.LineCount() - 2), Colors::Olive);
+    QCOMPARE(send(QStringLiteral("b\u263A"), "b?\r\n"), QStringList{"<abc> b?"});
+    QCOMPARE(send(QStringLiteral("/w friend \u65E5"), "/w friend ?\r\n"), QStringList{});
+
+    // A new connection says it again, at its first such line, a command's.
+    session.Click(form.ButtonDisconnect);
+    QVERIFY(session.LogIn());
+    QCOMPARE(send(QStringLiteral("c"), "c\r\n"), QStringList{"<abc> c"});
+    QCOMPARE(send(QStringLiteral("/w friend \u65E5"), "/w friend ?\r\n"), QStringList{notice});
+    QCOMPARE(send(QStringLiteral("d\u263A"), "d?\r\n"), QStringList{"<abc> d?"});
 }
 
 void TestSession::memberButtonsFollowTheSelection() {

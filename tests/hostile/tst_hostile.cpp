@@ -248,6 +248,8 @@ private slots:
         QTest::newRow("in mid-line") << "mid-line";
         QTest::newRow("during the login") << "login";
         QTest::newRow("paused with lines queued") << "paused";
+        QTest::newRow("paused past the bound of held lines") << "held";
+        QTest::newRow("paused past the bound, then reset") << "held reset";
         QTest::newRow("dropped without a close") << "abort";
     }
     void connectionEnds() {
@@ -274,6 +276,20 @@ private slots:
                     "1018 INFO \"queued one\"\r\n1018 INFO \"queued two\"\r\n");
                 QTRY_VERIFY_WITH_TIMEOUT(session.Form->Client->LineQueue.size() >= 2, kWaitMs);
                 session.Gateway.CloseClient();
+            } else if (when.startsWith("held")) {
+                // Reading stops after a few lines: the socket's own buffer is
+                // full, the rest waits in the system's.
+                TPelboBnetClient& client = *session.Form->Client;
+                client.MaxHeldBytes = 16 * 1024;
+                client.LoopBudgetNanos = 1;
+                client.SetReadPiece(4096);
+                session.Form->ButtonChatPause->click();
+                session.Gateway.SendSegment(Repeat("1018 INFO \"queued one\"\r\n", 4000));
+                QTRY_VERIFY_WITH_TIMEOUT(client.ReadingHeld(), kWaitMs);
+                if (when == "held reset")
+                    session.Gateway.ResetClient();
+                else
+                    session.Gateway.CloseClient();
             } else if (when == "abort") {
                 session.Gateway.SendSegment("1005 TALK x 0010 \"cut off");
                 session.Gateway.AbortClient();
@@ -285,7 +301,7 @@ private slots:
                                       kWaitMs);
             QVERIFY(!session.Form->Client->Active());
             QVERIFY(session.Form->Client->LineQueue.empty());
-            if (when == "paused") {
+            if (when == "paused" || when.startsWith("held")) {
                 QCOMPARE(session.StatusText(), QStringLiteral("offline"));
                 session.Form->ButtonChatPause->click();
                 QCOMPARE(session.StatusText(), QStringLiteral("offline"));

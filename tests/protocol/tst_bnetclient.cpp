@@ -547,6 +547,64 @@ private slots:
         QVERIFY(Errors.isEmpty());
     }
 
+    // A close or a reset by the server ends the connection also while
+    // reading is held: the held lines go with it, the logout follows at
+    // once, and neither is an error. The same as when nothing is held.
+    void noticesCloseWhileReadingHeld_data() {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("held, orderly close") << true << false;
+        QTest::newRow("held, reset") << true << true;
+        QTest::newRow("not held, orderly close") << false << false;
+        QTest::newRow("not held, reset") << false << true;
+    }
+    void noticesCloseWhileReadingHeld() {
+        QFETCH(bool, held);
+        QFETCH(bool, reset);
+        auto& client = Recorded->Client;
+        LogIn();
+        Recorded->DispatchAll();
+        if (held) {
+            // Read pieces of the least size: the socket's own buffer is full
+            // after a few lines, and the rest waits in the system's.
+            client.MaxHeldBytes = 16 * 1024;
+            client.LoopBudgetNanos = 1;
+            client.SetReadPiece(4096);
+        }
+        // Small enough for the system's buffers to take it all, so that the
+        // close comes right behind it.
+        constexpr int kLines = 4000;
+        QByteArray flood;
+        for (int i = 0; i < kLines; ++i)
+            flood += "1018 INFO \"line " + QByteArray::number(i) + "\"\r\n";
+        Gateway->SendSegment(flood, 100);
+        if (held) {
+            QTRY_VERIFY(client.ReadingHeld());
+            QVERIFY(client.LineQueue.size() < std::size_t(kLines));
+        } else {
+            QTRY_COMPARE(client.LineQueue.size(), std::size_t(kLines));
+        }
+        QVERIFY(client.Active());
+        Recorded->Events.clear();
+
+        if (reset)
+            Gateway->ResetClient();
+        else
+            Gateway->CloseClient();
+        QTRY_COMPARE(Recorded->Events, QStringList{"logout"});
+        QVERIFY(!client.Active());
+        QVERIFY(!client.ReadingHeld());
+        QVERIFY(!client.HasData);
+        QVERIFY(client.LineQueue.empty());
+        QCOMPARE(client.ReadCount, 0);
+        QVERIFY(Errors.isEmpty());
+        // Nothing of it comes later.
+        QTest::qWait(100);
+        QCOMPARE(Recorded->Events, QStringList{"logout"});
+        client.MaxHeldBytes = TPelboBnetClient().MaxHeldBytes;
+        ReconnectLogsInAtSecondEvent();
+    }
+
     // What a closed connection left half sent does not reach the next one.
     void dropsTailOnDisconnect() {
         ConnectToGateway();
