@@ -78,7 +78,7 @@ void TFormMain::ButtonDisconnectClick() {
 
 void TFormMain::HandleLogin(QObject*) {
     DebugAddLine(QStringLiteral("Eingeloggt!"));
-    AddInfoLine(QStringLiteral("*** Eingeloggt als ") + Text(Client->UniqueName));
+    AddChatLine({"*** Eingeloggt als ", Client->UniqueName}, "PELBO", nullptr);
     Status(TStatus::Login);
     PanelChatInput->show();
     PanelChatPause->hide();
