@@ -43,8 +43,8 @@ void TFormMain::SendInput(const QString& text) {
     // Commands are the server's business; only chat text is echoed, and as
     // it went out: a character the code page lacks was sent as '?'.
     if (!cleaned.startsWith(QLatin1Char('/')))
-        AddLine(QStringLiteral("<") + TextCodec::FromBytes(Client->UniqueName) + QStringLiteral("> ") +
-                    TextCodec::FromBytes(line),
+        AddLine(QStringLiteral("<") + TextCodec::FromBytes(Client->UniqueName) +
+                    QStringLiteral("> ") + TextCodec::FromBytes(line),
                 QStringLiteral("TALK"));
     ChannelView->TouchUser(std::string_view(Client->UniqueName));
 
