@@ -13,6 +13,7 @@ set(CMAKE_CXX_COMPILER ${_pelbo_mingw}-g++-posix)
 set(CMAKE_RC_COMPILER ${_pelbo_mingw}-windres)
 set(CMAKE_AR ${_pelbo_mingw}-ar)
 set(CMAKE_RANLIB ${_pelbo_mingw}-ranlib)
+set(CMAKE_STRIP ${_pelbo_mingw}-strip)
 
 # The packages live below the prefixes given on the command line, which the
 # find root must hold as well, or CMake looks for them only below the

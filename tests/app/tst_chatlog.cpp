@@ -558,15 +558,16 @@ void TestChatLog::fileErrorTexts_data() {
     QTest::addColumn<QString>("text");
 #ifdef Q_OS_WIN
     // Windows' own numbers, which the texts are named after.
+    // clang-format off
     QTest::newRow("file not found") << int(ERROR_FILE_NOT_FOUND) << "Datei nicht gefunden";
     QTest::newRow("path not found") << int(ERROR_PATH_NOT_FOUND) << "Ungültiger Dateiname";
     QTest::newRow("invalid name") << int(ERROR_INVALID_NAME) << "Ungültiger Dateiname";
-    QTest::newRow("too many open files")
-        << int(ERROR_TOO_MANY_OPEN_FILES) << "Zu viele geöffnete Dateien";
+    QTest::newRow("too many open files") << int(ERROR_TOO_MANY_OPEN_FILES) << "Zu viele geöffnete Dateien";
     QTest::newRow("access denied") << int(ERROR_ACCESS_DENIED) << "Dateizugriff verweigert";
     QTest::newRow("disk full") << int(ERROR_DISK_FULL) << "Zu wenig Speicherplatz";
     QTest::newRow("handle disk full") << int(ERROR_HANDLE_DISK_FULL) << "Zu wenig Speicherplatz";
     QTest::newRow("sharing violation") << int(ERROR_SHARING_VIOLATION) << "E/A-Fehler 32";
+    // clang-format on
 #else
     QTest::newRow("ENOENT") << ENOENT << "Ungültiger Dateiname";
     QTest::newRow("EMFILE") << EMFILE << "Zu viele geöffnete Dateien";
