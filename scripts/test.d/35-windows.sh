@@ -28,6 +28,7 @@ wine=$(pelbo_wine)
 wineserver=$(dirname "$wine")/wineserver
 [ -x "$wineserver" ] || wineserver=$(command -v wineserver)
 peer=$PELBO_ROOT/tests/windows/peer.py
+. "$PELBO_ROOT/tests/windows/drive-program.sh"
 work=$build/test-35
 rm -rf "$work"
 mkdir -p "$work"
@@ -38,7 +39,6 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export PELBO_WINE=$wine
 
 pids=()
-xvfb=""
 cleanup() {
     local pid
     for pid in "${pids[@]}"; do
@@ -59,29 +59,12 @@ fail() {
     exit 1
 }
 
-# Waits up to 30 s for a command to succeed.
-wait_for() {
-    local i
-    for i in $(seq 300); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
+# A display of its own from the start: wine's desktop process, which the
+# first program of a prefix starts, serves every later program the display
+# it found.
+start_display
 
-# A display of its own (Xvfb) from the start: wine's desktop process, which
-# the first program of a prefix starts, serves every later program the
-# display it found.
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-exec 5>&-
-wait_for test -s "$work/display" || fail "Xvfb did not start"
-display=$(cat "$work/display")
-export DISPLAY=:$display
-
-"$wine" wineboot -i >/dev/null 2>&1
-"$wineserver" -w
+new_prefix
 
 # --- the tests, under wine, offscreen -------------------------------------
 # Not here: the tests of label x11 (they need X11 itself: pointer bursts and
@@ -104,8 +87,7 @@ for key in 'HKCU\Software\BRIMLOW' 'HKCU\Software\PelboTests' 'HKCU\Software\Pel
 done
 
 # --- the installer ----------------------------------------------------------
-"$wine" "$build/pelbo-$version-win64.exe" /S
-"$wineserver" -w
+install_program "$build/pelbo-$version-win64.exe"
 installed=$WINEPREFIX/drive_c/Program\ Files/Pelbo
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pelbo'
 for file in pelbo.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Network.dll platforms/qwindows.dll \
@@ -117,72 +99,6 @@ reg_has "$uninstall_key" || fail "the installer wrote no uninstall key"
     fail "the installer made no Start menu entry"
 
 # --- the installed program ------------------------------------------------------
-window=""
-# Starts the installed program and waits for its window with its title.
-start_program() {
-    "$wine" 'C:\Program Files\Pelbo\pelbo.exe' >"$work/pelbo-$1.txt" 2>&1 &
-    pids+=($!)
-    program=$!
-    wait_for xdotool search --name '^= Pelbo =$' || fail "the window did not map"
-    window=$(xdotool search --name '^= Pelbo =$' | head -n 1)
-    [ "$(xdotool getwindowname "$window")" = "= Pelbo =" ] || fail "the window's title is wrong"
-    # Until it takes clicks.
-    sleep 1
-}
-stop_program() {
-    kill "$program" 2>/dev/null || true
-    "$wineserver" -w 2>/dev/null || true
-}
-
-# Where the controls are, relative to the window (its layout is fixed).
-click() {
-    xdotool mousemove --window "$window" "$1" "$2" click 1
-    sleep 0.2
-}
-at_account() { click 144 84; }
-at_channel() { click 335 108; }
-at_connect() { click 615 38; }
-at_load() { click 423 41; }
-at_save() { click 487 41; }
-at_input() { click 230 466; }
-at_log() { click 271 354; }
-
-# Replaces the text of the focused edit.
-type_text() {
-    xdotool key ctrl+a
-    xdotool type --delay 15 "$1"
-}
-
-# What the focused control shows, copied out as a user copies it.
-copied() {
-    xdotool key ctrl+a ctrl+c
-    sleep 0.3
-    timeout 5 xclip -o -selection clipboard 2>/dev/null || true
-}
-
-log_shows() {
-    at_log
-    copied | grep -qF -- "$1"
-}
-
-log_in() { # account password server channel
-    at_account
-    type_text "$1"
-    xdotool key Tab
-    type_text "$2"
-    xdotool key Tab
-    type_text "$3"
-    xdotool key Tab
-    type_text "$4"
-    at_connect
-}
-
-say() {
-    at_input
-    xdotool type --delay 15 "$1"
-    xdotool key Return
-}
-
 # The loopback gateway of the test's own: login, join, a line each way.
 address=${PELBO_REAL_SERVER_ADDRESS:-127.0.61.12}
 python3 "$peer" gateway "$address" "$work/gateway.log" &
