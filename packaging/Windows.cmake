@@ -19,10 +19,16 @@ endif()
 
 set(_pelbo_compiler_dlls)
 if(MINGW)
+  # Debian keeps them among the compiler's libraries, a MinGW on Windows
+  # beside the compiler.
+  get_filename_component(_pelbo_compiler_folder "${CMAKE_CXX_COMPILER}" DIRECTORY)
   foreach(dll libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
       OUTPUT_VARIABLE _pelbo_dll OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT IS_ABSOLUTE "${_pelbo_dll}" OR NOT EXISTS "${_pelbo_dll}")
+      set(_pelbo_dll "${_pelbo_compiler_folder}/${dll}")
+    endif()
+    if(NOT EXISTS "${_pelbo_dll}")
       message(FATAL_ERROR "The compiler's run-time library ${dll} was not found")
     endif()
     list(APPEND _pelbo_compiler_dlls "${_pelbo_dll}")

@@ -24,10 +24,6 @@ pelbo_ensure_packages xvfb xauth xdotool xclip python3
 
 build=$PELBO_WINDOWS_BUILD
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-wine=$(pelbo_wine)
-wineserver=$(dirname "$wine")/wineserver
-[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
-peer=$PELBO_ROOT/tests/windows/peer.py
 . "$PELBO_ROOT/tests/windows/drive-program.sh"
 work=$build/test-35
 rm -rf "$work"
@@ -38,17 +34,7 @@ mkdir -p "$work"
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export PELBO_WINE=$wine
 
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    "$wineserver" -k 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    pelbo_stop_real_server
-}
-trap cleanup EXIT
+trap stop_everything EXIT
 
 fail() {
     echo "windows: $*" >&2
@@ -100,13 +86,9 @@ reg_has "$uninstall_key" || fail "the installer wrote no uninstall key"
 
 # --- the installed program ------------------------------------------------------
 # The loopback gateway of the test's own: login, join, a line each way.
-address=${PELBO_REAL_SERVER_ADDRESS:-127.0.61.12}
-python3 "$peer" gateway "$address" "$work/gateway.log" &
-gateway=$!
-pids+=($gateway)
-wait_for grep -q READY "$work/gateway.log" || fail "the scripted gateway did not start"
-start_program gateway
-log_in alice secret "$address" "Pelbo Test"
+start_peer gateway "$work/gateway.log"
+gateway=$peer_pid
+start_session gateway
 wait_for grep -qx '/join Pelbo Test' "$work/gateway.log" || fail "the program did not log in at the gateway"
 wait_for log_shows '*** Eingeloggt als alice' || fail "the log does not show the login"
 wait_for log_shows '<bob> hallo alice' || fail "the log does not show the gateway's line"
@@ -129,24 +111,19 @@ at_channel
 at_account
 [ "$(copied)" = "alice" ] || fail "laden did not read the account back"
 stop_program
-kill "$gateway" 2>/dev/null || true
-wait "$gateway" 2>/dev/null || true
+stop_peer "$gateway"
 
 # --- the installed program against the real server --------------------------
 pelbo_start_real_server "$address" || fail "the real server did not start"
-python3 "$peer" member "$address" "$work/member.log" &
-member=$!
-pids+=($member)
-wait_for grep -q READY "$work/member.log" || fail "bob did not get into the channel"
-start_program realserver
-log_in alice secret "$address" "Pelbo Test"
+start_peer member "$work/member.log"
+member=$peer_pid
+start_session realserver
 wait_for grep -q '^1002 JOIN alice ' "$work/member.log" || fail "bob did not see alice join"
 wait_for log_shows '<bob> hallo alice' || fail "alice's log does not show bob's line"
 say "hallo bob"
 wait_for grep -q '^1005 TALK alice .*hallo bob' "$work/member.log" || fail "bob did not get alice's line"
 stop_program
-kill "$member" 2>/dev/null || true
-wait "$member" 2>/dev/null || true
+stop_peer "$member"
 
 # The real window's own test against the real server, under wine (bob,
 # whom it brings along, is logged in once only).

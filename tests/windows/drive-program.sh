@@ -1,9 +1,29 @@
 # Drives the installed Windows program under wine as a user does: clicks and
 # keys through xdotool on the display in DISPLAY, and what the window shows
-# copied out through the clipboard. Sourced by scripts/test.d/35-windows.sh
-# and tests/windows/make-screenshot.sh, which set wine, wineserver, work (a
-# folder for the program's output), the array pids (what to stop at the
-# end) and a function fail.
+# copied out through the clipboard. Sourced, after scripts/lib.sh, by
+# scripts/test.d/35-windows.sh and tests/windows/make-screenshot.sh, which
+# set work (a folder for what the programs write) and a function fail, and
+# call stop_everything at their end.
+
+wine=$(pelbo_wine)
+wineserver=$(dirname "$wine")/wineserver
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+# The address of the scripted gateway and of the real server.
+address=${PELBO_REAL_SERVER_ADDRESS:-127.0.61.12}
+# What stop_everything stops, by pid.
+pids=()
+
+stop_everything() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    "$wineserver" -k 2>/dev/null || true
+    if [ -n "$xvfb" ]; then
+        kill "$xvfb" 2>/dev/null || true
+    fi
+    pelbo_stop_real_server
+}
 
 # Waits up to 30 s for a command to succeed.
 wait_for() {
@@ -57,6 +77,19 @@ stop_program() {
     "$wineserver" -w 2>/dev/null || true
 }
 
+# The other end (tests/windows/peer.py): ROLE "gateway" or "member",
+# writing what it receives to LOG; sets peer_pid once it is ready.
+start_peer() {
+    python3 "$PELBO_ROOT/tests/windows/peer.py" "$1" "$address" "$2" &
+    peer_pid=$!
+    pids+=($peer_pid)
+    wait_for grep -q READY "$2" || fail "the $1 did not get ready"
+}
+stop_peer() {
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+
 # Where the controls are, relative to the window (its layout is fixed).
 click() {
     xdotool mousemove --window "$window" "$1" "$2" click 1
@@ -98,6 +131,12 @@ log_in() { # account password server channel
     xdotool key Tab
     type_text "$4"
     at_connect
+}
+
+# Starts the program and logs in as alice into "Pelbo Test" at address.
+start_session() {
+    start_program "$1"
+    log_in alice secret "$address" "Pelbo Test"
 }
 
 say() {

@@ -11,26 +11,13 @@ build=${1:-$PELBO_WINDOWS_BUILD}
 build=$(cd "$build" && pwd)
 pelbo_ensure_packages xvfb xauth xdotool xclip imagemagick python3
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-wine=$(pelbo_wine)
-wineserver=$(dirname "$wine")/wineserver
-[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
 . "$PELBO_ROOT/tests/windows/drive-program.sh"
 work=$build/screenshot
 rm -rf "$work"
 mkdir -p "$work"
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    "$wineserver" -k 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    pelbo_stop_real_server
-}
-trap cleanup EXIT
+trap stop_everything EXIT
 fail() {
     echo "make-screenshot: $*" >&2
     exit 1
@@ -39,13 +26,9 @@ fail() {
 start_display
 new_prefix
 install_program "$build/pelbo-$version-win64.exe"
-address=${PELBO_REAL_SERVER_ADDRESS:-127.0.61.12}
 pelbo_start_real_server "$address" || fail "the real server did not start"
-python3 "$PELBO_ROOT/tests/windows/peer.py" member "$address" "$work/member.log" &
-pids+=($!)
-wait_for grep -q READY "$work/member.log" || fail "bob did not get into the channel"
-start_program screenshot
-log_in alice secret "$address" "Pelbo Test"
+start_peer member "$work/member.log"
+start_session screenshot
 wait_for log_shows '<bob> hallo alice' || fail "the log does not show bob's line"
 say "hallo bob, hier ist Pelbo unter Windows"
 wait_for grep -q '^1005 TALK alice ' "$work/member.log" || fail "bob did not get alice's line"
