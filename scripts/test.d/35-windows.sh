@@ -114,21 +114,28 @@ stop_program
 stop_peer "$gateway"
 
 # --- the installed program against the real server --------------------------
-pelbo_start_real_server "$address" || fail "the real server did not start"
-start_peer member "$work/member.log"
-member=$peer_pid
-start_session realserver
-wait_for grep -q '^1002 JOIN alice ' "$work/member.log" || fail "bob did not see alice join"
-wait_for log_shows '<bob> hallo alice' || fail "alice's log does not show bob's line"
-say "hallo bob"
-wait_for grep -q '^1005 TALK alice .*hallo bob' "$work/member.log" || fail "bob did not get alice's line"
-stop_program
-stop_peer "$member"
+status=0
+pelbo_start_real_server "$address" || status=$?
+if [ "$status" -eq 2 ]; then
+    echo "windows: no ../shared/pvpgn beside the checkout, the real-server part skipped"
+elif [ "$status" -ne 0 ]; then
+    fail "the real server did not start"
+else
+    start_peer member "$work/member.log"
+    member=$peer_pid
+    start_session realserver
+    wait_for grep -q '^1002 JOIN alice ' "$work/member.log" || fail "bob did not see alice join"
+    wait_for log_shows '<bob> hallo alice' || fail "alice's log does not show bob's line"
+    say "hallo bob"
+    wait_for grep -q '^1005 TALK alice .*hallo bob' "$work/member.log" || fail "bob did not get alice's line"
+    stop_program
+    stop_peer "$member"
 
-# The real window's own test against the real server, under wine (bob,
-# whom it brings along, is logged in once only).
-(cd "$build" && PELBO_REAL_SERVER=$address ctest --output-on-failure --label-regex realserver --timeout 300)
-pelbo_stop_real_server
+    # The real window's own test against the real server, under wine (bob,
+    # whom it brings along, is logged in once only).
+    (cd "$build" && PELBO_REAL_SERVER=$address ctest --output-on-failure --label-regex realserver --timeout 300)
+    pelbo_stop_real_server
+fi
 
 # --- the uninstaller ----------------------------------------------------------
 "$wine" 'C:\Program Files\Pelbo\Uninstall.exe' /S
