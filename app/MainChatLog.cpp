@@ -426,7 +426,8 @@ bool TFormMain::FlushToDisk(QFileDevice& file) {
         return false;
 #elif defined(Q_OS_WIN)
     // Qt's handle is a C run-time descriptor over the system's handle.
-    const intptr_t handle = ::_get_osfhandle(file.handle());
+    const int descriptor = file.handle();
+    const intptr_t handle = descriptor >= 0 ? ::_get_osfhandle(descriptor) : -1;
     ::SetLastError(ERROR_SUCCESS);
     if (handle != -1 && !::FlushFileBuffers(reinterpret_cast<HANDLE>(handle)) &&
         ::GetLastError() != ERROR_INVALID_FUNCTION) // a device that keeps nothing
