@@ -20,6 +20,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <io.h>
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -69,6 +76,16 @@ const QString kLogFullText =
 
 QString LineCounterText(qsizetype lines) {
     return QStringLiteral("Es sind %1 Zeile(n) im Chatpuffer.").arg(lines);
+}
+
+// Forgets the last system error before a step of the save, so that the
+// error found after it is that step's own. Qt reports the failures of its
+// file calls through errno on Unix and through GetLastError on Windows.
+void ClearSystemError() {
+    errno = 0;
+#ifdef Q_OS_WIN
+    ::SetLastError(ERROR_SUCCESS);
+#endif
 }
 
 } // namespace
@@ -212,6 +229,28 @@ void TFormMain::ButtonChatClearClick() {
     LabelPause->setText(LineCounterText(0));
 }
 
+#ifdef Q_OS_WIN
+// Windows' own error numbers, which the texts of a failed save are named
+// after.
+QString TFormMain::FileErrorText(int errorNumber) {
+    switch (errorNumber) {
+    case ERROR_FILE_NOT_FOUND:
+        return QStringLiteral("Datei nicht gefunden");
+    case ERROR_PATH_NOT_FOUND: // a folder of the path is missing or a file
+    case ERROR_INVALID_NAME:   // a character no file name may hold
+        return QStringLiteral("Ungültiger Dateiname");
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return QStringLiteral("Zu viele geöffnete Dateien");
+    case ERROR_ACCESS_DENIED:
+        return QStringLiteral("Dateizugriff verweigert");
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return QStringLiteral("Zu wenig Speicherplatz");
+    default:
+        return QStringLiteral("E/A-Fehler %1").arg(errorNumber);
+    }
+}
+#else
 QString TFormMain::FileErrorText(int errorNumber) {
     switch (errorNumber) {
     case ENOENT:  // on create: a folder of the path is missing
@@ -234,6 +273,7 @@ QString TFormMain::FileErrorText(int errorNumber) {
         return QStringLiteral("E/A-Fehler %1").arg(errorNumber);
     }
 }
+#endif
 
 void TFormMain::ButtonChatSaveClick() {
     QString fileName;
@@ -264,7 +304,7 @@ void TFormMain::ButtonChatSaveClick() {
         file.cancelWriting();
         ApplicationError::Show(FileErrorText(errorNumber));
     };
-    errno = 0;
+    ClearSystemError();
     if (!file.open(QIODevice::WriteOnly)) {
         fail();
         return;
@@ -280,7 +320,7 @@ void TFormMain::ButtonChatSaveClick() {
         fail();
         return;
     }
-    errno = 0;
+    ClearSystemError();
     if (!file.commit())
         fail();
 }
@@ -305,7 +345,7 @@ bool TFormMain::ForEachLogPiece(const std::function<bool(const std::string&)>& s
 
 bool TFormMain::WriteLogTo(QFileDevice& file) const {
     return ForEachLogPiece([&file](const std::string& piece) {
-        errno = 0;
+        ClearSystemError();
         return file.write(piece.data(), qint64(piece.size())) == qint64(piece.size());
     });
 }
@@ -395,12 +435,20 @@ void TFormMain::SaveInPlace(const QString& fileName) {
 
 // Qt's buffer out to the file, and the file down to the disk.
 bool TFormMain::FlushToDisk(QFileDevice& file) {
-    errno = 0;
+    ClearSystemError();
     if (!file.flush() || file.error() != QFileDevice::NoError)
         return false;
 #ifdef Q_OS_UNIX
     errno = 0;
     if (::fsync(file.handle()) != 0 && errno != EINVAL)
+        return false;
+#elif defined(Q_OS_WIN)
+    // Qt's handle is a C run-time descriptor over the system's handle.
+    const int descriptor = file.handle();
+    const intptr_t handle = descriptor >= 0 ? ::_get_osfhandle(descriptor) : -1;
+    ::SetLastError(ERROR_SUCCESS);
+    if (handle != -1 && !::FlushFileBuffers(reinterpret_cast<HANDLE>(handle)) &&
+        ::GetLastError() != ERROR_INVALID_FUNCTION) // a device that keeps nothing
         return false;
 #endif
     return true;
@@ -409,8 +457,17 @@ bool TFormMain::FlushToDisk(QFileDevice& file) {
 // The system's error number of a failed step of the save. Some refusals
 // come from a check of the file, not from a system call.
 int TFormMain::SaveErrorNumber(const QString& fileName) {
+#ifdef Q_OS_WIN
+    if (const DWORD error = ::GetLastError(); error != ERROR_SUCCESS)
+        return int(error);
+    const QFileInfo info(fileName);
+    // Qt refuses a folder and a read-only file before it asks the system.
+    return info.isDir() || (info.exists() && !info.isWritable()) ? ERROR_ACCESS_DENIED
+                                                                 : ERROR_WRITE_FAULT;
+#else
     if (errno != 0)
         return errno;
     const QFileInfo info(fileName);
     return info.isDir() ? EISDIR : (info.exists() && !info.isWritable()) ? EACCES : EIO;
+#endif
 }

@@ -53,10 +53,18 @@ protected:
 } // namespace
 
 QString PlatformFor(const QByteArray& chosen, const QByteArray& display) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     if (!chosen.isEmpty() || display.isEmpty())
         return {};
     // Wayland where X11 cannot start after all (a display that is gone).
     return QStringLiteral("xcb;wayland");
+#else
+    // No X11 here: a DISPLAY (which wine sets, for one) says nothing about
+    // the platform, and Qt's own choice is the system's window platform.
+    Q_UNUSED(chosen);
+    Q_UNUSED(display);
+    return {};
+#endif
 }
 
 void ChoosePlatform() {

@@ -16,7 +16,8 @@ namespace StartUp {
 // (QT_QPA_PLATFORM) and the X11 display (DISPLAY); empty to leave Qt's
 // choice alone. The borderless window places and moves itself, which X11
 // allows and Wayland does not: where the user has chosen nothing and an
-// X11 display (XWayland included) is there, it is used first.
+// X11 display (XWayland included) is there, it is used first. Only where
+// X11 exists: elsewhere (Windows, macOS) always empty.
 QString PlatformFor(const QByteArray& chosen, const QByteArray& display);
 
 // Applies that choice to this process's environment; before the

@@ -3,6 +3,8 @@
 
 PELBO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 PELBO_BUILD=${PELBO_BUILD:-$PELBO_ROOT/build}
+# The Windows cross build (scripts/windows.sh).
+PELBO_WINDOWS_BUILD=${PELBO_WINDOWS_BUILD:-$PELBO_ROOT/build-windows}
 PELBO_JOBS=${PELBO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # What every build needs (and Qt's German texts, which the program loads
@@ -69,3 +71,81 @@ pelbo_cxx_sources() {
 
 # clang-format of Debian 12; other versions format some constructs otherwise.
 PELBO_CLANG_FORMAT=clang-format-14
+
+# The folder NAME of the shared test material beside the checkout
+# (../shared/NAME) that holds FILE; a clone of a local checkout finds it
+# beside the one it was cloned from. Prints the folder, or fails.
+pelbo_shared_folder() {
+    local name=$1 file=$2 origin candidate
+    local candidates=("$PELBO_ROOT/../shared/$name")
+    origin=$(git -C "$PELBO_ROOT" remote get-url origin 2>/dev/null || true)
+    if [ -n "$origin" ] && [ -d "$origin" ]; then
+        candidates+=("$origin/../shared/$name")
+    fi
+    for candidate in "${candidates[@]}"; do
+        if [ -f "$candidate/$file" ]; then
+            (cd "$candidate" && pwd)
+            return 0
+        fi
+    done
+    return 1
+}
+
+# The real chat server of ../shared/pvpgn (PELBO_PVPGN=<folder> elsewhere),
+# built into $PELBO_BUILD/pvpgn once and kept there, its state made anew,
+# started on ADDRESS:6112; pelbo_stop_real_server stops it by its pid. Fails
+# where it cannot start; prints nothing and fails with 2 where the server's
+# source is missing.
+PELBO_SERVER_PID=""
+PELBO_PVPGN_SOURCE=""
+pelbo_start_real_server() {
+    local address=$1 dir=$PELBO_BUILD/pvpgn start
+    PELBO_PVPGN_SOURCE=${PELBO_PVPGN:-}
+    if [ -z "$PELBO_PVPGN_SOURCE" ]; then
+        PELBO_PVPGN_SOURCE=$(pelbo_shared_folder pvpgn server.sh) || return 2
+    fi
+    [ -f "$PELBO_PVPGN_SOURCE/server.sh" ] || return 2
+    rm -rf "$dir/inst/var/pvpgn/users" "$dir/inst/var/pvpgn/bnetd.log"
+    # Another server on that address would answer in place of ours.
+    if (exec 3<>"/dev/tcp/$address/6112") 2>/dev/null; then
+        echo "real server: $address:6112 is already in use" >&2
+        return 1
+    fi
+    start=$(date +%s)
+    PELBO_SERVER_PID=$(bash "$PELBO_PVPGN_SOURCE/server.sh" start "$dir" "$address" | tail -n 1)
+    case "$PELBO_SERVER_PID" in
+        '' | *[!0-9]*)
+            echo "real server: did not start (pid '$PELBO_SERVER_PID')" >&2
+            PELBO_SERVER_PID=""
+            return 1
+            ;;
+    esac
+    echo "real server: pid $PELBO_SERVER_PID on $address:6112, ready after $(($(date +%s) - start)) s"
+}
+
+pelbo_stop_real_server() {
+    local pid=$PELBO_SERVER_PID
+    if [ -n "$pid" ]; then
+        kill "$pid" 2>/dev/null || true
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$pid" 2>/dev/null || true
+    fi
+    PELBO_SERVER_PID=""
+    if [ -n "$PELBO_PVPGN_SOURCE" ]; then
+        bash "$PELBO_PVPGN_SOURCE/server.sh" stop "$PELBO_BUILD/pvpgn" >/dev/null 2>&1 || true
+    fi
+}
+
+# The wine launcher for 64-bit programs; Debian keeps it outside PATH.
+pelbo_wine() {
+    local candidate
+    for candidate in "$(command -v wine64 || true)" /usr/lib/wine/wine64 \
+        "$(dpkg -L wine64 2>/dev/null | grep -m1 '/wine64$' || true)"; do
+        if [ -n "$candidate" ] && [ -x "$candidate" ]; then
+            echo "$candidate"
+            return 0
+        fi
+    done
+    echo "pelbo: no wine64 launcher found" >&2
+    return 1
+}

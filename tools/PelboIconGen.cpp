@@ -1,4 +1,6 @@
-// Writes the client icons and the program's emblem as PNG files.
+// Writes the client icons and the program's emblem as PNG files, and the
+// emblem once more as the Windows icon file of the program and its
+// installer (emblem/pelbo.ico).
 //
 //   pelbo_icongen <resources folder>
 //
@@ -8,7 +10,9 @@
 
 #include "ClientIconTable.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QString>
 
@@ -212,6 +216,87 @@ bool Save(const QImage& image, const QString& path) {
     return true;
 }
 
+void AppendLittleEndian(QByteArray& out, quint32 value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.append(char(value >> (8 * i) & 0xFF));
+}
+
+// One image of an icon file as Windows has drawn them since its first
+// icons: a 32-bit bitmap, bottom row first, and its one-bit mask.
+QByteArray IconBitmap(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const int width = image.width();
+    const int height = image.height();
+    const int maskStride = ((width + 31) / 32) * 4;
+    QByteArray out;
+    AppendLittleEndian(out, 40, 4); // the size of this header
+    AppendLittleEndian(out, quint32(width), 4);
+    AppendLittleEndian(out, quint32(height * 2), 4); // bitmap and mask
+    AppendLittleEndian(out, 1, 2);                   // planes
+    AppendLittleEndian(out, 32, 2);                  // bits a pixel
+    AppendLittleEndian(out, 0, 4);                   // no compression
+    AppendLittleEndian(out, quint32(width * height * 4 + maskStride * height), 4);
+    for (int i = 0; i < 4; ++i)
+        AppendLittleEndian(out, 0, 4);
+    for (int y = height - 1; y >= 0; --y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            AppendLittleEndian(out, row[x], 4); // B, G, R, A in memory order
+    }
+    for (int y = height - 1; y >= 0; --y) {
+        QByteArray mask(maskStride, '\0');
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            if (qAlpha(row[x]) == 0)
+                mask[x / 8] = char(mask[x / 8] | (0x80 >> (x % 8)));
+        out.append(mask);
+    }
+    return out;
+}
+
+// The icon file: the small sizes as bitmaps, which every reader of icons
+// takes, the 256-pixel one as PNG, as Windows keeps its large icons.
+bool SaveIcon(const std::vector<QImage>& images, const QString& path) {
+    std::vector<QByteArray> entries;
+    for (const QImage& image : images) {
+        if (image.width() < 256) {
+            entries.push_back(IconBitmap(image));
+            continue;
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG"))
+            return false;
+        entries.push_back(png);
+    }
+    QByteArray out;
+    AppendLittleEndian(out, 0, 2); // reserved
+    AppendLittleEndian(out, 1, 2); // an icon
+    AppendLittleEndian(out, quint32(images.size()), 2);
+    quint32 offset = quint32(6 + 16 * images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const int size = images[i].width();
+        AppendLittleEndian(out, size >= 256 ? 0 : quint32(size), 1); // 0 stands for 256
+        AppendLittleEndian(out, size >= 256 ? 0 : quint32(size), 1);
+        AppendLittleEndian(out, 0, 1);  // no palette
+        AppendLittleEndian(out, 0, 1);  // reserved
+        AppendLittleEndian(out, 1, 2);  // planes
+        AppendLittleEndian(out, 32, 2); // bits a pixel
+        AppendLittleEndian(out, quint32(entries[i].size()), 4);
+        AppendLittleEndian(out, offset, 4);
+        offset += quint32(entries[i].size());
+    }
+    for (const QByteArray& entry : entries)
+        out.append(entry);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.flush()) {
+        std::fprintf(stderr, "pelbo_icongen: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -235,7 +320,11 @@ int main(int argc, char** argv) {
         ok &= Save(ClientIcon(drawing.Line1, drawing.Line2, colour),
                    root.filePath(QStringLiteral("icons/") + file));
     }
-    for (int size : {16, 32, 48, 256})
-        ok &= Save(Emblem(size), root.filePath(QStringLiteral("emblem/pelbo-%1.png").arg(size)));
+    std::vector<QImage> emblems;
+    for (int size : {16, 32, 48, 256}) {
+        emblems.push_back(Emblem(size));
+        ok &= Save(emblems.back(), root.filePath(QStringLiteral("emblem/pelbo-%1.png").arg(size)));
+    }
+    ok &= SaveIcon(emblems, root.filePath(QStringLiteral("emblem/pelbo.ico")));
     return ok ? 0 : 1;
 }

@@ -15,7 +15,9 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 
 // Every heap allocation of the process is counted, for the figures of the
 // log's steady state.
@@ -53,8 +55,16 @@ QString ShownLine(int i) {
         .arg(i);
 }
 
-void Settle() {
+// Memory freed by the last run goes back to the system (glibc keeps it
+// otherwise); elsewhere the figures include what the allocator keeps.
+void ReleaseFreedMemory() {
+#ifdef __GLIBC__
     malloc_trim(0);
+#endif
+}
+
+void Settle() {
+    ReleaseFreedMemory();
     QCoreApplication::processEvents();
 }
 
@@ -88,7 +98,7 @@ void BM_DispatchRounds(benchmark::State& state) {
             QCoreApplication::processEvents();
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        malloc_trim(0);
+        ReleaseFreedMemory();
         bytesPerLine = double(ResidentBytes() - afterStart) / lines;
         // The log keeps one byte a character, and the time stamp once for
         // all the lines of its second.

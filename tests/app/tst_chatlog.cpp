@@ -14,7 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -512,6 +516,9 @@ void TestChatLog::failedSaveKeepsTheOldFile_data() {
     // (A writable file in a read-only folder is written in place: tst_chatsave.)
     QTest::newRow("read-only file in a read-only folder") << "old.txt" << true << "Dateizugriff verweigert";
     QTest::newRow("a folder in place of the file") << "folder" << false << "Dateizugriff verweigert";
+#ifdef Q_OS_WIN
+    QTest::newRow("a character no file name may hold") << "a<b.txt" << false << "Ungültiger Dateiname";
+#endif
     // clang-format on
 }
 
@@ -519,8 +526,10 @@ void TestChatLog::failedSaveKeepsTheOldFile() {
     QFETCH(QString, target);
     QFETCH(bool, readOnlyFolder);
     QFETCH(QString, error);
+#ifdef Q_OS_UNIX
     if (readOnlyFolder && geteuid() == 0)
         QSKIP("file permissions do not bind root");
+#endif
     TFormHarness f;
     QTemporaryDir dir;
     const QString old = dir.filePath(QStringLiteral("old.txt"));
@@ -544,6 +553,19 @@ void TestChatLog::failedSaveKeepsTheOldFile() {
 void TestChatLog::fileErrorTexts_data() {
     QTest::addColumn<int>("errorNumber");
     QTest::addColumn<QString>("text");
+#ifdef Q_OS_WIN
+    // Windows' own numbers, which the texts are named after.
+    // clang-format off
+    QTest::newRow("file not found") << int(ERROR_FILE_NOT_FOUND) << "Datei nicht gefunden";
+    QTest::newRow("path not found") << int(ERROR_PATH_NOT_FOUND) << "Ungültiger Dateiname";
+    QTest::newRow("invalid name") << int(ERROR_INVALID_NAME) << "Ungültiger Dateiname";
+    QTest::newRow("too many open files") << int(ERROR_TOO_MANY_OPEN_FILES) << "Zu viele geöffnete Dateien";
+    QTest::newRow("access denied") << int(ERROR_ACCESS_DENIED) << "Dateizugriff verweigert";
+    QTest::newRow("disk full") << int(ERROR_DISK_FULL) << "Zu wenig Speicherplatz";
+    QTest::newRow("handle disk full") << int(ERROR_HANDLE_DISK_FULL) << "Zu wenig Speicherplatz";
+    QTest::newRow("sharing violation") << int(ERROR_SHARING_VIOLATION) << "E/A-Fehler 32";
+    // clang-format on
+#else
     QTest::newRow("ENOENT") << ENOENT << "Ungültiger Dateiname";
     QTest::newRow("EMFILE") << EMFILE << "Zu viele geöffnete Dateien";
     QTest::newRow("ENFILE") << ENFILE << "Zu viele geöffnete Dateien";
@@ -551,8 +573,11 @@ void TestChatLog::fileErrorTexts_data() {
     QTest::newRow("EPERM") << EPERM << "Dateizugriff verweigert";
     QTest::newRow("EROFS") << EROFS << "Dateizugriff verweigert";
     QTest::newRow("ENOSPC") << ENOSPC << "Zu wenig Speicherplatz";
+#ifdef EDQUOT
     QTest::newRow("EDQUOT") << EDQUOT << "Zu wenig Speicherplatz";
+#endif
     QTest::newRow("EIO") << EIO << QStringLiteral("E/A-Fehler %1").arg(EIO);
+#endif
 }
 
 void TestChatLog::fileErrorTexts() {

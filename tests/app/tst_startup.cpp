@@ -60,7 +60,12 @@ void TestStartUp::platform_data() {
     QTest::addColumn<QByteArray>("chosen");
     QTest::addColumn<QByteArray>("display");
     QTest::addColumn<QString>("platform");
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     QTest::newRow("nothing chosen, X11 there") << QByteArray() << QByteArray(":0") << "xcb;wayland";
+#else
+    // Where X11 does not exist, a DISPLAY (wine sets one) changes nothing.
+    QTest::newRow("nothing chosen, a display set") << QByteArray() << QByteArray(":0") << "";
+#endif
     QTest::newRow("nothing chosen, only Wayland") << QByteArray() << QByteArray() << "";
     QTest::newRow("Wayland chosen") << QByteArray("wayland") << QByteArray(":0") << "";
     QTest::newRow("offscreen chosen") << QByteArray("offscreen") << QByteArray() << "";

@@ -1,8 +1,12 @@
 #include "Cp1252.h"
 
 #include <QTest>
-#include <cerrno>
+#include <optional>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 // The five bytes the code page leaves undefined.
 static bool Undefined(int byte) {
@@ -14,30 +18,66 @@ static int Byte(std::optional<unsigned char> byte) {
     return byte ? int(*byte) : -1;
 }
 
+// The system's own converter from the code page: the C library's iconv, or
+// Windows' code page 1252. Empty where there is none.
+class TSystemConverter {
+public:
+#ifdef Q_OS_WIN
+    bool Exists() const {
+        return ::IsValidCodePage(1252);
+    }
+    // The code point of one byte; empty where the system fails.
+    std::optional<char32_t> Decode(unsigned char byte) const {
+        const char in = static_cast<char>(byte);
+        wchar_t out = 0;
+        if (::MultiByteToWideChar(1252, MB_ERR_INVALID_CHARS, &in, 1, &out, 1) != 1)
+            return std::nullopt;
+        return char32_t(out);
+    }
+#else
+    TSystemConverter() : FConverter(iconv_open("UTF-32LE", "CP1252")) {}
+    ~TSystemConverter() {
+        if (Exists())
+            iconv_close(FConverter);
+    }
+    TSystemConverter(const TSystemConverter&) = delete;
+    TSystemConverter& operator=(const TSystemConverter&) = delete;
+    bool Exists() const {
+        return FConverter != iconv_t(-1);
+    }
+    std::optional<char32_t> Decode(unsigned char byte) const {
+        char in = static_cast<char>(byte);
+        unsigned char out[4] = {};
+        char* inPtr = &in;
+        char* outPtr = reinterpret_cast<char*>(out);
+        std::size_t inLeft = 1;
+        std::size_t outLeft = sizeof out;
+        if (iconv(FConverter, &inPtr, &inLeft, &outPtr, &outLeft) == std::size_t(-1))
+            return std::nullopt;
+        return char32_t(out[0]) | char32_t(out[1]) << 8 | char32_t(out[2]) << 16 |
+               char32_t(out[3]) << 24;
+    }
+
+private:
+    iconv_t FConverter;
+#endif
+};
+
 class TestCp1252 : public QObject {
     Q_OBJECT
 private slots:
-    // Every defined byte decodes as the C library's CP1252 converter has it.
+    // Every defined byte decodes as the system's own converter has it.
     void decodesAsTheSystemConverter() {
-        const iconv_t converter = iconv_open("UTF-32LE", "CP1252");
-        if (converter == iconv_t(-1))
-            QSKIP("this C library has no CP1252 converter");
+        const TSystemConverter converter;
+        if (!converter.Exists())
+            QSKIP("this system has no CP1252 converter");
         for (int byte = 0; byte < 256; ++byte) {
             if (Undefined(byte))
                 continue;
-            char in = static_cast<char>(byte);
-            unsigned char out[4] = {};
-            char* inPtr = &in;
-            char* outPtr = reinterpret_cast<char*>(out);
-            std::size_t inLeft = 1;
-            std::size_t outLeft = sizeof out;
-            const std::size_t done = iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
-            QVERIFY2(done != std::size_t(-1), qPrintable(QString::number(byte, 16)));
-            const char32_t expected = char32_t(out[0]) | char32_t(out[1]) << 8 |
-                                      char32_t(out[2]) << 16 | char32_t(out[3]) << 24;
-            QCOMPARE(char32_t(Cp1252::ToUnit(static_cast<unsigned char>(byte))), expected);
+            const auto expected = converter.Decode(static_cast<unsigned char>(byte));
+            QVERIFY2(expected, qPrintable(QString::number(byte, 16)));
+            QCOMPARE(char32_t(Cp1252::ToUnit(static_cast<unsigned char>(byte))), *expected);
         }
-        iconv_close(converter);
     }
 
     // Undefined bytes become the C1 control of their own value, so that

@@ -4,18 +4,17 @@
 #include "TPelboBnetClientTestAccess.h"
 
 #include <QAbstractButton>
-#include <QFile>
-#include <QTemporaryDir>
 
 TFormHarness::TFormHarness() : TFormHarness(TFormSetUp()) {}
 
 TFormHarness::TFormHarness(const TFormSetUp& setUp) {
-    if (setUp.OwnSettingsFolder) {
-        if (qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
-            FFormerConfigHome = qgetenv("XDG_CONFIG_HOME");
-        SettingsFolder = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(SettingsFolder->path()));
-    }
+#ifdef Q_OS_WIN
+    const bool ownSettings = true;
+#else
+    const bool ownSettings = setUp.OwnSettingsFolder;
+#endif
+    if (ownSettings)
+        UserSettings = std::make_unique<TOwnUserSettings>();
     if (setUp.Locale) {
         FFormerLocale = QLocale();
         QLocale::setDefault(*setUp.Locale);
@@ -53,12 +52,7 @@ TFormHarness::~TFormHarness() {
     ApplicationError::SetHandler({});
     if (FFormerLocale)
         QLocale::setDefault(*FFormerLocale);
-    if (SettingsFolder) {
-        if (FFormerConfigHome)
-            qputenv("XDG_CONFIG_HOME", *FFormerConfigHome);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
-    }
+    UserSettings.reset();
 }
 
 void TFormHarness::Type(QWidget* widget, const QString& text) {

@@ -6,6 +6,7 @@
 #include "Main.h"
 #include "TChatLogView.h"
 #include "TGatewayFixture.h"
+#include "TOwnUserSettings.h"
 #include "TPelboBnetClient.h"
 #include "TPelboChannelView.h"
 
@@ -23,8 +24,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-
-class QTemporaryDir;
 
 // How a test wants the window before it starts. The defaults give a log
 // that reads the same on every machine: time stamps at a fixed time of day
@@ -44,8 +43,9 @@ struct TFormSetUp {
     // The login time-out in milliseconds, for tests that wait for it; 0:
     // TimeoutSeconds.
     int TimeoutMSecs = 0;
-    // "laden" and "speichern" use a settings folder of the harness's own
-    // (TFormHarness::SettingsFolder), not the user's.
+    // "laden" and "speichern" use a settings place of the harness's own
+    // (TFormHarness::UserSettings), not the user's. On Windows every
+    // harness has one, as the registry key is not set per process.
     bool OwnSettingsFolder = false;
     // Makes the window the active one after showing it.
     bool Activate = true;
@@ -88,7 +88,7 @@ inline const QByteArray kChannelAnswer = "1007 CHANNEL \"Public Chat\"\r\n";
 // gateway of its own on the loopback interface to log in at, and with the
 // standard error box and the message boxes recorded instead of shown.
 // What it changes for the whole program (the default locale, the settings
-// folder) it puts back when it goes, so that a test leaves nothing behind
+// place) it puts back when it goes, so that a test leaves nothing behind
 // for the next one.
 class TFormHarness {
 public:
@@ -112,8 +112,8 @@ public:
     int ClockMSecs = 13 * 3600000 + 4 * 60000 + 5000;
     // The send queue's clock, unless TFormSetUp::RealSendClock.
     TSendQueue::TClock::time_point SendClock{std::chrono::hours(1)};
-    // The settings folder of TFormSetUp::OwnSettingsFolder (null otherwise).
-    std::unique_ptr<QTemporaryDir> SettingsFolder;
+    // The settings place of TFormSetUp::OwnSettingsFolder (null otherwise).
+    std::unique_ptr<TOwnUserSettings> UserSettings;
 
     // --- typing and clicking -----------------------------------------------
 
@@ -180,7 +180,6 @@ public:
 
 private:
     std::optional<QLocale> FFormerLocale;
-    std::optional<QByteArray> FFormerConfigHome;
 };
 
 // Named colours of the log and the status word.

@@ -128,9 +128,12 @@ private slots:
         // Text without a blank is the hardest case for the log's line wrap.
         QTest::newRow("a talk line of 1 MiB without a blank") << QList<QByteArray>{"1005 TALK long 0010 \"" + QByteArray(1 << 20, 'z') + "\"\r\n"} << QStringList{} << -1;
         // clang-format on
-        const QByteArray hugeName(256 * 1024, 'n');
+        // Just below the bound of a line that arrives in pieces (the client's
+        // kMaxPendingTail), so that the name shows whole however the reads
+        // fall; a slow machine reads a longer line in pieces and cuts it.
+        const QByteArray hugeName(60 * 1024, 'n');
         // clang-format off
-        QTest::newRow("a member whose name is 256 KiB long") << QList<QByteArray>{"1002 JOIN " + hugeName + " 0010 [CHAT]\r\n"} << QStringList{QString::fromLatin1(hugeName) + " betritt den Channel"} << 1;
+        QTest::newRow("a member whose name is 60 KiB long") << QList<QByteArray>{"1002 JOIN " + hugeName + " 0010 [CHAT]\r\n"} << QStringList{QString::fromLatin1(hugeName) + " betritt den Channel"} << 1;
         // clang-format on
         QByteArray words;
         while (words.size() < (1 << 20))

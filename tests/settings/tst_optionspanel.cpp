@@ -1,6 +1,6 @@
 // The options panel of the real window: showing, hiding and focus, Enter
 // in the connection edits, and "laden" and "speichern" through the user's
-// settings file, pointed at a temporary folder.
+// settings, moved to a place of the test's own.
 
 #include "TFormHarness.h"
 
@@ -13,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestOptionsPanel : public QObject {
@@ -41,15 +40,15 @@ private:
     std::unique_ptr<TFormHarness> Window;
     // The window's parts, for short.
     TFormMain* Form = nullptr;
-    QTemporaryDir* Config = nullptr;
+    TOwnUserSettings* Config = nullptr;
 };
 
 void TestOptionsPanel::init() {
     Window = std::make_unique<TFormHarness>(
         TFormSetUp{.FixedClock = false, .Locale = std::nullopt, .OwnSettingsFolder = true});
     Form = Window->Form.get();
-    Config = Window->SettingsFolder.get();
-    QVERIFY(Config->isValid());
+    Config = Window->UserSettings.get();
+    QVERIFY(Config->IsValid());
     QVERIFY(QTest::qWaitForWindowActive(Form));
 }
 
@@ -154,8 +153,7 @@ void TestOptionsPanel::loadThenSaveThenLoad() {
     QCOMPARE(Form->EditChannel->text(), QStringLiteral("Public Chat"));
     QVERIFY(Form->CheckTime->isChecked());
     QVERIFY(Form->CheckJoinLeave->isChecked());
-    const QString file = Config->filePath(QStringLiteral("Pelbo/settings.reg"));
-    QVERIFY(QFile::exists(file));
+    QVERIFY(Config->Stored());
 
     // Texts of the whole code page travel through the widgets unchanged.
     const QString account = QStringLiteral("J\u00fcrgen\u20ac");
@@ -226,12 +224,7 @@ void TestOptionsPanel::longValuesKeepTheirLength() {
 }
 
 void TestOptionsPanel::aStoreFailureShowsTheErrorBoxAndGoesOn() {
-    // A plain file where the settings folder would have to be.
-    const QString blocker = Config->filePath(QStringLiteral("blocker"));
-    QFile file(blocker);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker));
+    Config->Block();
     Form->EditAccount->setText(QStringLiteral("kept"));
 
     QTest::mouseClick(Form->ButtonOptionsLoad, Qt::LeftButton);
@@ -245,7 +238,9 @@ void TestOptionsPanel::aStoreFailureShowsTheErrorBoxAndGoesOn() {
 // A zero byte at the end of the line before the server's: "laden" says so
 // and leaves every field as it was, the server above all.
 void TestOptionsPanel::aDamagedFileLoadsNothing() {
-    const QString path = Config->filePath(QStringLiteral("Pelbo/settings.reg"));
+    const QString path = Config->FilePath();
+    if (path.isEmpty())
+        QSKIP("the settings live in the registry here, not in a file");
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
