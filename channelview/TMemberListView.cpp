@@ -3,6 +3,7 @@
 #include "TMemberRows.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -288,8 +289,13 @@ void TMemberListView::resizeEvent(QResizeEvent*) {
 
 void TMemberListView::mousePressEvent(QMouseEvent* event) {
     const int row = RowAt(event->position().toPoint());
-    if (row >= 0 && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton))
-        SelectRow(row);
+    if (row >= 0 && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
+        // Ctrl+click takes the selection away from the selected row: the one
+        // way to end it while the member stays.
+        const bool deselect = event->button() == Qt::LeftButton &&
+                              event->modifiers().testFlag(Qt::ControlModifier) && row == FSelected;
+        SelectRow(deselect ? -1 : row);
+    }
     event->accept();
 }
 
@@ -318,7 +324,13 @@ void TMemberListView::keyPressEvent(QKeyEvent* event) {
         row = count - 1;
         break;
     default:
-        QAbstractScrollArea::keyPressEvent(event);
+        if (count > 0 && !event->text().isEmpty() && event->text().front().isPrint() &&
+            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            TypeAhead(event->text());
+            event->accept();
+        } else {
+            QAbstractScrollArea::keyPressEvent(event);
+        }
         return;
     }
     if (count > 0) {
@@ -326,6 +338,28 @@ void TMemberListView::keyPressEvent(QKeyEvent* event) {
         ScrollTo(row);
     }
     event->accept();
+}
+
+void TMemberListView::TypeAhead(const QString& text) {
+    // Without a clock every letter is a search of its own.
+    const std::int64_t now = SearchClock ? SearchClock() : FSearchAt;
+    if (!SearchClock || now - FSearchAt > QApplication::keyboardInputInterval())
+        FSearch.clear();
+    FSearchAt = now;
+    FSearch += text;
+    // One letter, or the same letter again and again, moves on to the next
+    // name it begins; more letters look for the name they begin from the
+    // selected row on. As in list controls, the case does not count.
+    const bool sameLetter = FSearch.count(FSearch.front(), Qt::CaseInsensitive) == FSearch.size();
+    const QString begins = sameLetter ? FSearch.left(1) : FSearch;
+    const int from = FSelected < 0 ? 0 : (FSelected + (sameLetter ? 1 : 0)) % FRows.Count();
+    const int row = FRows.FindFrom(from, [&begins](const TMemberRows::TRow& member) {
+        return member.Name.startsWith(begins, Qt::CaseInsensitive);
+    });
+    if (row >= 0) {
+        SelectRow(row);
+        ScrollTo(row);
+    }
 }
 
 void TMemberListView::scrollContentsBy(int, int) {
@@ -348,7 +382,9 @@ int TMemberListView::RowHeight() const {
 }
 
 int TMemberListView::TextWidth() const {
-    return std::max(0, ColumnWidth(0) - kIconSize - 3 * kMargin);
+    // What shows of the column: the vertical scroll bar, when it shows,
+    // covers its end.
+    return std::max(0, std::min(ColumnWidth(0), viewport()->width()) - kIconSize - 3 * kMargin);
 }
 
 int TMemberListView::RowsInView() const {

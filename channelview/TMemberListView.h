@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
 
     // Raised whenever a row becomes selected or unselected.
     std::function<void()> OnSelectionChange;
+    // Milliseconds of a monotonic clock; letters typed closer together than
+    // the platform's keyboard input interval search for a name together.
+    std::function<std::int64_t()> SearchClock;
     // The pictures of the image indexes; a row shows none outside them.
     std::vector<QIcon> Icons;
 
@@ -81,12 +85,15 @@ private:
     bool InView(int row) const;
     void RowsMoved(); // tells assistive technology, which asks again
     void ScrollTo(int row);
+    void TypeAhead(const QString& text);
 
     const TMemberRows& FRows;
     QStandardItemModel* FHeaderModel;
     QHeaderView* FHeaderView;
     QString FGivenHeader = QStringLiteral("Channel"); // the header of the names, as given
     int FSelected = -1;
+    QString FSearch; // the letters typed so far, and when the last came
+    std::int64_t FSearchAt = 0;
     bool FRangePending = false; // the scroll range waits for the event loop
     mutable QHash<int, QAccessible::Id> FAccessibleRows;
     // The row height and the font it was measured for: every join and
