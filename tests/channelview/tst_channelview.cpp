@@ -97,6 +97,19 @@ class TestChannelView : public QObject {
         Now = at;
         MonotonicShift += before - Monotonic();
     }
+    // Ann and Bob in the list, the stamp held, and the reads of the clock
+    // counted from here on.
+    int ClockReads = 0;
+    void HoldWithTwoMembers() {
+        View->Clock = [this] {
+            ++ClockReads;
+            return Now;
+        };
+        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[W2BN]"));
+        View->AddUser(QStringLiteral("Bob"), QStringLiteral("[W2BN]"));
+        View->HoldStamp(true);
+        ClockReads = 0;
+    }
     // Types each entry's letters in quick succession, with a pause between
     // the entries longer than any keyboard input interval; the names
     // selected after each entry. Counts the keys that changed the selection.
@@ -281,28 +294,20 @@ private slots:
     // it is some milliseconds old, and every time after the hold.
     void heldStampReadsTheClockOnceForABurst() {
         Now = QTime(11, 0, 0);
-        int reads = 0;
-        View->Clock = [&] {
-            ++reads;
-            return Now;
-        };
-        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[W2BN]"));
-        View->AddUser(QStringLiteral("Bob"), QStringLiteral("[W2BN]"));
-        View->HoldStamp(true);
-        reads = 0;
+        HoldWithTwoMembers();
         for (int i = 0; i < 100; ++i)
             View->TouchUser(i % 2 ? QStringLiteral("Ann") : QStringLiteral("Bob"));
-        QCOMPARE(reads, 1);
+        QCOMPARE(ClockReads, 1);
         QCOMPARE(Stamp(0), QStringLiteral("39600"));
         Now = QTime(11, 0, 5);
         View->TouchUser(QStringLiteral("Ann"));
-        QCOMPARE(reads, 2);
+        QCOMPARE(ClockReads, 2);
         QCOMPARE(Stamp(0), QStringLiteral("39605"));
         View->HoldStamp(false);
         Now = QTime(11, 0, 9);
         View->TouchUser(QStringLiteral("Bob"));
         View->TouchUser(QStringLiteral("Bob"));
-        QCOMPARE(reads, 4);
+        QCOMPARE(ClockReads, 4);
         QCOMPARE(Stamp(1), QStringLiteral("39609"));
     }
 
@@ -328,21 +333,13 @@ private slots:
         QFETCH(int, later);
         QFETCH(int, stamp);
         QFETCH(int, reads);
-        int read = 0;
-        View->Clock = [&] {
-            ++read;
-            return Now;
-        };
-        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[W2BN]"));
-        View->AddUser(QStringLiteral("Bob"), QStringLiteral("[W2BN]"));
-        View->HoldStamp(true);
-        read = 0;
+        HoldWithTwoMembers();
         Now = first;
         View->TouchUser(QStringLiteral("Ann"));
         Pass(later);
         View->TouchUser(QStringLiteral("Bob"));
         QCOMPARE(View->Stamp(1), stamp);
-        QCOMPARE(read, reads);
+        QCOMPARE(ClockReads, reads);
         View->HoldStamp(false);
     }
 
