@@ -93,6 +93,15 @@ QAccessibleInterface* MakeAccessible(const QString&, QObject* object) {
     return view ? new TListAccessible(view) : nullptr;
 }
 
+// A key that types text, not a shortcut. AltGr comes as Ctrl+Alt on
+// some platforms, and its characters are text.
+bool IsTyped(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers command =
+        event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    return !event.text().isEmpty() && event.text().front().isPrint() &&
+           (!command || command == (Qt::ControlModifier | Qt::AltModifier));
+}
+
 } // namespace
 
 TMemberListView::TMemberListView(const TMemberRows& rows, QWidget* parent)
@@ -324,8 +333,7 @@ void TMemberListView::keyPressEvent(QKeyEvent* event) {
         row = count - 1;
         break;
     default:
-        if (count > 0 && !event->text().isEmpty() && event->text().front().isPrint() &&
-            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        if (count > 0 && IsTyped(*event)) {
             TypeAhead(event->text());
             event->accept();
         } else {

@@ -233,9 +233,10 @@ TPelboChannelView::TNow TPelboChannelView::CurrentStamp() const {
     const TNow now = ReadStamp(monotonic, msec);
     if (FHoldStamp) {
         // Held for a few milliseconds (a round kept waiting, by a dialog say,
-        // still gets a fresh stamp), and never past the end of its second:
-        // the clocks give whole milliseconds, so the second may end as early
-        // as 999 - msec ms after `monotonic`; one more for the clocks' rates.
+        // still gets a fresh stamp), and never past the end of its second.
+        // Both clocks count whole milliseconds: the second may end 999 - msec
+        // ms after `monotonic`, and a later reading lags by up to 1 ms. One
+        // more for the two clocks' rates.
         constexpr int kHeldMs = 20;
         FHeld = now;
         FHeldUntil = monotonic + std::min(kHeldMs, 998 - msec);
@@ -249,8 +250,9 @@ TPelboChannelView::TNow TPelboChannelView::ReadStamp(std::int64_t monotonic, int
         msec = 0;
         return {0, monotonic};
     }
-    msec = time.msec();
-    return {time.hour() * 3600 + time.minute() * 60 + time.second(), monotonic - msec};
+    const int ms = time.msecsSinceStartOfDay();
+    msec = ms % 1000;
+    return {ms / 1000, monotonic - msec};
 }
 
 int TPelboChannelView::ImageIndex(int row) const {
