@@ -20,6 +20,7 @@ constexpr int kIconSize = 16;
 constexpr int kMargin = 2;         // before the icon, between icon and name, after the name
 constexpr int kSpokenLimit = 1024; // of a name, to assistive technology
 constexpr int kHeaderLimit = 1024; // of a channel's name, in the header
+constexpr int kElidedKept = 4096;  // names kept as they show, a few views' worth
 
 // A row for assistive technology, by its number; the list drops it as soon
 // as rows go, since the numbers move then.
@@ -283,13 +284,27 @@ void TMemberListView::paintEvent(QPaintEvent*) {
             Icons[static_cast<std::size_t>(member.Image)].paint(
                 &painter,
                 QRect(kMargin, rect.top() + (height - kIconSize) / 2, kIconSize, kIconSize));
-        // Cut before eliding: eliding measures all of the text it is given.
-        const QString shown = metrics.elidedText(Shown(member.Name, textWidth), Qt::ElideRight,
-                                                 textWidth, Qt::TextSingleLine);
+        const QString& shown = Elided(member.Name, textWidth, metrics);
         painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
         painter.drawText(QRect(textLeft, rect.top(), textWidth, height),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     }
+}
+
+const QString& TMemberListView::Elided(const QString& name, int width,
+                                       const QFontMetrics& metrics) const {
+    if (width != FElidedWidth || !FElidedFont.isCopyOf(font()) || FElided.size() >= kElidedKept) {
+        FElided.clear();
+        FElidedWidth = width;
+        FElidedFont = font();
+    }
+    // Cut before eliding: eliding measures all of the text it is given.
+    const QString cut = Shown(name, width);
+    auto found = FElided.constFind(cut);
+    if (found == FElided.constEnd())
+        found =
+            FElided.insert(cut, metrics.elidedText(cut, Qt::ElideRight, width, Qt::TextSingleLine));
+    return *found;
 }
 
 void TMemberListView::resizeEvent(QResizeEvent*) {

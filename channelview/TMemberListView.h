@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+class QFontMetrics;
 class QHeaderView;
 class QStandardItemModel;
 class TMemberRows;
@@ -86,6 +87,8 @@ private:
     void RowsMoved(); // tells assistive technology, which asks again
     void ScrollTo(int row);
     void TypeAhead(const QString& text);
+    // What a row shows of a name in `width` pixels, elided.
+    const QString& Elided(const QString& name, int width, const QFontMetrics& metrics) const;
 
     const TMemberRows& FRows;
     QStandardItemModel* FHeaderModel;
@@ -100,4 +103,10 @@ private:
     // leave asks for it, and measuring costs more than the rest of either.
     mutable int FRowHeight = 0;
     mutable QFont FRowHeightFont;
+    // The names in view as they show, for the width and the font they were
+    // elided for: eliding lays out a name, and a repaint (as when the idle
+    // check changes icons) shows the same names again.
+    mutable QHash<QString, QString> FElided;
+    mutable int FElidedWidth = -1;
+    mutable QFont FElidedFont;
 };

@@ -11,6 +11,7 @@
 #include "TPelboChannelView.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -219,6 +220,25 @@ void BM_TouchHeld(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TouchHeld)->ArgName("members")->Arg(1)->Arg(10000)->Unit(benchmark::kNanosecond);
+
+// A letter typed into the list of N members that no name begins with: the
+// search looks at every name once.
+void BM_TypeAheadNoMatch(benchmark::State& state) {
+    const int members = static_cast<int>(state.range(0));
+    TChannel channel;
+    channel.Fill(members);
+    channel.View->ListView->SelectRow(members / 2);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+    for (auto _ : state)
+        QApplication::sendEvent(channel.View->ListView, &key);
+    if (channel.View->ListView->SelectedRow() != members / 2)
+        state.SkipWithError("the selection moved");
+}
+BENCHMARK(BM_TypeAheadNoMatch)
+    ->ArgName("members")
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
 
 // 200 members with names of 64 KiB: each joins, talks and leaves with a paint
 // after every step, as when every line comes in a receive event of its own.

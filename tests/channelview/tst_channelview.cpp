@@ -718,7 +718,8 @@ private slots:
     }
 
     // Ctrl+click on the selected row ends the selection, reported like any
-    // other change; on another row it selects that row.
+    // other change; on another row it selects that row. Letters with Ctrl or
+    // Alt are shortcuts, not a search.
     void ctrlClickDeselectsTheSelectedRow() {
         Panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
@@ -746,9 +747,13 @@ private slots:
         click(2, Qt::ControlModifier, Qt::RightButton); // the context click keeps it
         QCOMPARE(View->GetSelectedUser(), QStringLiteral("Cy"));
         QCOMPARE(UserChanges, 2);
-        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier); // no letter for a search
+        QTest::keyClick(list, 'a', Qt::ControlModifier); // a shortcut, not a search
+        QTest::keyClick(list, 'a', Qt::AltModifier);
         QCOMPARE(View->GetSelectedUser(), QStringLiteral("Cy"));
         QCOMPARE(UserChanges, 2);
+        QTest::keyClick(list, 'b', Qt::ControlModifier | Qt::AltModifier); // as AltGr may come
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("bob"));
+        QCOMPARE(UserChanges, 3);
     }
 
     // A typed letter selects the next name that it begins, the same letter
