@@ -167,6 +167,11 @@ QString TMemberListView::ShownCaption(int row) const {
     return Shown(Caption(row), TextWidth());
 }
 
+QString TMemberListView::PaintedCaption(int row) const {
+    return row >= 0 && row < FRows.Count() ? Elided(Caption(row), TextWidth(), fontMetrics())
+                                           : QString();
+}
+
 QIcon TMemberListView::RowIcon(int row) const {
     if (row < 0 || row >= FRows.Count())
         return {};

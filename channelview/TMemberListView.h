@@ -44,9 +44,10 @@ public:
     void SetColumnWidth(int column, int width);
 
     int RowCount() const;
-    int RowHeight() const;               // every row has this height
-    QString Caption(int row) const;      // the name as it was given
-    QString ShownCaption(int row) const; // what a paint lays out of it
+    int RowHeight() const;                 // every row has this height
+    QString Caption(int row) const;        // the name as it was given
+    QString ShownCaption(int row) const;   // what a paint lays out of it
+    QString PaintedCaption(int row) const; // what a paint draws of it, elided
     QIcon RowIcon(int row) const;
     QRect RowRect(int row) const; // in the viewport; empty when out of view
     int RowAt(QPoint viewportPos) const;

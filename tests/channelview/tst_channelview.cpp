@@ -808,12 +808,16 @@ private slots:
     // With the vertical scroll bar showing, a long name is cut for the part
     // of the row that shows: its ellipsis ends before the scroll bar.
     void longNameEndsBeforeTheScrollBar() {
-        View->AddUser(QString(300, QChar(u'W')), QStringLiteral("[CHAT]"));
-        for (int i = 0; i < 100; ++i)
-            View->AddUser(QStringLiteral("m%1").arg(i), QStringLiteral("[CHAT]"));
+        // Shown first without the scroll bar, so that the name is cut anew
+        // when it comes.
+        View->AddUser(QString(30, QChar(u'W')), QStringLiteral("[CHAT]"));
         Panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
         TMemberListView* list = View->ListView;
+        QVERIFY(!list->viewport()->grab().isNull());
+        QVERIFY(!list->verticalScrollBar()->isVisible());
+        for (int i = 0; i < 100; ++i)
+            View->AddUser(QStringLiteral("m%1").arg(i), QStringLiteral("[CHAT]"));
         QTRY_VERIFY(list->verticalScrollBar()->isVisible());
         QVERIFY(list->viewport()->width() < list->ColumnWidth(0));
         const QImage image = list->viewport()->grab().toImage();
@@ -827,6 +831,18 @@ private slots:
         QVERIFY2(inked < image.width() - 2, qPrintable(QString::number(inked)));
         QVERIFY2(inked > image.width() - 30, qPrintable(QString::number(inked)));
         QVERIFY(list->ShownCaption(0).size() <= list->viewport()->width());
+        // Elided for that width: after the icon (20 px) and 2 px before the edge.
+        const auto fits = [list] {
+            const QString painted = list->PaintedCaption(0);
+            return (painted.endsWith(QChar(0x2026)) || painted.endsWith(QStringLiteral("..."))) &&
+                   20 + list->fontMetrics().horizontalAdvance(painted) <=
+                       list->viewport()->width() - 2;
+        };
+        QVERIFY(fits());
+        QFont larger = list->font(); // and anew for another font
+        larger.setPixelSize(30);
+        list->setFont(larger);
+        QVERIFY(fits());
     }
 
     // Control characters show as their pictures, so that "ali\x01ce" does
