@@ -359,6 +359,7 @@ void TestSession::serverNamesTheSession() {
     TFormHarness session(kSessionSetUp);
     QTime now(10, 0, 0);
     session.Form->ChannelView->Clock = [&now] { return now; };
+    session.Form->ChannelView->Monotonic = [&now] { return now.msecsSinceStartOfDay(); };
     QVERIFY(session.LogIn({.Name = QStringLiteral("abc#2")}));
     QVERIFY(session.LogShows(QStringLiteral("*** Eingeloggt als abc#2")));
     session.Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n"
