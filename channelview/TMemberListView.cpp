@@ -3,6 +3,7 @@
 #include "TMemberRows.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -19,6 +20,7 @@ constexpr int kIconSize = 16;
 constexpr int kMargin = 2;         // before the icon, between icon and name, after the name
 constexpr int kSpokenLimit = 1024; // of a name, to assistive technology
 constexpr int kHeaderLimit = 1024; // of a channel's name, in the header
+constexpr int kElidedKept = 4096;  // names kept as they show, a few views' worth
 
 // A row for assistive technology, by its number; the list drops it as soon
 // as rows go, since the numbers move then.
@@ -92,6 +94,15 @@ QAccessibleInterface* MakeAccessible(const QString&, QObject* object) {
     return view ? new TListAccessible(view) : nullptr;
 }
 
+// A key that types text, not a shortcut. AltGr comes as Ctrl+Alt on
+// some platforms, and its characters are text.
+bool IsTyped(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers command =
+        event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    return !event.text().isEmpty() && event.text().front().isPrint() &&
+           (!command || command == (Qt::ControlModifier | Qt::AltModifier));
+}
+
 } // namespace
 
 TMemberListView::TMemberListView(const TMemberRows& rows, QWidget* parent)
@@ -154,6 +165,11 @@ QString TMemberListView::Caption(int row) const {
 QString TMemberListView::ShownCaption(int row) const {
     // A glyph is at least a pixel wide, so no more characters than pixels show.
     return Shown(Caption(row), TextWidth());
+}
+
+QString TMemberListView::PaintedCaption(int row) const {
+    return row >= 0 && row < FRows.Count() ? Elided(Caption(row), TextWidth(), fontMetrics())
+                                           : QString();
 }
 
 QIcon TMemberListView::RowIcon(int row) const {
@@ -273,13 +289,27 @@ void TMemberListView::paintEvent(QPaintEvent*) {
             Icons[static_cast<std::size_t>(member.Image)].paint(
                 &painter,
                 QRect(kMargin, rect.top() + (height - kIconSize) / 2, kIconSize, kIconSize));
-        // Cut before eliding: eliding measures all of the text it is given.
-        const QString shown = metrics.elidedText(Shown(member.Name, textWidth), Qt::ElideRight,
-                                                 textWidth, Qt::TextSingleLine);
+        const QString& shown = Elided(member.Name, textWidth, metrics);
         painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
         painter.drawText(QRect(textLeft, rect.top(), textWidth, height),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     }
+}
+
+const QString& TMemberListView::Elided(const QString& name, int width,
+                                       const QFontMetrics& metrics) const {
+    if (width != FElidedWidth || !FElidedFont.isCopyOf(font()) || FElided.size() >= kElidedKept) {
+        FElided.clear();
+        FElidedWidth = width;
+        FElidedFont = font();
+    }
+    // Cut before eliding: eliding measures all of the text it is given.
+    const QString cut = Shown(name, width);
+    auto found = FElided.constFind(cut);
+    if (found == FElided.constEnd())
+        found =
+            FElided.insert(cut, metrics.elidedText(cut, Qt::ElideRight, width, Qt::TextSingleLine));
+    return *found;
 }
 
 void TMemberListView::resizeEvent(QResizeEvent*) {
@@ -288,8 +318,13 @@ void TMemberListView::resizeEvent(QResizeEvent*) {
 
 void TMemberListView::mousePressEvent(QMouseEvent* event) {
     const int row = RowAt(event->position().toPoint());
-    if (row >= 0 && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton))
-        SelectRow(row);
+    if (row >= 0 && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
+        // Ctrl+click takes the selection away from the selected row: the one
+        // way to end it while the member stays.
+        const bool deselect = event->button() == Qt::LeftButton &&
+                              event->modifiers().testFlag(Qt::ControlModifier) && row == FSelected;
+        SelectRow(deselect ? -1 : row);
+    }
     event->accept();
 }
 
@@ -318,7 +353,12 @@ void TMemberListView::keyPressEvent(QKeyEvent* event) {
         row = count - 1;
         break;
     default:
-        QAbstractScrollArea::keyPressEvent(event);
+        if (count > 0 && IsTyped(*event)) {
+            TypeAhead(event->text());
+            event->accept();
+        } else {
+            QAbstractScrollArea::keyPressEvent(event);
+        }
         return;
     }
     if (count > 0) {
@@ -326,6 +366,28 @@ void TMemberListView::keyPressEvent(QKeyEvent* event) {
         ScrollTo(row);
     }
     event->accept();
+}
+
+void TMemberListView::TypeAhead(const QString& text) {
+    // Without a clock every letter is a search of its own.
+    const std::int64_t now = SearchClock ? SearchClock() : FSearchAt;
+    if (!SearchClock || now - FSearchAt > QApplication::keyboardInputInterval())
+        FSearch.clear();
+    FSearchAt = now;
+    FSearch += text;
+    // One letter, or the same letter again and again, moves on to the next
+    // name it begins; more letters look for the name they begin from the
+    // selected row on. As in list controls, the case does not count.
+    const bool sameLetter = FSearch.count(FSearch.front(), Qt::CaseInsensitive) == FSearch.size();
+    const QString begins = sameLetter ? FSearch.left(1) : FSearch;
+    const int from = FSelected < 0 ? 0 : (FSelected + (sameLetter ? 1 : 0)) % FRows.Count();
+    const int row = FRows.FindFrom(from, [&begins](const TMemberRows::TRow& member) {
+        return member.Name.startsWith(begins, Qt::CaseInsensitive);
+    });
+    if (row >= 0) {
+        SelectRow(row);
+        ScrollTo(row);
+    }
 }
 
 void TMemberListView::scrollContentsBy(int, int) {
@@ -348,7 +410,9 @@ int TMemberListView::RowHeight() const {
 }
 
 int TMemberListView::TextWidth() const {
-    return std::max(0, ColumnWidth(0) - kIconSize - 3 * kMargin);
+    // What shows of the column: the vertical scroll bar, when it shows,
+    // covers its end.
+    return std::max(0, std::min(ColumnWidth(0), viewport()->width()) - kIconSize - 3 * kMargin);
 }
 
 int TMemberListView::RowsInView() const {

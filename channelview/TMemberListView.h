@@ -7,9 +7,11 @@
 #include <QIcon>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
+class QFontMetrics;
 class QHeaderView;
 class QStandardItemModel;
 class TMemberRows;
@@ -28,6 +30,9 @@ public:
 
     // Raised whenever a row becomes selected or unselected.
     std::function<void()> OnSelectionChange;
+    // Milliseconds of a monotonic clock; letters typed closer together than
+    // the platform's keyboard input interval search for a name together.
+    std::function<std::int64_t()> SearchClock;
     // The pictures of the image indexes; a row shows none outside them.
     std::vector<QIcon> Icons;
 
@@ -39,9 +44,10 @@ public:
     void SetColumnWidth(int column, int width);
 
     int RowCount() const;
-    int RowHeight() const;               // every row has this height
-    QString Caption(int row) const;      // the name as it was given
-    QString ShownCaption(int row) const; // what a paint lays out of it
+    int RowHeight() const;                 // every row has this height
+    QString Caption(int row) const;        // the name as it was given
+    QString ShownCaption(int row) const;   // what a paint lays out of it
+    QString PaintedCaption(int row) const; // what a paint draws of it, elided
     QIcon RowIcon(int row) const;
     QRect RowRect(int row) const; // in the viewport; empty when out of view
     int RowAt(QPoint viewportPos) const;
@@ -81,16 +87,27 @@ private:
     bool InView(int row) const;
     void RowsMoved(); // tells assistive technology, which asks again
     void ScrollTo(int row);
+    void TypeAhead(const QString& text);
+    // What a row shows of a name in `width` pixels, elided.
+    const QString& Elided(const QString& name, int width, const QFontMetrics& metrics) const;
 
     const TMemberRows& FRows;
     QStandardItemModel* FHeaderModel;
     QHeaderView* FHeaderView;
     QString FGivenHeader = QStringLiteral("Channel"); // the header of the names, as given
     int FSelected = -1;
+    QString FSearch; // the letters typed so far, and when the last came
+    std::int64_t FSearchAt = 0;
     bool FRangePending = false; // the scroll range waits for the event loop
     mutable QHash<int, QAccessible::Id> FAccessibleRows;
     // The row height and the font it was measured for: every join and
     // leave asks for it, and measuring costs more than the rest of either.
     mutable int FRowHeight = 0;
     mutable QFont FRowHeightFont;
+    // The names in view as they show, for the width and the font they were
+    // elided for: eliding lays out a name, and a repaint (as when the idle
+    // check changes icons) shows the same names again.
+    mutable QHash<QString, QString> FElided;
+    mutable int FElidedWidth = -1;
+    mutable QFont FElidedFont;
 };

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ public:
         QString Name;
         int Image = -1; // none for a row added without images
         int Stamp = -1; // likewise
+        // The monotonic time (ms) at which the second of Stamp began: what
+        // idleness is measured from, whatever the clock on the wall does.
+        std::int64_t Since = 0;
     };
 
     // A row's place in the store; it stays the row's until the next sweep,
@@ -46,6 +50,27 @@ public:
     const TRow& At(TSlot slot) const { return FSlots[slot].Row; }
     TSlot SlotOf(int row) const;
     int RowOf(TSlot slot) const;
+
+    // The number of the first row from `row` on, going round to the first
+    // row after the last, for which test(row) holds; -1 for none.
+    template <typename F> int FindFrom(int row, F test) const {
+        if (row < 0 || row >= FLive)
+            return -1;
+        const TSlot start = SlotOf(row);
+        // Slots [from, to) whose first live row has the number `number`.
+        const auto scan = [&](TSlot from, TSlot to, int number) {
+            for (TSlot slot = from; slot < to; ++slot) {
+                if (!FSlots[slot].Live)
+                    continue;
+                if (test(FSlots[slot].Row))
+                    return number;
+                ++number;
+            }
+            return -1;
+        };
+        const int found = scan(start, FSlots.size(), row);
+        return found >= 0 ? found : scan(0, start, 0);
+    }
 
     // Calls f(row) for every row, in row order.
     template <typename F> void ForEach(F f) {

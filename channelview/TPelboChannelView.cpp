@@ -60,6 +60,7 @@ TPelboChannelView::TPelboChannelView(QWidget* container) : IdleTimer(std::make_u
     ListView->show();
 
     ListView->OnSelectionChange = [this] { DoSelectItem(); };
+    ListView->SearchClock = [this] { return Monotonic(); };
 
     IdleTimer->setInterval(1000);
     QObject::connect(IdleTimer.get(), &QTimer::timeout, IdleTimer.get(), [this] { DoIdleTimer(); });
@@ -152,7 +153,9 @@ void TPelboChannelView::AddRow(TMemberRows::TRow row, const QString& clientTag,
     if (HasImages) {
         // Only plain icon names are client tags: a new member is never idle.
         row.Image = FTagImage.value(clientTag, 0);
-        row.Stamp = CurrentStamp();
+        const TNow now = CurrentStamp();
+        row.Stamp = now.Stamp;
+        row.Since = now.Since;
     }
     if (bytes)
         FRows.Append(std::move(row), *bytes);
@@ -185,7 +188,7 @@ void TPelboChannelView::TouchUser(std::string_view name) {
 void TPelboChannelView::Touch(const std::vector<TMemberRows::TSlot>& places) {
     if (places.empty())
         return;
-    const int stamp = CurrentStamp();
+    const TNow now = CurrentStamp();
     for (const TMemberRows::TSlot slot : places) {
         TMemberRows::TRow& row = FRows.At(slot);
         if (HasImages) {
@@ -195,7 +198,8 @@ void TPelboChannelView::Touch(const std::vector<TMemberRows::TSlot>& places) {
                 ListView->RowChanged(FRows.RowOf(slot));
             }
         }
-        row.Stamp = stamp;
+        row.Stamp = now.Stamp;
+        row.Since = now.Since;
     }
 }
 
@@ -206,14 +210,19 @@ QString TPelboChannelView::GetSelectedUser() const {
 void TPelboChannelView::DoIdleTimer() {
     if (!IdleEnabled || !HasImages)
         return;
-    const int now = CurrentStamp();
+    int msec = 0;
+    const TNow now = ReadStamp(Monotonic(), msec);
+    // Idle after more than IdleTime whole seconds, counted as the stamps
+    // count them while the clock on the wall runs evenly: from the start of
+    // one second to the start of another, rounded against the few
+    // microseconds between the readings of the two clocks.
+    const std::int64_t latest = now.Since - (std::int64_t(IdleTime) * 1000 + 500);
     bool changed = false;
     FRows.ForEach([&](TMemberRows::TRow& row) {
         // Rows without an icon or a stamp, idle rows, and icons without an
-        // idle variant stay as they are. Not corrected across midnight: an
-        // earlier day's stamp gives a negative time.
+        // idle variant stay as they are.
         const int idle = Lookup(FIdleVariant, row.Image);
-        if (idle >= 0 && row.Stamp >= 0 && now - row.Stamp > IdleTime) {
+        if (idle >= 0 && row.Stamp >= 0 && row.Since <= latest) {
             row.Image = idle;
             changed = true;
         }
@@ -230,28 +239,44 @@ void TPelboChannelView::DoSelectItem() {
 
 void TPelboChannelView::HoldStamp(bool hold) {
     FHoldStamp = hold;
-    FHeldStamp = -1;
+    FHeld = {};
 }
 
-int TPelboChannelView::CurrentStamp() const {
-    if (!FHoldStamp)
-        return ReadStamp();
-    // The monotonic clock costs next to nothing; a round kept waiting (by a
-    // dialog, say) still gets a fresh stamp.
-    constexpr std::int64_t kHeldMs = 20;
-    const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now().time_since_epoch())
-                                .count();
-    if (FHeldStamp < 0 || ms - FHeldAtMs >= kHeldMs) {
-        FHeldStamp = ReadStamp();
-        FHeldAtMs = ms;
+std::int64_t TPelboChannelView::SteadyMSecs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+TPelboChannelView::TNow TPelboChannelView::CurrentStamp() const {
+    // The monotonic clock costs next to nothing, and every stamp needs it.
+    const std::int64_t monotonic = Monotonic();
+    if (FHoldStamp && FHeld.Stamp >= 0 && monotonic < FHeldUntil)
+        return FHeld;
+    int msec = 0;
+    const TNow now = ReadStamp(monotonic, msec);
+    if (FHoldStamp) {
+        // Held for a few milliseconds (a round kept waiting, by a dialog say,
+        // still gets a fresh stamp), and never past the end of its second.
+        // Both clocks count whole milliseconds: the second may end 999 - msec
+        // ms after `monotonic`, and a later reading lags by up to 1 ms. One
+        // more for the two clocks' rates.
+        constexpr int kHeldMs = 20;
+        FHeld = now;
+        FHeldUntil = monotonic + std::min(kHeldMs, 998 - msec);
     }
-    return FHeldStamp;
+    return now;
 }
 
-int TPelboChannelView::ReadStamp() const {
+TPelboChannelView::TNow TPelboChannelView::ReadStamp(std::int64_t monotonic, int& msec) const {
     const QTime time = Clock();
-    return time.isValid() ? time.hour() * 3600 + time.minute() * 60 + time.second() : 0;
+    if (!time.isValid()) {
+        msec = 0;
+        return {0, monotonic};
+    }
+    const int ms = time.msecsSinceStartOfDay();
+    msec = ms % 1000;
+    return {ms / 1000, monotonic - msec};
 }
 
 int TPelboChannelView::ImageIndex(int row) const {

@@ -50,6 +50,11 @@ public:
 
     // The local time of day for activity stamps; tests set their own.
     std::function<QTime()> Clock = [] { return QTime::currentTime(); };
+    // Milliseconds of a clock that runs at the pace of real time and never
+    // jumps. Idleness is the time passed on it, so that neither midnight nor
+    // a clock that is set changes who is idle. Tests set their own.
+    std::function<std::int64_t()> Monotonic = &SteadyMSecs;
+    static std::int64_t SteadyMSecs();
 
     void SetColor(const QColor& color);
     void SetFontColor(const QColor& color);
@@ -69,7 +74,8 @@ public:
     QString GetSelectedUser() const;
 
     // While held, the activity stamp is read from Clock once and reused for
-    // a few milliseconds: a burst of lines touches thousands of members.
+    // a few milliseconds, never into the next second: a burst of lines
+    // touches thousands of members.
     void HoldStamp(bool hold);
 
     // The idle check, normally run by IdleTimer once a second.
@@ -85,12 +91,19 @@ private:
     void AddRow(TMemberRows::TRow row, const QString& clientTag, const std::string_view* bytes);
     void RowsRemoved(const std::vector<int>& removed);
     void Touch(const std::vector<TMemberRows::TSlot>& places);
-    int CurrentStamp() const;
-    int ReadStamp() const;
+    // An activity stamp and the monotonic time at which its second began.
+    struct TNow {
+        int Stamp = -1;
+        std::int64_t Since = 0;
+    };
+    TNow CurrentStamp() const;
+    // Reads Clock; `monotonic` is Monotonic read just before. Gives the
+    // milliseconds past the stamp's second too.
+    TNow ReadStamp(std::int64_t monotonic, int& msec) const;
 
     bool FHoldStamp = false;
-    mutable int FHeldStamp = -1;
-    mutable std::int64_t FHeldAtMs = 0;
+    mutable TNow FHeld;
+    mutable std::int64_t FHeldUntil = 0; // on Monotonic; FHeld serves before it
 
     // What the rows show, in their order and indexed by name; the control
     // reads them from here.

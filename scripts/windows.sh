@@ -39,6 +39,15 @@ if [ ! -f "$build/qt/unpacked" ] || [ "$(cat "$build/qt/unpacked")" != "$stamp" 
     echo "$stamp" >"$build/qt/unpacked"
 fi
 
+# A build folder configured with other compilers (the win32 thread model,
+# say) keeps them in its cache, and its programs would meet the wrong C++
+# run-time: it is configured anew.
+compiler_file=$(ls "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake 2>/dev/null | head -n 1 || true)
+if [ -n "$compiler_file" ] && ! grep -q 'set(CMAKE_CXX_COMPILER ".*-posix")' "$compiler_file"; then
+    echo "windows: $build was configured with other compilers; configuring anew"
+    rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
+
 # Qt's tools (moc, rcc) are the build machine's own, of the same version.
 cmake -S "$PELBO_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$PELBO_ROOT/cmake/mingw-w64-x86_64.cmake" \

@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     TPelboChannelView view(&panel);
     QTime now(12, 0, 0);
     view.Clock = [&now] { return now; };
+    view.Monotonic = [&now] { return now.msecsSinceStartOfDay(); };
     view.SetColor(Qt::black);
     view.SetFontColor(QColor(0xC0, 0xC0, 0xC0));
     view.SetImages(images, names);

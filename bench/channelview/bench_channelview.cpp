@@ -11,6 +11,7 @@
 #include "TPelboChannelView.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -19,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -48,6 +50,7 @@ struct TChannel {
         Panel.resize(130, 600);
         View = std::make_unique<TPelboChannelView>(&Panel);
         View->Clock = [this] { return Now; };
+        View->Monotonic = [this] { return std::int64_t(Now.msecsSinceStartOfDay()); };
         View->SetImages(Images, Names);
         View->SetIdleTime(180);
         View->IdleTimer->stop(); // the benchmark ticks by itself
@@ -195,6 +198,47 @@ BENCHMARK(BM_Touch)
     ->ArgNames({"members", "stranger", "bytes"})
     ->ArgsProduct({{1, 100, 1000, 10000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kNanosecond);
+
+// The touch of a talk line in a dispatch round: the stamp held, as the
+// window holds it, and the monotonic clock the real one, read at every touch.
+void BM_TouchHeld(benchmark::State& state) {
+    const int members = static_cast<int>(state.range(0));
+    TChannel channel;
+    channel.View->Monotonic = &TPelboChannelView::SteadyMSecs;
+    channel.Fill(members);
+    std::vector<std::string> wire;
+    for (int i = 0; i < std::min(members, 1024); ++i)
+        wire.push_back(MemberName(static_cast<int>((static_cast<long long>(i) * 7919) % members))
+                           .toStdString());
+    channel.View->HoldStamp(true);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        channel.View->TouchUser(std::string_view(wire[next]));
+        next = (next + 1) % wire.size();
+    }
+    channel.View->HoldStamp(false);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TouchHeld)->ArgName("members")->Arg(1)->Arg(10000)->Unit(benchmark::kNanosecond);
+
+// A letter typed into the list of N members that no name begins with: the
+// search looks at every name once.
+void BM_TypeAheadNoMatch(benchmark::State& state) {
+    const int members = static_cast<int>(state.range(0));
+    TChannel channel;
+    channel.Fill(members);
+    channel.View->ListView->SelectRow(members / 2);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+    for (auto _ : state)
+        QApplication::sendEvent(channel.View->ListView, &key);
+    if (channel.View->ListView->SelectedRow() != members / 2)
+        state.SkipWithError("the selection moved");
+}
+BENCHMARK(BM_TypeAheadNoMatch)
+    ->ArgName("members")
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
 
 // 200 members with names of 64 KiB: each joins, talks and leaves with a paint
 // after every step, as when every line comes in a receive event of its own.

@@ -6,18 +6,17 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -47,6 +46,10 @@ class TestChannelView : public QObject {
     TImageList Images;
     QStringList Names;
     QTime Now{11, 0, 0};
+    // The monotonic clock runs with Now, until a test sets the clock on the
+    // wall (SetWallClock) or lets real time pass over midnight (Pass).
+    std::int64_t MonotonicShift = 1000000;
+    std::int64_t Monotonic() const { return Now.msecsSinceStartOfDay() + MonotonicShift; }
     int UserChanges = 0;
 
     void SetUp(bool withImages = true) {
@@ -54,6 +57,7 @@ class TestChannelView : public QObject {
         Panel->resize(130, 300);
         View = std::make_unique<TPelboChannelView>(Panel.get());
         View->Clock = [this] { return Now; };
+        View->Monotonic = [this] { return Monotonic(); };
         View->SetColor(Qt::black);
         View->SetFontColor(QColor(0xC0, 0xC0, 0xC0));
         Images = TImageList::ClientImages();
@@ -80,6 +84,52 @@ class TestChannelView : public QObject {
     void Tick(QTime at) {
         Now = at;
         View->DoIdleTimer();
+    }
+    // Real time passes, midnight perhaps among it.
+    void Pass(int msecs) {
+        const std::int64_t before = Monotonic();
+        Now = Now.addMSecs(msecs);
+        MonotonicShift += before + msecs - Monotonic();
+    }
+    // The clock on the wall is set; no real time passes.
+    void SetWallClock(QTime at) {
+        const std::int64_t before = Monotonic();
+        Now = at;
+        MonotonicShift += before - Monotonic();
+    }
+    // Ann and Bob in the list, the stamp held, and the reads of the clock
+    // counted from here on.
+    int ClockReads = 0;
+    void HoldWithTwoMembers() {
+        View->Clock = [this] {
+            ++ClockReads;
+            return Now;
+        };
+        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[W2BN]"));
+        View->AddUser(QStringLiteral("Bob"), QStringLiteral("[W2BN]"));
+        View->HoldStamp(true);
+        ClockReads = 0;
+    }
+    // Types each entry's letters in quick succession, with a pause between
+    // the entries longer than any keyboard input interval; the names
+    // selected after each entry. Counts the keys that changed the selection.
+    int SelectingKeys = 0;
+    std::int64_t TypedAt = 0;
+    QStringList TypeIntoList(const QStringList& entries) {
+        View->ListView->SearchClock = [this] { return TypedAt; };
+        QStringList selected;
+        for (const QString& entry : entries) {
+            TypedAt += 10000;
+            for (const QChar letter : entry) {
+                const QString before = View->GetSelectedUser();
+                QTest::keyClicks(View->ListView, QString(letter));
+                SelectingKeys += View->GetSelectedUser() != before;
+                TypedAt += 50;
+            }
+            selected << View->GetSelectedUser();
+        }
+        View->ListView->SearchClock = nullptr;
+        return selected;
     }
 
 private slots:
@@ -251,45 +301,90 @@ private slots:
     // it is some milliseconds old, and every time after the hold.
     void heldStampReadsTheClockOnceForABurst() {
         Now = QTime(11, 0, 0);
-        int reads = 0;
-        View->Clock = [&] {
-            ++reads;
-            return Now;
-        };
-        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[W2BN]"));
-        View->AddUser(QStringLiteral("Bob"), QStringLiteral("[W2BN]"));
-        View->HoldStamp(true);
-        reads = 0;
+        HoldWithTwoMembers();
         for (int i = 0; i < 100; ++i)
             View->TouchUser(i % 2 ? QStringLiteral("Ann") : QStringLiteral("Bob"));
-        QCOMPARE(reads, 1);
+        QCOMPARE(ClockReads, 1);
         QCOMPARE(Stamp(0), QStringLiteral("39600"));
         Now = QTime(11, 0, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
         View->TouchUser(QStringLiteral("Ann"));
-        QCOMPARE(reads, 2);
+        QCOMPARE(ClockReads, 2);
         QCOMPARE(Stamp(0), QStringLiteral("39605"));
         View->HoldStamp(false);
         Now = QTime(11, 0, 9);
         View->TouchUser(QStringLiteral("Bob"));
         View->TouchUser(QStringLiteral("Bob"));
-        QCOMPARE(reads, 4);
+        QCOMPARE(ClockReads, 4);
         QCOMPARE(Stamp(1), QStringLiteral("39609"));
     }
 
-    // The elapsed time is not corrected across midnight.
-    void stampFromBeforeMidnightNeverTurnsIdle() {
-        Now = QTime(23, 59, 0);
+    // A held stamp is never one of the second before the touch: it serves
+    // for at most 20 ms, and only while its second cannot have ended.
+    void heldStampNeverReachesIntoTheSecondBefore_data() {
+        QTest::addColumn<QTime>("first");
+        QTest::addColumn<int>("later");
+        QTest::addColumn<int>("stamp");
+        QTest::addColumn<int>("reads");
+        // clang-format off
+        QTest::newRow("over the turn of the second") << QTime(10, 59, 59, 995) << 10 << 39600 << 2;
+        QTest::newRow("at the second's last millisecond") << QTime(10, 59, 59, 999) << 0 << 39599 << 2;
+        QTest::newRow("ending as the second may end") << QTime(11, 0, 0, 979) << 19 << 39600 << 2;
+        QTest::newRow("ending just before") << QTime(11, 0, 0, 978) << 19 << 39600 << 1;
+        QTest::newRow("within the second") << QTime(11, 0, 0, 5) << 10 << 39600 << 1;
+        QTest::newRow("20 ms on") << QTime(11, 0, 0, 100) << 20 << 39600 << 2;
+        QTest::newRow("19 ms on") << QTime(11, 0, 0, 100) << 19 << 39600 << 1;
+        // clang-format on
+    }
+    void heldStampNeverReachesIntoTheSecondBefore() {
+        QFETCH(QTime, first);
+        QFETCH(int, later);
+        QFETCH(int, stamp);
+        QFETCH(int, reads);
+        HoldWithTwoMembers();
+        Now = first;
+        View->TouchUser(QStringLiteral("Ann"));
+        Pass(later);
+        View->TouchUser(QStringLiteral("Bob"));
+        QCOMPARE(View->Stamp(1), stamp);
+        QCOMPARE(ClockReads, reads);
+        View->HoldStamp(false);
+    }
+
+    // Idleness is the real time passed since the member's last activity,
+    // across midnight and whatever the clock on the wall is set to; the
+    // stamp stays the local time of day of that activity.
+    void idleIsTheRealTimePassed_data() {
+        QTest::addColumn<QTime>("active");
+        QTest::addColumn<int>("before");  // real milliseconds before the clock is set
+        QTest::addColumn<QTime>("setTo"); // the clock on the wall, or none
+        QTest::addColumn<int>("after");   // real milliseconds after that, up to the tick
+        QTest::addColumn<bool>("idle");
+        // clang-format off
+        QTest::newRow("180 s, over midnight") << QTime(23, 59, 0) << 0 << QTime() << 180000 << false;
+        QTest::newRow("181 s, over midnight") << QTime(23, 59, 0) << 0 << QTime() << 181000 << true;
+        QTest::newRow("the next evening") << QTime(23, 59, 0) << 0 << QTime() << 86000000 << true;
+        QTest::newRow("190 s, the clock set back an hour") << QTime(11, 0, 0) << 100000 << QTime(10, 1, 40) << 90000 << true;
+        QTest::newRow("180 s, the clock set back an hour") << QTime(11, 0, 0) << 100000 << QTime(10, 1, 40) << 80000 << false;
+        QTest::newRow("4 s, the clock set five hours on") << QTime(11, 0, 0) << 0 << QTime(16, 0, 0) << 4000 << false;
+        QTest::newRow("181 s, the clock set five hours on") << QTime(11, 0, 0) << 0 << QTime(16, 0, 0) << 181000 << true;
+        QTest::newRow("4 s, the clock set on past midnight") << QTime(22, 0, 0) << 2000 << QTime(3, 0, 0) << 2000 << false;
+        // clang-format on
+    }
+    void idleIsTheRealTimePassed() {
+        QFETCH(QTime, active);
+        QFETCH(int, before);
+        QFETCH(QTime, setTo);
+        QFETCH(int, after);
+        QFETCH(bool, idle);
+        SetWallClock(active);
         View->AddUser(QStringLiteral("Owl"), QStringLiteral("[D2XP]"));
-        for (QTime at : {QTime(0, 0, 0), QTime(0, 3, 1), QTime(12, 0, 0), QTime(23, 58, 59)}) {
-            Tick(at);
-            QCOMPARE(View->ImageIndex(0), 8);
-        }
-        Now = QTime(0, 10, 0);
-        View->TouchUser(QStringLiteral("Owl"));
-        QCOMPARE(Stamp(0), QStringLiteral("600"));
-        Tick(QTime(0, 13, 1));
-        QCOMPARE(View->ImageIndex(0), 9);
+        Pass(before);
+        if (setTo.isValid())
+            SetWallClock(setTo);
+        Pass(after);
+        View->DoIdleTimer();
+        QCOMPARE(View->ImageIndex(0), idle ? 9 : 8);
+        QCOMPARE(View->Stamp(0), active.msecsSinceStartOfDay() / 1000);
     }
 
     // Idle icons already shown stay; nothing more turns idle.
@@ -635,6 +730,134 @@ private slots:
         QApplication::sendEvent(list->viewport(), &wheel);
         QVERIFY(list->RowRect(0).isEmpty());
         QCOMPARE(View->GetSelectedUser(), QStringLiteral("m2"));
+    }
+
+    // Ctrl+click on the selected row ends the selection, reported like any
+    // other change; on another row it selects that row. Letters with Ctrl or
+    // Alt are shortcuts, not a search.
+    void ctrlClickDeselectsTheSelectedRow() {
+        Panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
+        for (const char* name : {"Ann", "bob", "Cy"})
+            View->AddUser(QString::fromLatin1(name), QStringLiteral("[CHAT]"));
+        TMemberListView* list = View->ListView;
+        const auto click = [list](int row, Qt::KeyboardModifiers modifiers,
+                                  Qt::MouseButton button = Qt::LeftButton) {
+            QTest::mouseClick(list->viewport(), button, modifiers, list->RowRect(row).center());
+        };
+        click(1, {});
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("bob"));
+        UserChanges = 0;
+        click(1, {});
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("bob"));
+        QCOMPARE(UserChanges, 0);
+
+        click(1, Qt::ControlModifier);
+        QCOMPARE(View->GetSelectedUser(), QString());
+        QCOMPARE(list->SelectedRow(), -1);
+        QCOMPARE(UserChanges, 1);
+        click(2, Qt::ControlModifier);
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("Cy"));
+        QCOMPARE(UserChanges, 2);
+        click(2, Qt::ControlModifier, Qt::RightButton); // the context click keeps it
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("Cy"));
+        QCOMPARE(UserChanges, 2);
+        QTest::keyClick(list, 'a', Qt::ControlModifier); // a shortcut, not a search
+        QTest::keyClick(list, 'a', Qt::AltModifier);
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("Cy"));
+        QCOMPARE(UserChanges, 2);
+        QTest::keyClick(list, 'b', Qt::ControlModifier | Qt::AltModifier); // as AltGr may come
+        QCOMPARE(View->GetSelectedUser(), QStringLiteral("bob"));
+        QCOMPARE(UserChanges, 3);
+    }
+
+    // A typed letter selects the next name that it begins, the same letter
+    // again the one after; letters typed in quick succession find the name
+    // they begin. Each entry below is typed quickly, a pause after it.
+    void typedLettersSelectTheNameTheyBegin_data() {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QStringList>("selected");
+        // clang-format off
+        QTest::newRow("a letter") << QStringList{"c"} << QStringList{"carl"};
+        QTest::newRow("the same letter again") << QStringList{"c", "c", "c", "c"} << QStringList{"carl", "Cy", "cyd", "carl"};
+        QTest::newRow("the same letter quickly") << QStringList{"cc", "ccc"} << QStringList{"Cy", "Cy"};
+        QTest::newRow("either case") << QStringList{"B", "b"} << QStringList{"Bob", "bea"};
+        QTest::newRow("letters typed quickly") << QStringList{"cy", "cyd", "be"} << QStringList{"Cy", "cyd", "bea"};
+        QTest::newRow("on from the selected row") << QStringList{"d", "c", "a"} << QStringList{"dave", "carl", "a b"};
+        QTest::newRow("a new search after a pause") << QStringList{"cy", "d"} << QStringList{"Cy", "dave"};
+        QTest::newRow("no name begins so") << QStringList{"b", "x", "bx"} << QStringList{"Bob", "Bob", "bea"};
+        QTest::newRow("a name with a blank") << QStringList{"a b"} << QStringList{"a b"};
+        // clang-format on
+    }
+    void typedLettersSelectTheNameTheyBegin() {
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, selected);
+        Panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
+        for (const char* name : {"ann", "Bob", "bea", "carl", "Cy", "cyd", "dave", "a b"})
+            View->AddUser(QString::fromLatin1(name), QStringLiteral("[CHAT]"));
+        View->ListView->setFocus();
+        UserChanges = 0;
+        SelectingKeys = 0;
+        QCOMPARE(TypeIntoList(typed), selected);
+        // Once for every key that changed the selected row.
+        QCOMPARE(UserChanges, SelectingKeys);
+        QVERIFY(UserChanges > 0);
+    }
+
+    // A name found among many is brought into view.
+    void typedLetterBringsTheNameIntoView() {
+        Panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
+        for (int i = 0; i < 2000; ++i)
+            View->AddUser(QStringLiteral("m%1").arg(i), QStringLiteral("[CHAT]"));
+        View->AddUser(QStringLiteral("zed"), QStringLiteral("[CHAT]"));
+        View->RemoveUser(QStringLiteral("m7")); // a removed row is skipped
+        View->ListView->SelectRow(1500);
+        QCOMPARE(TypeIntoList({"z", "m"}), (QStringList{"zed", "m0"}));
+        QCOMPARE(TypeIntoList({"m19"}), QStringList{"m19"});
+        QCOMPARE(TypeIntoList({"m1999", "z"}), (QStringList{"m1999", "zed"}));
+        QVERIFY(!View->ListView->RowRect(View->ListView->SelectedRow()).isEmpty());
+    }
+
+    // With the vertical scroll bar showing, a long name is cut for the part
+    // of the row that shows: its ellipsis ends before the scroll bar.
+    void longNameEndsBeforeTheScrollBar() {
+        // Shown first without the scroll bar, so that the name is cut anew
+        // when it comes.
+        View->AddUser(QString(30, QChar(u'W')), QStringLiteral("[CHAT]"));
+        Panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
+        TMemberListView* list = View->ListView;
+        QVERIFY(!list->viewport()->grab().isNull());
+        QVERIFY(!list->verticalScrollBar()->isVisible());
+        for (int i = 0; i < 100; ++i)
+            View->AddUser(QStringLiteral("m%1").arg(i), QStringLiteral("[CHAT]"));
+        QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+        QVERIFY(list->viewport()->width() < list->ColumnWidth(0));
+        const QImage image = list->viewport()->grab().toImage();
+        const QRect row = list->RowRect(0);
+        const QColor background = list->palette().color(QPalette::Base);
+        int inked = -1; // the rightmost column with text in it
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = row.top(); y <= row.bottom(); ++y)
+                if (image.pixelColor(x, y) != background)
+                    inked = x;
+        QVERIFY2(inked < image.width() - 2, qPrintable(QString::number(inked)));
+        QVERIFY2(inked > image.width() - 30, qPrintable(QString::number(inked)));
+        QVERIFY(list->ShownCaption(0).size() <= list->viewport()->width());
+        // Elided for that width: after the icon (20 px) and 2 px before the edge.
+        const auto fits = [list] {
+            const QString painted = list->PaintedCaption(0);
+            return (painted.endsWith(QChar(0x2026)) || painted.endsWith(QStringLiteral("..."))) &&
+                   20 + list->fontMetrics().horizontalAdvance(painted) <=
+                       list->viewport()->width() - 2;
+        };
+        QVERIFY(fits());
+        QFont larger = list->font(); // and anew for another font
+        larger.setPixelSize(30);
+        list->setFont(larger);
+        QVERIFY(fits());
     }
 
     // Control characters show as their pictures, so that "ali\x01ce" does

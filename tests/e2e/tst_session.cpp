@@ -303,6 +303,20 @@ void TestSession::memberButtonsFollowTheSelection() {
     QVERIFY(session.Gateway.WaitForReceived(wire.size()));
     QCOMPARE(session.Gateway.Received(), wire);
 
+    // Ctrl+click on the member ends the selection while the member stays;
+    // typing the first letter of the name selects it again.
+    const int row = int(session.MemberNames().indexOf(QStringLiteral("friend")));
+    QTest::mouseClick(session.Members()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      session.Members()->RowRect(row).center());
+    QCOMPARE(form.ChannelView->GetSelectedUser(), QString());
+    QVERIFY(!form.PanelChannelButtons->isEnabled());
+    QVERIFY(!form.ButtonWhisper->isEnabled());
+    QVERIFY(!form.ButtonInfo->isEnabled());
+    QTest::keyClicks(session.Members(), QStringLiteral("f"));
+    QCOMPARE(form.ChannelView->GetSelectedUser(), QStringLiteral("friend"));
+    QVERIFY(form.ButtonWhisper->isEnabled());
+    QVERIFY(form.ButtonInfo->isEnabled());
+
     // A new channel takes the selected row away.
     session.Gateway.SendSegment("1007 CHANNEL \"Other\"\r\n");
     QTRY_VERIFY(!form.ButtonWhisper->isEnabled());
@@ -315,6 +329,7 @@ void TestSession::activityRestoresTheIcon() {
     TFormHarness session(kSessionSetUp);
     QTime now(10, 0, 0);
     session.Form->ChannelView->Clock = [&now] { return now; };
+    session.Form->ChannelView->Monotonic = [&now] { return now.msecsSinceStartOfDay(); };
     QVERIFY(session.LogIn());
     session.Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n"
                                 "1001 USER abc 0010 [CHAT]\r\n"
@@ -344,6 +359,7 @@ void TestSession::serverNamesTheSession() {
     TFormHarness session(kSessionSetUp);
     QTime now(10, 0, 0);
     session.Form->ChannelView->Clock = [&now] { return now; };
+    session.Form->ChannelView->Monotonic = [&now] { return now.msecsSinceStartOfDay(); };
     QVERIFY(session.LogIn({.Name = QStringLiteral("abc#2")}));
     QVERIFY(session.LogShows(QStringLiteral("*** Eingeloggt als abc#2")));
     session.Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n"

@@ -280,6 +280,10 @@ private slots:
                 QTRY_VERIFY_WITH_TIMEOUT(session.Form->Client->LineQueue.size() >= 2, kWaitMs);
                 session.Gateway.CloseClient();
             } else if (when.startsWith("held")) {
+#if !defined(__linux__)
+                QSKIP("the watch on a held socket is built on Linux's epoll; elsewhere the "
+                      "close shows once reading resumes");
+#endif
                 // Reading stops after a few lines: the socket's own buffer is
                 // full, the rest waits in the system's.
                 TPelboBnetClient& client = *session.Form->Client;

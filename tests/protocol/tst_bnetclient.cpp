@@ -561,6 +561,11 @@ private slots:
     void noticesCloseWhileReadingHeld() {
         QFETCH(bool, held);
         QFETCH(bool, reset);
+#if !defined(__linux__)
+        if (held)
+            QSKIP("the watch on a held socket is built on Linux's epoll; elsewhere the close "
+                  "shows once reading resumes");
+#endif
         auto& client = Recorded->Client;
         LogIn();
         Recorded->DispatchAll();
