@@ -3,6 +3,8 @@
 #include "ApplicationError.h"
 #include "NamedColors.h"
 #include "TCaretRest.h"
+#include "TChatLog.h"
+#include "TChatLogView.h"
 #include "TControlLayout.h"
 #include "TImageList.h"
 #include "TPelboBnetClient.h"
@@ -130,6 +132,7 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent) {
         box.setTextFormat(Qt::PlainText);
         box.exec();
     };
+    ChatLog = std::make_unique<TChatLog>();
     CreateControls();
     WireControls();
     FormCreate();
@@ -138,6 +141,10 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent) {
 
 TFormMain::~TFormMain() {
     ReleaseMembers();
+    // The log's view reads the log, which goes with the members before the
+    // window's children do.
+    delete RichEditChat;
+    RichEditChat = nullptr;
     if (FormMain == this)
         FormMain = nullptr;
 }
@@ -146,8 +153,9 @@ void TFormMain::FormCreate() {
     Status(TStatus::Offline);
     PanelChatInput->hide();
     Tokens = std::make_unique<Bnet::TFields>();
-    // A round's lines read the time-stamp setting from here (StampsLines).
-    connect(CheckTime, &QCheckBox::toggled, this, [this](bool on) { FRoundStamps = on; });
+    ChatLog->SetStamping(CheckTime->isChecked());
+    connect(CheckTime, &QCheckBox::toggled, ChatLog.get(), &TChatLog::SetStamping);
+    connect(ChatLog.get(), &TChatLog::RoundClosed, this, &TFormMain::ChatRoundClosed);
 
     // Owned through Client alone, without a Qt parent: ReleaseMembers decides
     // when it goes, after its handlers are cleared.
@@ -259,11 +267,6 @@ void TFormMain::Quit() {
     QApplication::quit();
 }
 
-void TFormMain::FormCloseQuery(bool& canClose) {
-    Quit();
-    canClose = true;
-}
-
 void TFormMain::FormClose() {
     ReleaseMembers();
 }
@@ -292,13 +295,9 @@ void TFormMain::ButtonMinimizeClick() {
     showMinimized();
 }
 
+// The window always closes; the connection ends first.
 void TFormMain::closeEvent(QCloseEvent* event) {
-    bool canClose = true;
-    FormCloseQuery(canClose);
-    if (!canClose) {
-        event->ignore();
-        return;
-    }
+    Quit();
     FormClose();
     event->accept();
 }

@@ -1,4 +1,5 @@
-#include "TChatLogView.h"
+#include "TChatLog.h"
+#include "TViewedLog.h"
 #include "TFormHarness.h"
 #include "TTestFont.h"
 #include "TestStamps.h"
@@ -67,8 +68,8 @@ int CountOf(QAccessible::Event type) {
                              [type](const TEventRecord& e) { return e.Type == type; }));
 }
 
-std::unique_ptr<TChatLogView> ShownLog(const QStringList& lines, const QString& prefix = {}) {
-    auto log = std::make_unique<TChatLogView>();
+std::unique_ptr<TViewedLog> ShownLog(const QStringList& lines, const QString& prefix = {}) {
+    auto log = std::make_unique<TViewedLog>();
     log->SetStampText(TestStampText);
     log->setFont(TestFont(11, false));
     log->resize(300, 200);
@@ -402,7 +403,7 @@ private slots:
 
     // Lines written before the interface was first asked for are in its text.
     void linesBeforeTheFirstQuery() {
-        TChatLogView log;
+        TViewedLog log;
         log.AppendLine(TestStamp(u""), u"eins", TLineColor::Black);
         log.AppendLine(TestStamp(u""), u"zwei", TLineColor::Black);
         // Not yet shown: not yet in the text.
@@ -493,7 +494,7 @@ private slots:
         const QString all = text->text(0, text->characterCount());
         QCOMPARE(all.count(QLatin1Char('\n')), 1);
         QVERIFY(all.endsWith(QLatin1String("zweite")));
-        QCOMPARE(all.section(QLatin1Char('\n'), 0, 0), form.RichEditChat->LineText(0));
+        QCOMPARE(all.section(QLatin1Char('\n'), 0, 0), form.ChatLog->LineText(0));
     }
 };
 
