@@ -153,7 +153,9 @@ void TFormMain::FormCreate() {
     Status(TStatus::Offline);
     PanelChatInput->hide();
     Tokens = std::make_unique<Bnet::TFields>();
-    ChatLog->SetStamping(CheckTime->isChecked());
+    ChatLog->StampSetting = [this] { return CheckTime->isChecked(); };
+    // Within a round only a handler that runs an event loop lets the box
+    // change; the round follows it from the next line on.
     connect(CheckTime, &QCheckBox::toggled, ChatLog.get(), &TChatLog::SetStamping);
     connect(ChatLog.get(), &TChatLog::RoundClosed, this, &TFormMain::ChatRoundClosed);
 

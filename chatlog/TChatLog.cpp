@@ -73,9 +73,12 @@ void TChatLog::SetStampText(TChatLogStore::TStampText text) {
 }
 
 // The second of the day at which a line arrived, or none while stamping is
-// off: the setting counts at the moment the line is written.
+// off: the setting counts at the moment the line is written. Within a round
+// it is the one read at its start and followed since, so that a round reads
+// the setting once instead of once a line.
 int TChatLog::StampOf(int arrivalMSecs) const {
-    if (!FStamping)
+    const bool stamping = FRoundDepth == 0 && StampSetting ? StampSetting() : FStamping;
+    if (!stamping)
         return TChatLogStore::kNoStamp;
     const int msecs = arrivalMSecs == kNow ? Clock().msecsSinceStartOfDay() : arrivalMSecs;
     return std::clamp(msecs, 0, 86399999) / 1000;
@@ -118,6 +121,11 @@ template <typename TText> void TChatLog::Write(int stamp, const TText& text, TLi
         AddLine(kFullText, u"PELBO");
     if (FRoundDepth == 0)
         CloseRound();
+}
+
+void TChatLog::OpenRound() {
+    if (FRoundDepth++ == 0 && StampSetting)
+        FStamping = StampSetting();
 }
 
 void TChatLog::CloseRound() {

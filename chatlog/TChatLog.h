@@ -83,9 +83,11 @@ public:
     void Append(int stamp, std::string_view text, TLineColor color);
     void Append(int stamp, std::initializer_list<std::string_view> pieces, TLineColor color);
 
-    // Whether lines written from now on carry a stamp; on at the start.
+    // Whether lines carry a stamp: the setting, read as each round opens
+    // (a line outside a round is a round of its own); within a round,
+    // SetStamping follows its changes. On where no setting is given.
+    std::function<bool()> StampSetting;
     void SetStamping(bool on) { FStamping = on; }
-    bool Stamping() const { return FStamping; }
     // The local time of day for lines written at kNow; tests set their own.
     std::function<QTime()> Clock = [] { return QTime::currentTime(); };
     // How stamps read; the locale's long time format ("[12:34:56]  ")
@@ -94,7 +96,7 @@ public:
     static TChatLogStore::TStampText LocaleStampText();
 
     // Rounds nest: the outermost one closes when its CloseRound comes.
-    void OpenRound() { ++FRoundDepth; }
+    void OpenRound();
     void CloseRound();
     bool InRound() const { return FRoundDepth > 0; }
 

@@ -338,11 +338,13 @@ private slots:
 
     // When the log lets its oldest lines go, the text loses its start: the
     // reader is told of that, then of the new lines, and offsets count from
-    // the oldest line kept.
+    // the oldest line kept. The first time, the log says so in a line.
     void oldestLinesGo() {
         auto log =
             ShownLog({QStringLiteral("eins"), QStringLiteral("zwei"), QStringLiteral("drei")});
-        log->SetLimits(3, log->Store().ByteLimit());
+        log->SetLimits(4, log->Store().ByteLimit());
+        log->Log().SetStamping(false);
+        const QString full = TChatLog::kFullText;
         QAccessibleTextInterface* text = TextOf(log.get());
         QCOMPARE(text->characterCount(), 14);
         Listen(log.get());
@@ -355,8 +357,8 @@ private slots:
         QCOMPARE(gEvents.front().Length, 10); // "eins\nzwei\n"
         QCOMPARE(CountOf(QAccessible::TextInserted), 1);
         QCOMPARE(gEvents.back().Position, 4);
-        QCOMPARE(gEvents.back().Text, QStringLiteral("\nvier\nfuenf"));
-        QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("drei\nvier\nfuenf"));
+        QCOMPARE(gEvents.back().Text, QStringLiteral("\nvier\nfuenf\n") + full);
+        QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("drei\nvier\nfuenf\n") + full);
         int start = 0;
         int end = 0;
         QCOMPARE(text->textAtOffset(6, QAccessible::LineBoundary, &start, &end),
@@ -367,12 +369,12 @@ private slots:
         for (const char16_t* line : {u"sechs", u"sieben", u"acht"})
             log->AppendLine(TestStamp(u""), line, TLineColor::Black);
         log->EndRound();
-        QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("sechs\nsieben\nacht"));
+        QCOMPARE(text->text(0, text->characterCount()), full + QStringLiteral("\nsechs\nsieben\nacht"));
         log->SelectAll();
         text->selection(0, &start, &end);
         QCOMPARE(start, 0);
-        QCOMPARE(end, 17);
-        text->setSelection(0, 6, 12);
+        QCOMPARE(end, full.size() + 18);
+        text->setSelection(0, int(full.size()) + 7, int(full.size()) + 13);
         QCOMPARE(log->SelectedText(), QStringLiteral("sieben"));
     }
 

@@ -88,6 +88,31 @@ private slots:
         QCOMPARE(at.Log.LineText(2), stamping ? QStringLiteral("y") : QStringLiteral("[13:04:05]  y"));
     }
 
+    // The setting is read as each round opens, and for each line outside
+    // one; within a round, what SetStamping says since counts.
+    void stampSettingPerRound() {
+        TLogAtOne at;
+        TChatLog& log = at.Log;
+        bool setting = false;
+        log.StampSetting = [&setting] { return setting; };
+        log.AddLine(u"a", u"INFO");
+        setting = true;
+        log.AddLine(u"b", u"INFO");
+        log.OpenRound();
+        setting = false; // unheard within the round
+        log.AddLine(u"c", u"INFO");
+        log.SetStamping(false);
+        log.AddLine(u"d", u"INFO");
+        log.CloseRound();
+        log.OpenRound();
+        log.AddLine(u"e", u"INFO");
+        log.CloseRound();
+        QStringList lines;
+        for (qsizetype line = 0; line < log.LineCount(); ++line)
+            lines << log.LineText(line);
+        QCOMPARE(lines, (QStringList{"a", "[13:04:05]  b", "[13:04:05]  c", "d", "e"}));
+    }
+
     // Its watchers hear of a round before its first line and once it has
     // closed; rounds nest, and a line outside one is a round of its own.
     void rounds() {
@@ -145,7 +170,7 @@ private slots:
             QCOMPARE(log.LineText(line), QString::number(16 + line));
         log.Clear();
         fill(1, 6);
-        QCOMPARE(log.LineText(3), full);
+        QCOMPARE(log.LineText(4), full);
     }
 
     // The watchers hear before the lines go and after.
