@@ -105,8 +105,7 @@ void TChatLog::Append(int stamp, std::string_view text, TLineColor color) {
     Write(stamp, text, color);
 }
 
-void TChatLog::Append(int stamp, std::initializer_list<std::string_view> pieces,
-                      TLineColor color) {
+void TChatLog::Append(int stamp, std::initializer_list<std::string_view> pieces, TLineColor color) {
     Write(stamp, pieces, color);
 }
 

@@ -312,7 +312,8 @@ QString TChatLogAccessible::attributes(int offset, int* startOffset, int* endOff
     }
     const TSpan line = SpanAt(offset, QAccessible::LineBoundary);
     const qsizetype index = LineOf(offset);
-    const int prefixEnd = std::min(line.Start + View()->Log().Store().PrefixLength(index), line.End);
+    const int prefixEnd =
+        std::min(line.Start + View()->Log().Store().PrefixLength(index), line.End);
     const bool inPrefix = offset < prefixEnd;
     *startOffset = inPrefix ? line.Start : prefixEnd;
     *endOffset = inPrefix ? prefixEnd : line.End;

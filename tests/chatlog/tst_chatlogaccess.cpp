@@ -1,7 +1,7 @@
 #include "TChatLog.h"
-#include "TViewedLog.h"
 #include "TFormHarness.h"
 #include "TTestFont.h"
+#include "TViewedLog.h"
 #include "TestStamps.h"
 
 #include <QAccessible>
@@ -358,7 +358,8 @@ private slots:
         QCOMPARE(CountOf(QAccessible::TextInserted), 1);
         QCOMPARE(gEvents.back().Position, 4);
         QCOMPARE(gEvents.back().Text, QStringLiteral("\nvier\nfuenf\n") + full);
-        QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("drei\nvier\nfuenf\n") + full);
+        QCOMPARE(text->text(0, text->characterCount()),
+                 QStringLiteral("drei\nvier\nfuenf\n") + full);
         int start = 0;
         int end = 0;
         QCOMPARE(text->textAtOffset(6, QAccessible::LineBoundary, &start, &end),
@@ -369,7 +370,8 @@ private slots:
         for (const char16_t* line : {u"sechs", u"sieben", u"acht"})
             log->AppendLine(TestStamp(u""), line, TLineColor::Black);
         log->EndRound();
-        QCOMPARE(text->text(0, text->characterCount()), full + QStringLiteral("\nsechs\nsieben\nacht"));
+        QCOMPARE(text->text(0, text->characterCount()),
+                 full + QStringLiteral("\nsechs\nsieben\nacht"));
         log->SelectAll();
         text->selection(0, &start, &end);
         QCOMPARE(start, 0);

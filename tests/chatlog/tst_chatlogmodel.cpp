@@ -11,7 +11,9 @@ namespace {
 // German locale writes them.
 struct TLogAtOne {
     TChatLog Log;
-    TLogAtOne() { Log.Clock = [] { return QTime(13, 4, 5, 678); }; }
+    TLogAtOne() {
+        Log.Clock = [] { return QTime(13, 4, 5, 678); };
+    }
 };
 
 } // namespace
@@ -29,15 +31,15 @@ private slots:
         QTest::addColumn<QString>("category");
         QTest::addColumn<int>("color");
         for (const TCategoryColor& entry : kCategoryColors)
-            QTest::addRow("%s", entry.Category.data())
-                << QString::fromLatin1(entry.Category.data(), qsizetype(entry.Category.size()))
-                << int(entry.Color);
+            // clang-format off
+            QTest::addRow("%s", entry.Category.data()) << QString::fromLatin1(entry.Category.data(), qsizetype(entry.Category.size())) << int(entry.Color);
         QTest::newRow("TALK") << "TALK" << int(TLineColor::Black);
         QTest::newRow("lower case") << "whisper" << int(TLineColor::Black);
         QTest::newRow("mixed case") << "Info" << int(TLineColor::Black);
         QTest::newRow("a prefix of one") << "INF" << int(TLineColor::Black);
         QTest::newRow("one with more") << "INFOS" << int(TLineColor::Black);
         QTest::newRow("empty") << "" << int(TLineColor::Black);
+        // clang-format on
     }
     void categoryColors() {
         QFETCH(QString, category);
@@ -85,7 +87,8 @@ private slots:
         // The setting counts for the lines written after it changes.
         at.Log.SetStamping(!stamping);
         at.Log.AddLine(u"y", u"INFO");
-        QCOMPARE(at.Log.LineText(2), stamping ? QStringLiteral("y") : QStringLiteral("[13:04:05]  y"));
+        QCOMPARE(at.Log.LineText(2),
+                 stamping ? QStringLiteral("y") : QStringLiteral("[13:04:05]  y"));
     }
 
     // The setting is read as each round opens, and for each line outside

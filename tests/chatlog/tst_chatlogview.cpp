@@ -1,5 +1,5 @@
-#include "TViewedLog.h"
 #include "TTestFont.h"
+#include "TViewedLog.h"
 #include "TestStamps.h"
 #include "TextCodec.h"
 

@@ -1,5 +1,5 @@
-#include "TChatLog.h"
 #include "TFormHarness.h"
+#include "TChatLog.h"
 
 #include "TMemberListView.h"
 #include "TPelboBnetClientTestAccess.h"
