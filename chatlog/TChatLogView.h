@@ -7,11 +7,8 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QString>
-#include <QStringView>
 #include <QTimer>
 #include <functional>
-#include <initializer_list>
-#include <string_view>
 #include <vector>
 
 class QMenu;
