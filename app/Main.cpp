@@ -269,6 +269,11 @@ void TFormMain::Quit() {
     QApplication::quit();
 }
 
+void TFormMain::FormCloseQuery(bool& canClose) {
+    Quit();
+    canClose = true;
+}
+
 void TFormMain::FormClose() {
     ReleaseMembers();
 }
@@ -297,9 +302,10 @@ void TFormMain::ButtonMinimizeClick() {
     showMinimized();
 }
 
-// The window always closes; the connection ends first.
+// FormCloseQuery always lets the window close.
 void TFormMain::closeEvent(QCloseEvent* event) {
-    Quit();
+    bool canClose = true;
+    FormCloseQuery(canClose);
     FormClose();
     event->accept();
 }

@@ -146,6 +146,7 @@ public:
     void Status(TStatus status);
     void DebugAddLine(const QString& text);
     void Quit();
+    void FormCloseQuery(bool& canClose);
     void FormClose();
     void ButtonExitClick();
     void ButtonMinimizeClick();
