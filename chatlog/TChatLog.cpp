@@ -36,6 +36,18 @@ QString LongTimeFormat() {
     return result.trimmed();
 }
 
+// The second in the locale's long time format, which is looked up when the
+// first stamp is shown.
+TChatLogStore::TStampText LocaleStampText() {
+    return [format = QString()](int second) mutable {
+        if (format.isEmpty())
+            format = LongTimeFormat();
+        return QLatin1Char('[') +
+               QLocale().toString(QTime::fromMSecsSinceStartOfDay(second * 1000), format) +
+               QStringLiteral("]  ");
+    };
+}
+
 } // namespace
 
 const QString TChatLog::kFullText =
@@ -53,18 +65,6 @@ TLineColor TChatLog::CategoryColor(std::string_view category) {
 
 TLineColor TChatLog::CategoryColor(QStringView category) {
     return ColorOf(category);
-}
-
-// The second in the locale's long time format, which is looked up when the
-// first stamp is shown.
-TChatLogStore::TStampText TChatLog::LocaleStampText() {
-    return [format = QString()](int second) mutable {
-        if (format.isEmpty())
-            format = LongTimeFormat();
-        return QLatin1Char('[') +
-               QLocale().toString(QTime::fromMSecsSinceStartOfDay(second * 1000), format) +
-               QStringLiteral("]  ");
-    };
 }
 
 void TChatLog::SetStampText(TChatLogStore::TStampText text) {

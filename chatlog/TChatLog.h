@@ -93,7 +93,6 @@ public:
     // How stamps read; the locale's long time format ("[12:34:56]  ")
     // unless set.
     void SetStampText(TChatLogStore::TStampText text);
-    static TChatLogStore::TStampText LocaleStampText();
 
     // Rounds nest: the outermost one closes when its CloseRound comes.
     void OpenRound();
