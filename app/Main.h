@@ -186,8 +186,7 @@ public:
     // Writes a line of a connection's end (its notices, the server's last
     // words): at once, or, while the pause still holds lines of that
     // connection, behind them when the pause ends, with the time it had now.
-    void AddEndLine(std::string_view bytes, std::string_view category,
-                    std::unique_ptr<TData> data);
+    void AddEndLine(std::string_view bytes, std::string_view category, std::unique_ptr<TData> data);
     void AddEndNotice(const QString& text);
     // The lines held of an ended connection, then what its end wrote.
     void WriteHeldLines();
