@@ -461,14 +461,12 @@ void TestSession::serverClosesMidSession() {
 void TestSession::heldLinesOutliveTheConnection_data() {
     QTest::addColumn<QString>("end");
     QTest::addColumn<QString>("resume");
-    QTest::newRow("the server closes, the pause ends") << "server"
-                                                       << "pause";
-    QTest::newRow("the server resets, the pause ends") << "reset"
-                                                       << "pause";
-    QTest::newRow("Trennen, the pause ends") << "disconnect"
-                                             << "pause";
-    QTest::newRow("the server closes, Verbinden") << "server"
-                                                  << "connect";
+    // clang-format off
+    QTest::newRow("the server closes, the pause ends") << "server" << "pause";
+    QTest::newRow("the server resets, the pause ends") << "reset" << "pause";
+    QTest::newRow("Trennen, the pause ends") << "disconnect" << "pause";
+    QTest::newRow("the server closes, Verbinden") << "server" << "connect";
+    // clang-format on
 }
 
 // Lines the pause held when the connection ended are not lost: when the
