@@ -676,8 +676,8 @@ void BM_WindowQueueDropped(benchmark::State& state) {
         if (values.empty())
             return;
         state.SetIterationTime(1);
-        for (const char* key : {"rss_before_mb", "queued_mb", "after_close_mb", "after_resume_mb",
-                                "after_clear_mb"})
+        for (const char* key :
+             {"rss_before_mb", "queued_mb", "after_close_mb", "after_resume_mb", "after_clear_mb"})
             state.counters[key] = values[key];
         gResults["dropped"] = values;
     }
