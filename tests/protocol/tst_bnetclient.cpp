@@ -660,6 +660,31 @@ private slots:
         ReconnectLogsInAtSecondEvent();
     }
 
+    // A large queue held when the connection ends stays whole, and gives its
+    // memory back once the owner has dispatched it, as it does while
+    // connected.
+    void heldQueueGivesItsMemoryBackAfterTheClose() {
+        auto& client = Recorded->Client;
+        LogIn();
+        Recorded->DispatchAll();
+        constexpr int kLines = 80000; // past the few MiB after which memory goes back
+        std::string flood;
+        for (int i = 0; i < kLines; ++i)
+            flood += "1018 INFO \"held line " + std::to_string(i) + " of the flood\"\r\n";
+        TPelboBnetClientTestAccess::Receive(client, flood);
+        QVERIFY(client.LineQueue.HeldBytes() > std::size_t(5) * 1024 * 1024);
+        client.Disconnect();
+        QVERIFY(!client.Active());
+        QVERIFY(client.HasData);
+        QCOMPARE(client.LineQueue.size(), std::size_t(kLines));
+        QCOMPARE(Bytes(client.LineQueue[kLines - 1].Text),
+                 QByteArray("1018 INFO \"held line 79999 of the flood\""));
+        Recorded->DispatchAll();
+        QVERIFY(client.LineQueue.empty());
+        QVERIFY(client.LineQueue.BlockCount() <= 1);
+        QVERIFY(client.LineQueue.SpareBlockCount() <= 2);
+    }
+
     // What a closed connection left half sent does not reach the next one;
     // its whole lines stay queued.
     void dropsTailOnDisconnect() {
