@@ -73,7 +73,8 @@ TSpeedButton* NewSpeedButton(QWidget* parent, const char* name, const QRect& geo
 
 QPushButton* NewPushButton(QWidget* parent, const char* name, const QRect& geometry,
                            const QString& caption, const QFont& font) {
-    auto button = new QPushButton(caption, parent);
+    auto button = new TSymbolPushButton(TSymbolFont::None, parent);
+    button->setText(caption);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(geometry);
     button->setFont(font);

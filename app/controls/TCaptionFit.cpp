@@ -46,8 +46,8 @@ QString TCaptionFit::Caption(const QWidget* control) {
         return panel->SymbolFont() == TSymbolFont::None ? panel->Caption() : QString();
     if (auto button = qobject_cast<const TSpeedButton*>(control))
         return button->SymbolFont() == TSymbolFont::None ? button->text() : QString();
-    if (qobject_cast<const TSymbolPushButton*>(control))
-        return QString();
+    if (auto button = qobject_cast<const TSymbolPushButton*>(control))
+        return button->SymbolFont() == TSymbolFont::None ? button->text() : QString();
     if (auto button = qobject_cast<const QAbstractButton*>(control))
         return button->text();
     if (auto label = qobject_cast<const QLabel*>(control))
@@ -68,6 +68,10 @@ QRect TCaptionFit::CaptionBox(const QWidget* control) {
     if (auto button = qobject_cast<const TSpeedButton*>(control)) {
         const int frame = button->Flat() ? 1 : 2;
         return button->rect().adjusted(frame, frame, -frame, -frame);
+    }
+    if (qobject_cast<const TSymbolPushButton*>(control)) {
+        // Its text on the whole face, inside the outer frame line.
+        return control->rect().adjusted(1, 1, -1, -1);
     }
     if (auto button = qobject_cast<const QPushButton*>(control)) {
         QStyleOptionButton option;
