@@ -27,6 +27,8 @@ DISPLAY=$display import -window root "$root/docs/screenshot-start.png"
 kill "$program" "$xvfb"
 wait "$program" "$xvfb" 2>/dev/null || true
 program=
+# The display is free again once Xvfb has removed its lock.
+while [ -e "/tmp/.X${display#:}-lock" ]; do sleep 0.1; done
 echo "written: $root/docs/screenshot-start.png"
 
 Xvfb "$display" -screen 0 720x540x24 -nolisten tcp &
