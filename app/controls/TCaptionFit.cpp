@@ -149,8 +149,26 @@ bool TCaptionFit::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+// Controls of one kind side by side in the same font (the labels of a
+// group box, its check boxes, a bar's buttons) step together, so that a
+// column does not mix sizes. A panel's caption stands alone.
 void TCaptionFit::Fit(QWidget* control) {
-    const QFont font = FittingFont(FDesigned, Caption(control), CaptionBox(control).size());
+    QFont font = FittingFont(FDesigned, Caption(control), CaptionBox(control).size());
+    QWidget* parent = control->parentWidget();
+    if (parent && !qobject_cast<TPanel*>(control)) {
+        for (QWidget* sibling : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (sibling == control || sibling->metaObject() != control->metaObject())
+                continue;
+            const auto fit =
+                sibling->findChild<TCaptionFit*>(QString(), Qt::FindDirectChildrenOnly);
+            if (!fit || fit->FDesigned != FDesigned)
+                continue;
+            const QFont theirs =
+                FittingFont(fit->FDesigned, Caption(sibling), CaptionBox(sibling).size());
+            if (theirs.pixelSize() < font.pixelSize())
+                font = theirs;
+        }
+    }
     if (font == control->font())
         return;
     FApplying = true;

@@ -15,6 +15,8 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
 #include <cstdio>
 #include <functional>
 
@@ -68,6 +70,21 @@ QStringList CaptionFaults(const TFormMain& form, const QString& face) {
     }
     if (captions == 0)
         faults << QStringLiteral("no caption shows");
+    // A column of captions does not mix sizes.
+    using TColumn = std::vector<const QWidget*>;
+    const TColumn columns[] = {
+        {form.StaticText1, form.StaticText2, form.StaticText3, form.StaticText4},
+        {form.CheckTime, form.CheckJoinLeave},
+        {form.ButtonChatClear, form.ButtonChatSave},
+        {form.ButtonOptionsLoad, form.ButtonOptionsSave}};
+    for (const auto& column : columns)
+        for (const QWidget* control : column)
+            if (control->font().pixelSize() != column.front()->font().pixelSize())
+                faults << QStringLiteral("%1 in %2 px beside %3 in %4 px")
+                              .arg(Name(control))
+                              .arg(control->font().pixelSize())
+                              .arg(Name(column.front()))
+                              .arg(column.front()->font().pixelSize());
     return faults;
 }
 
