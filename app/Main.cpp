@@ -3,6 +3,7 @@
 #include "ApplicationError.h"
 #include "NamedColors.h"
 #include "TCaretRest.h"
+#include "TChatLogView.h"
 #include "TControlLayout.h"
 #include "TImageList.h"
 #include "TPelboBnetClient.h"
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTreeWidget>
 
 TFormMain* FormMain = nullptr;
@@ -130,6 +132,7 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent) {
         box.setTextFormat(Qt::PlainText);
         box.exec();
     };
+    ClickClock = &TPelboChannelView::SteadyMSecs;
     CreateControls();
     WireControls();
     FormCreate();
@@ -210,13 +213,18 @@ void TFormMain::FormCreate() {
 // The controls' events, as the window's description binds them: they work
 // whatever becomes of the set-up in FormCreate.
 void TFormMain::WireControls() {
-    // Input routing: keys of the input line, the history box and the four
-    // connection edits; the mouse on the title bar and the grip.
-    for (QObject* watched :
-         std::initializer_list<QObject*>{MemoInput, ComboInput, EditAccount, EditPasswort,
-                                         EditServer, EditChannel, PanelControl, PanelResize})
+    // Input routing: keys of the input line, the history box, the log and
+    // the four connection edits; the mouse on the title bar and the grip.
+    for (QObject* watched : std::initializer_list<QObject*>{MemoInput, ComboInput, RichEditChat,
+                                                            EditAccount, EditPasswort, EditServer,
+                                                            EditChannel, PanelControl, PanelResize})
         if (watched)
             watched->installEventFilter(this);
+    // After the box's own focus handling, which selects its whole text.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now == ComboInput)
+            ComboInputFocusIn();
+    });
     connect(ComboInput, &QComboBox::activated, this, [this](int) { ComboInputChange(); });
     if (ComboInput->lineEdit())
         connect(ComboInput->lineEdit(), &QLineEdit::textEdited, this,
@@ -225,8 +233,14 @@ void TFormMain::WireControls() {
     connect(ButtonChatPause, &QAbstractButton::clicked, this, [this] { ButtonChatPauseClick(); });
     connect(ButtonChatClear, &QAbstractButton::clicked, this, [this] { ButtonChatClearClick(); });
     connect(ButtonChatSave, &QAbstractButton::clicked, this, [this] { ButtonChatSaveClick(); });
-    connect(ButtonConnect, &QAbstractButton::clicked, this, [this] { ButtonConnectClick(); });
-    connect(ButtonDisconnect, &QAbstractButton::clicked, this, [this] { ButtonDisconnectClick(); });
+    connect(ButtonConnect, &QAbstractButton::clicked, this, [this] {
+        if (!SecondClickOfSwap(ButtonConnect))
+            ButtonConnectClick();
+    });
+    connect(ButtonDisconnect, &QAbstractButton::clicked, this, [this] {
+        if (!SecondClickOfSwap(ButtonDisconnect))
+            ButtonDisconnectClick();
+    });
     connect(ButtonOptions, &QAbstractButton::clicked, this, [this] { ButtonOptionsClick(); });
     connect(ButtonOptionsClose, &QAbstractButton::clicked, this,
             [this] { ButtonOptionsCloseClick(); });
@@ -332,7 +346,16 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 // character if one is left, or key up. True when a handler swallowed it.
 bool TFormMain::RouteKey(QObject* watched, QKeyEvent* event) {
     const bool press = event->type() == QEvent::KeyPress;
+    if (watched == RichEditChat)
+        return press && RouteLogKey(event);
     if (watched == MemoInput) {
+        // The page keys scroll the log, as in other chat clients; the
+        // keyboard stays here.
+        if (press && (event->matches(QKeySequence::MoveToPreviousPage) ||
+                      event->matches(QKeySequence::MoveToNextPage))) {
+            QCoreApplication::sendEvent(RichEditChat, event);
+            return true;
+        }
         int key = WindowsKeyCode(event->key());
         if (!press) {
             // Windows repeats only the key-down of a held key.
@@ -378,6 +401,16 @@ bool TFormMain::RouteKey(QObject* watched, QKeyEvent* event) {
         return ch == 0;
     }
     return false;
+}
+
+bool TFormMain::SecondClickOfSwap(const QAbstractButton* clicked) {
+    const std::int64_t now = ClickClock();
+    const bool second =
+        FSwapClicked && FSwapClicked != clicked &&
+        now - FSwapClickAt < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    FSwapClicked = clicked;
+    FSwapClickAt = now;
+    return second;
 }
 
 bool TFormMain::RouteMouse(QObject* watched, QMouseEvent* event) {

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTime>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+class QAbstractButton;
 class QCheckBox;
 class QKeyEvent;
 class QMouseEvent;
@@ -79,6 +81,9 @@ public:
     std::function<QTime()> Clock = [] { return QTime::currentTime(); };
     // The modal message box (text, caption); tests replace it.
     std::function<void(const QString& text, const QString& caption)> ShowMessage;
+    // Milliseconds of a steady clock, for telling a double click on the
+    // connect and disconnect buttons; tests set their own.
+    std::function<std::int64_t()> ClickClock;
     // The save dialog's answer: a file name, or empty when cancelled; tests replace it.
     std::function<QString()> AskSaveFileName;
     // A save in place keeps the old text up to this size in memory, a larger
@@ -209,6 +214,9 @@ public:
     void MemoInputKeyUp(QObject* sender, int& key, Qt::KeyboardModifiers shift);
     void ComboInputChange();
     void ComboInputKeyPress(QObject* sender, char& key);
+    // At the login the keyboard goes to the input line, unless the user is
+    // at work in another control.
+    void FocusInputAtLogin();
 
     // --- settings and the options panel (MainOptions.cpp) ------------------
     void LoadOptions();
@@ -255,6 +263,16 @@ private:
     void ReleaseMembers();
     bool RouteKey(QObject* watched, QKeyEvent* event);
     bool RouteMouse(QObject* watched, QMouseEvent* event);
+    // Keys typed in the log that belong to the input line (MainInput.cpp).
+    bool RouteLogKey(QKeyEvent* event);
+    // The history box takes the focus with the input line's text, so that
+    // typing on there adds to the text instead of replacing it.
+    void ComboInputFocusIn();
+    // True for the second click of a double click whose first click made
+    // "Verbinden" and "Trennen" change places: it meant no second action.
+    bool SecondClickOfSwap(const QAbstractButton* clicked);
+    const QAbstractButton* FSwapClicked = nullptr;
+    std::int64_t FSwapClickAt = 0;
     // Where a drag has put the window, which the window system may report
     // only later; and the grip's distance to the window's lower right corner.
     QPoint FDragWindow;
