@@ -215,7 +215,7 @@ public:
     void ComboInputChange();
     void ComboInputKeyPress(QObject* sender, char& key);
     // At the login the keyboard goes to the input line, unless the user is
-    // at work in another control.
+    // at work in another control (an edit, the log, the member list).
     void FocusInputAtLogin();
 
     // --- settings and the options panel (MainOptions.cpp) ------------------

@@ -6,6 +6,7 @@
 #include "TPelboChannelView.h"
 #include "TextCodec.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -147,9 +148,10 @@ void TFormMain::ComboInputKeyPress(QObject*, char& key) {
 }
 
 void TFormMain::FocusInputAtLogin() {
-    // The title bar holds the focus when no control does.
+    // The title bar holds the focus when no control does; a button that was
+    // clicked ("laden", say) is done with its work.
     QWidget* const focus = focusWidget();
-    if (!focus || focus == PanelControl || focus == ButtonConnect || focus == ButtonDisconnect)
+    if (!focus || focus == PanelControl || qobject_cast<QAbstractButton*>(focus))
         MemoInput->setFocus(Qt::OtherFocusReason);
 }
 

@@ -55,10 +55,16 @@ void TestKeysAndClicks::focusAtLogin_data() {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<QString>("expected");
     // The title bar is where the focus rests when no control holds it.
-    QTest::newRow("title bar") << "PanelControl" << "MemoInput";
-    QTest::newRow("nothing") << "" << "MemoInput";
-    QTest::newRow("a connection edit") << "EditChannel" << "EditChannel";
-    QTest::newRow("the log") << "RichEditChat" << "RichEditChat";
+    QTest::newRow("title bar") << "PanelControl"
+                               << "MemoInput";
+    QTest::newRow("nothing") << ""
+                             << "MemoInput";
+    QTest::newRow("a button clicked") << "ButtonOptionsLoad"
+                                      << "MemoInput";
+    QTest::newRow("a connection edit") << "EditChannel"
+                                       << "EditChannel";
+    QTest::newRow("the log") << "RichEditChat"
+                             << "RichEditChat";
 }
 
 void TestKeysAndClicks::focusAtLogin() {
@@ -93,12 +99,12 @@ void TestKeysAndClicks::keyTypedInTheLog_data() {
     QTest::addColumn<QString>("typed");
     const int none = Qt::NoModifier;
     const int ctrl = Qt::ControlModifier;
+    // clang-format off
     QTest::newRow("letter") << int(Qt::Key_H) << none << "h" << false << "ah";
     QTest::newRow("capital") << int(Qt::Key_H) << int(Qt::ShiftModifier) << "H" << false << "aH";
     QTest::newRow("blank") << int(Qt::Key_Space) << none << " " << false << "a ";
     QTest::newRow("umlaut") << int(Qt::Key_unknown) << none << "ä" << false << "aä";
-    QTest::newRow("AltGr on Windows") << int(Qt::Key_Q) << int(Qt::ControlModifier | Qt::AltModifier)
-                                      << "@" << false << "a@";
+    QTest::newRow("AltGr on Windows") << int(Qt::Key_Q) << int(Qt::ControlModifier | Qt::AltModifier) << "@" << false << "a@";
     QTest::newRow("letter while paused") << int(Qt::Key_H) << none << "h" << true << "";
     QTest::newRow("Ctrl+C") << int(Qt::Key_C) << ctrl << "\x03" << false << "";
     QTest::newRow("Ctrl+A") << int(Qt::Key_A) << ctrl << "\x01" << false << "";
@@ -108,6 +114,7 @@ void TestKeysAndClicks::keyTypedInTheLog_data() {
     QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << ctrl << "" << false << "";
     QTest::newRow("Enter") << int(Qt::Key_Return) << none << "\r" << false << "";
     QTest::newRow("Backspace") << int(Qt::Key_Backspace) << none << "\b" << false << "";
+    // clang-format on
 }
 
 void TestKeysAndClicks::keyTypedInTheLog() {
@@ -195,17 +202,17 @@ void TestKeysAndClicks::tabKeepsTheTypedText_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("focus");
     QTest::addColumn<QString>("typed");
+    // clang-format off
     QTest::newRow("Tab, then typing on") << "type:ca|tab|type:rol" << "ComboInput" << "carol";
     QTest::newRow("Tab alone") << "type:ca|tab" << "ComboInput" << "ca";
     QTest::newRow("Tab and back") << "type:ca|tab|backtab|type:rol" << "MemoInput" << "carol";
     QTest::newRow("Tab on to the members") << "type:ca|tab|tab|type:x" << "members" << "ca";
     // A paste brings no key release: the working entry is behind the line.
     QTest::newRow("pasted, then Tab") << "type:ca|paste:x|tab|type:y" << "ComboInput" << "caxy";
-    QTest::newRow("Tab after a sent line") << "type:ab|enter|type:c|tab|type:d" << "ComboInput"
-                                           << "cd";
+    QTest::newRow("Tab after a sent line") << "type:ab|enter|type:c|tab|type:d" << "ComboInput" << "cd";
     // Choosing an entry of the history replaces the line, as it should.
-    QTest::newRow("an entry chosen") << "type:ab|enter|type:c|tab|down" << "ComboInput"
-                                     << "ab";
+    QTest::newRow("an entry chosen") << "type:ab|enter|type:c|tab|down" << "ComboInput" << "ab";
+    // clang-format on
 }
 
 void TestKeysAndClicks::tabKeepsTheTypedText() {

@@ -106,9 +106,12 @@ void TestKeysAndClicksX11::typingAfterAClickIntoTheLog() {
 void TestKeysAndClicksX11::selectionIsThePrimarySelection_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("selected");
-    QTest::newRow("drag") << "drag" << "alpha";
-    QTest::newRow("double click") << "double" << "beta";
-    QTest::newRow("Ctrl+A") << "all" << "";
+    QTest::newRow("drag") << "drag"
+                          << "alpha";
+    QTest::newRow("double click") << "double"
+                                  << "beta";
+    QTest::newRow("Ctrl+A") << "all"
+                            << "";
 }
 
 void TestKeysAndClicksX11::selectionIsThePrimarySelection() {
@@ -160,10 +163,11 @@ void TestKeysAndClicksX11::whisperInTheBackground_data() {
     QTest::addColumn<bool>("active");
     QTest::addColumn<bool>("alert");
     const QByteArray whisper = "1004 WHISPER xavier 0010 \"psst\"\r\n";
+    // clang-format off
     QTest::newRow("whisper, window behind another") << whisper << false << true;
     QTest::newRow("whisper, window active") << whisper << true << false;
-    QTest::newRow("talk, window behind another")
-        << QByteArray("1005 TALK xavier 0010 \"hi all\"\r\n") << false << false;
+    QTest::newRow("talk, window behind another") << QByteArray("1005 TALK xavier 0010 \"hi all\"\r\n") << false << false;
+    // clang-format on
 }
 
 void TestKeysAndClicksX11::whisperInTheBackground() {
