@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QStyleHints>
 #include <QTreeWidget>
+#include <utility>
 
 TFormMain* FormMain = nullptr;
 
@@ -132,7 +133,6 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent) {
         box.setTextFormat(Qt::PlainText);
         box.exec();
     };
-    ClickClock = &TPelboChannelView::SteadyMSecs;
     CreateControls();
     WireControls();
     FormCreate();
@@ -214,10 +214,11 @@ void TFormMain::FormCreate() {
 // whatever becomes of the set-up in FormCreate.
 void TFormMain::WireControls() {
     // Input routing: keys of the input line, the history box, the log and
-    // the four connection edits; the mouse on the title bar and the grip.
-    for (QObject* watched : std::initializer_list<QObject*>{MemoInput, ComboInput, RichEditChat,
-                                                            EditAccount, EditPasswort, EditServer,
-                                                            EditChannel, PanelControl, PanelResize})
+    // the four connection edits; the mouse on the title bar, the grip and
+    // the connect and disconnect buttons.
+    for (QObject* watched : std::initializer_list<QObject*>{
+             MemoInput, ComboInput, RichEditChat, EditAccount, EditPasswort, EditServer,
+             EditChannel, PanelControl, PanelResize, ButtonConnect, ButtonDisconnect})
         if (watched)
             watched->installEventFilter(this);
     // After the box's own focus handling, which selects its whole text.
@@ -404,16 +405,24 @@ bool TFormMain::RouteKey(QObject* watched, QKeyEvent* event) {
 }
 
 bool TFormMain::SecondClickOfSwap(const QAbstractButton* clicked) {
-    const std::int64_t now = ClickClock();
-    const bool second =
-        FSwapClicked && FSwapClicked != clicked &&
-        now - FSwapClickAt < QGuiApplication::styleHints()->mouseDoubleClickInterval();
-    FSwapClicked = clicked;
-    FSwapClickAt = now;
+    const std::optional<quint64> at = std::exchange(FSwapPressAt, std::nullopt);
+    const auto interval = quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    const bool second = at && FSwapClicked && FSwapClicked != clicked && *at >= FSwapClickAt &&
+                        *at - FSwapClickAt < interval;
+    FSwapClicked = at ? clicked : nullptr;
+    FSwapClickAt = at.value_or(0);
     return second;
 }
 
 bool TFormMain::RouteMouse(QObject* watched, QMouseEvent* event) {
+    if (watched == ButtonConnect || watched == ButtonDisconnect) {
+        // The second press of a double click may come as its double click alone.
+        if ((event->type() == QEvent::MouseButtonPress ||
+             event->type() == QEvent::MouseButtonDblClick) &&
+            event->button() == Qt::LeftButton)
+            FSwapPressAt = event->timestamp();
+        return false;
+    }
     if (watched != PanelControl && watched != PanelResize)
         return false;
     const bool title = watched == PanelControl;

@@ -12,7 +12,6 @@
 #include <QStringList>
 #include <QTime>
 #include <QWidget>
-#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -81,9 +80,6 @@ public:
     std::function<QTime()> Clock = [] { return QTime::currentTime(); };
     // The modal message box (text, caption); tests replace it.
     std::function<void(const QString& text, const QString& caption)> ShowMessage;
-    // Milliseconds of a steady clock, for telling a double click on the
-    // connect and disconnect buttons; tests set their own.
-    std::function<std::int64_t()> ClickClock;
     // The save dialog's answer: a file name, or empty when cancelled; tests replace it.
     std::function<QString()> AskSaveFileName;
     // A save in place keeps the old text up to this size in memory, a larger
@@ -270,9 +266,12 @@ private:
     void ComboInputFocusIn();
     // True for the second click of a double click whose first click made
     // "Verbinden" and "Trennen" change places: it meant no second action.
+    // The clicks are timed by their presses, as the window system stamped
+    // them; a click without a press (a screen reader's) is never a second.
     bool SecondClickOfSwap(const QAbstractButton* clicked);
+    std::optional<quint64> FSwapPressAt;
     const QAbstractButton* FSwapClicked = nullptr;
-    std::int64_t FSwapClickAt = 0;
+    quint64 FSwapClickAt = 0;
     // Where a drag has put the window, which the window system may report
     // only later; and the grip's distance to the window's lower right corner.
     QPoint FDragWindow;

@@ -34,6 +34,21 @@ bool FinishLogIn(TFormHarness& session) {
                            TFormHarness::kWaitMs);
 }
 
+// A click of the left button whose press and release the window system
+// stamped at the given milliseconds.
+// With press: the press as the second of a double click, which X11 brings
+// as the double click alone.
+void ClickStamped(QWidget* button, quint64 at, QEvent::Type press = QEvent::MouseButtonPress) {
+    const QPointF local = button->rect().center();
+    const QPointF global = button->mapToGlobal(local);
+    for (const QEvent::Type type : {press, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, local, global, Qt::LeftButton,
+                          type == press ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        event.setTimestamp(at);
+        QApplication::sendEvent(button, &event);
+    }
+}
+
 } // namespace
 
 class TestKeysAndClicks : public QObject {
@@ -49,22 +64,20 @@ private slots:
     void tabKeepsTheTypedText();
     void clickOnTheButtonThatTookItsPlace_data();
     void clickOnTheButtonThatTookItsPlace();
+    void clickWithoutTheMouse();
 };
 
 void TestKeysAndClicks::focusAtLogin_data() {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<QString>("expected");
     // The title bar is where the focus rests when no control holds it.
-    QTest::newRow("title bar") << "PanelControl"
-                               << "MemoInput";
-    QTest::newRow("nothing") << ""
-                             << "MemoInput";
-    QTest::newRow("a button clicked") << "ButtonOptionsLoad"
-                                      << "MemoInput";
-    QTest::newRow("a connection edit") << "EditChannel"
-                                       << "EditChannel";
-    QTest::newRow("the log") << "RichEditChat"
-                             << "RichEditChat";
+    // clang-format off
+    QTest::newRow("title bar") << "PanelControl" << "MemoInput";
+    QTest::newRow("nothing") << "" << "MemoInput";
+    QTest::newRow("a button clicked") << "ButtonOptionsLoad" << "MemoInput";
+    QTest::newRow("a connection edit") << "EditChannel" << "EditChannel";
+    QTest::newRow("the log") << "RichEditChat" << "RichEditChat";
+    // clang-format on
 }
 
 void TestKeysAndClicks::focusAtLogin() {
@@ -252,32 +265,40 @@ void TestKeysAndClicks::clickOnTheButtonThatTookItsPlace_data() {
     QTest::addColumn<bool>("connectFirst");
     QTest::addColumn<int>("gap");
     QTest::addColumn<bool>("acts");
+    QTest::addColumn<bool>("asDoubleClick");
     const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-    QTest::newRow("Verbinden, Trennen at once") << true << 1 << false;
-    QTest::newRow("Verbinden, Trennen in the interval") << true << interval - 1 << false;
-    QTest::newRow("Verbinden, Trennen after it") << true << interval << true;
-    QTest::newRow("Trennen, Verbinden in the interval") << false << interval - 1 << false;
-    QTest::newRow("Trennen, Verbinden after it") << false << interval << true;
+    QTest::newRow("Verbinden, Trennen at once") << true << 1 << false << false;
+    QTest::newRow("Verbinden, Trennen in the interval") << true << interval - 1 << false << false;
+    QTest::newRow("Verbinden, Trennen after it") << true << interval << true << false;
+    QTest::newRow("Verbinden, Trennen as a double click") << true << 200 << false << true;
+    QTest::newRow("Trennen, Verbinden in the interval") << false << interval - 1 << false << false;
+    QTest::newRow("Trennen, Verbinden after it") << false << interval << true << false;
 }
 
 void TestKeysAndClicks::clickOnTheButtonThatTookItsPlace() {
     QFETCH(bool, connectFirst);
     QFETCH(int, gap);
     QFETCH(bool, acts);
+    QFETCH(bool, asDoubleClick);
     TFormHarness session;
     TFormMain& form = *session.Form;
-    std::int64_t now = 1000000;
-    form.ClickClock = [&now] { return now; };
-    QVERIFY(session.LogIn());
-    if (!connectFirst) {
-        now += 10000;
-        session.Click(form.ButtonDisconnect);
+    QVERIFY(session.Gateway.Listen());
+    const quint64 at = 1000000;
+    if (connectFirst) {
+        session.EnterLoginData();
+        ClickStamped(form.ButtonConnect, at);
+        QVERIFY(session.Gateway.WaitForClient());
+        QVERIFY(session.Gateway.WaitForReceived(1));
+        QVERIFY(FinishLogIn(session));
+    } else {
+        QVERIFY(session.LogIn());
+        ClickStamped(form.ButtonDisconnect, at);
         QVERIFY(!form.Client->Active());
         QVERIFY(form.ButtonConnect->isVisible());
     }
     const int linesBefore = session.LineCount();
-    now += gap;
-    session.Click(connectFirst ? form.ButtonDisconnect : form.ButtonConnect);
+    ClickStamped(connectFirst ? form.ButtonDisconnect : form.ButtonConnect, at + quint64(gap),
+                 asDoubleClick ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress);
     if (connectFirst) {
         QCOMPARE(form.Client->Active(), !acts);
         QCOMPARE(form.ButtonDisconnect->isVisible(), !acts);
@@ -291,6 +312,20 @@ void TestKeysAndClicks::clickOnTheButtonThatTookItsPlace() {
         QTest::qWait(50);
         QCOMPARE(session.Gateway.ConnectionCount(), acts ? 2 : 1);
     }
+}
+
+// A click by other means than the mouse is never the second of a double click.
+void TestKeysAndClicks::clickWithoutTheMouse() {
+    TFormHarness session;
+    TFormMain& form = *session.Form;
+    QVERIFY(session.Gateway.Listen());
+    session.EnterLoginData();
+    ClickStamped(form.ButtonConnect, 1000);
+    QVERIFY(session.Gateway.WaitForClient());
+    QVERIFY(session.Gateway.WaitForReceived(1));
+    QVERIFY(FinishLogIn(session));
+    form.ButtonDisconnect->click();
+    QVERIFY(!form.Client->Active());
 }
 
 QTEST_MAIN(TestKeysAndClicks)

@@ -106,12 +106,11 @@ void TestKeysAndClicksX11::typingAfterAClickIntoTheLog() {
 void TestKeysAndClicksX11::selectionIsThePrimarySelection_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("selected");
-    QTest::newRow("drag") << "drag"
-                          << "alpha";
-    QTest::newRow("double click") << "double"
-                                  << "beta";
-    QTest::newRow("Ctrl+A") << "all"
-                            << "";
+    // clang-format off
+    QTest::newRow("drag") << "drag" << "alpha";
+    QTest::newRow("double click") << "double" << "beta";
+    QTest::newRow("Ctrl+A") << "all" << "";
+    // clang-format on
 }
 
 void TestKeysAndClicksX11::selectionIsThePrimarySelection() {
