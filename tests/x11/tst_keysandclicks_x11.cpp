@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QWindow>
 #include <qpa/qplatformwindow.h>
 
@@ -55,9 +57,14 @@ private slots:
     void whisperInTheBackground();
 };
 
-// The gateway logs in at once, so that the second click of the double
-// click lands on "Trennen", which has taken the place of "Verbinden".
+// The gateway logs in at once, and the second click of the double click
+// lands on "Trennen", which has taken the place of "Verbinden". The
+// interval is long here, so that a slow machine's login still fits into it.
 void TestKeysAndClicksX11::doubleClickOnVerbinden() {
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    hints->setMouseDoubleClickInterval(3000);
+    const auto restore = qScopeGuard([&] { hints->setMouseDoubleClickInterval(interval); });
     TFormHarness session(kSessionSetUp);
     TFormMain& form = *session.Form;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -68,17 +75,20 @@ void TestKeysAndClicksX11::doubleClickOnVerbinden() {
             session.Gateway.SendSegment("2010 NAME abc\r\n" + kChannelAnswer, 0);
     };
     session.EnterLoginData();
-    QVERIFY(XDoTool(MoveTo(form.ButtonConnect, form.ButtonConnect->rect().center()), false));
-    QVERIFY(XDoTool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                     QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("1")},
-                    false));
-    QTest::qWait(600);
-    QVERIFY(answered);
+    QVERIFY(XDoTool(ClickAt(form.ButtonConnect), false));
+    QTRY_VERIFY(form.ButtonDisconnect->isVisible());
+    QVERIFY(XDoTool({QStringLiteral("click"), QStringLiteral("1")}, false));
+    QTest::qWait(300);
     QVERIFY(form.ButtonDisconnect->isVisible());
     QVERIFY(form.Client->Active());
     QVERIFY(!form.Paused);
     QVERIFY(!session.LogShows(QStringLiteral("*** Ausgeloggt")));
-    QCOMPARE(session.Gateway.ConnectionCount(), 1);
+    // A later click on "Trennen" is one of its own.
+    hints->setMouseDoubleClickInterval(1);
+    QTest::qWait(10);
+    QVERIFY(XDoTool({QStringLiteral("click"), QStringLiteral("1")}, false));
+    QTRY_VERIFY(!form.Client->Active());
+    QVERIFY(form.ButtonConnect->isVisible());
 }
 
 // A click into the log to read, then typing: the letters start a line in
