@@ -223,6 +223,9 @@ void TestKeysAndClicks::tabKeepsTheTypedText_data() {
     // A paste brings no key release: the working entry is behind the line.
     QTest::newRow("pasted, then Tab") << "type:ca|paste:x|tab|type:y" << "ComboInput" << "caxy";
     QTest::newRow("Tab after a sent line") << "type:ab|enter|type:c|tab|type:d" << "ComboInput" << "cd";
+    // The box completes nothing from its entries: only a choice replaces.
+    QTest::newRow("Tab with a longer entry in the history")
+        << "type:carolina|enter|type:ca|tab|type:rol" << "ComboInput" << "carol";
     // Choosing an entry of the history replaces the line, as it should.
     QTest::newRow("an entry chosen") << "type:ab|enter|type:c|tab|down" << "ComboInput" << "ab";
     // clang-format on
@@ -257,7 +260,7 @@ void TestKeysAndClicks::tabKeepsTheTypedText() {
     QCOMPARE(QApplication::focusWidget(),
              focus == "members" ? session.Members() : form.findChild<QWidget*>(focus));
     QCOMPARE(form.MemoInput->toPlainText(), typed);
-    if (script.contains("enter"))
+    if (script.contains("type:ab|enter"))
         QCOMPARE(HistoryItems(form.ComboInput).mid(1, 1), QStringList{"ab"});
 }
 
