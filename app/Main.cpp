@@ -140,6 +140,8 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent) {
 }
 
 TFormMain::~TFormMain() {
+    // QWidget's destructor still moves the focus, when this window is gone.
+    disconnect(FFocusWatch);
     ReleaseMembers();
     if (FormMain == this)
         FormMain = nullptr;
@@ -222,7 +224,7 @@ void TFormMain::WireControls() {
         if (watched)
             watched->installEventFilter(this);
     // After the box's own focus handling, which selects its whole text.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now == ComboInput)
             ComboInputFocusIn();
     });

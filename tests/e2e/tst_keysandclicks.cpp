@@ -224,8 +224,7 @@ void TestKeysAndClicks::tabKeepsTheTypedText_data() {
     QTest::newRow("pasted, then Tab") << "type:ca|paste:x|tab|type:y" << "ComboInput" << "caxy";
     QTest::newRow("Tab after a sent line") << "type:ab|enter|type:c|tab|type:d" << "ComboInput" << "cd";
     // The box completes nothing from its entries: only a choice replaces.
-    QTest::newRow("Tab with a longer entry in the history")
-        << "type:carolina|enter|type:ca|tab|type:rol" << "ComboInput" << "carol";
+    QTest::newRow("Tab with a longer entry in the history") << "type:carolina|enter|type:ca|tab|type:rol" << "ComboInput" << "carol";
     // Choosing an entry of the history replaces the line, as it should.
     QTest::newRow("an entry chosen") << "type:ab|enter|type:c|tab|down" << "ComboInput" << "ab";
     // clang-format on
