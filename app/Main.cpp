@@ -140,8 +140,12 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent) {
 }
 
 TFormMain::~TFormMain() {
-    // QWidget's destructor still moves the focus, when this window is gone.
-    disconnect(FFocusWatch);
+    // QWidget's destructor still hides the window and moves the focus: the
+    // signals that raises (the history box's, the application's) must not
+    // reach the handlers of a window that is gone by then.
+    qApp->disconnect(this);
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
     ReleaseMembers();
     if (FormMain == this)
         FormMain = nullptr;
@@ -224,7 +228,7 @@ void TFormMain::WireControls() {
         if (watched)
             watched->installEventFilter(this);
     // After the box's own focus handling, which selects its whole text.
-    FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now == ComboInput)
             ComboInputFocusIn();
     });
