@@ -8,6 +8,7 @@
 #include "TTimer.h"
 
 #include <QColor>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -43,6 +44,8 @@ inline const QString kApplicationTitle = QStringLiteral("= Pelbo =");
 // The server shown at start and written when the stored settings lack one:
 // a regional gateway of the chat service.
 inline const QString kDefaultServer = QStringLiteral("europe.battle.net");
+// The window's place and size as designed, on an ordinary desktop.
+inline constexpr QRect kDesignedGeometry(570, 164, 688, 505);
 
 // The program's one window. Its handlers are spread over several source
 // files by concern: Main.cpp (creation, status, closing, input routing),
@@ -259,7 +262,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void CreateControls();     // MainLayout.cpp
+    void CreateControls(); // MainLayout.cpp
+    // Fits the window, laid out at the designed size, to the screen.
     void PlaceOnScreen();      // MainChrome.cpp
     QFileDialog* SaveDialog(); // MainLayout.cpp
     void WireControls();
