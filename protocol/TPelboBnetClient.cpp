@@ -274,7 +274,7 @@ void TPelboBnetClient::FailAllocation() {
     // First make room: whatever the queue and its buffers hold goes.
     LineQueue.FreeAll();
     std::string().swap(FReadBuffer);
-    std::string().swap(FPendingTail);
+    FFramer.FreeAll();
     HasData = false;
     FHeldPeak = kReleaseAfterBytes + 1;
     std::exception_ptr failure;
@@ -345,7 +345,14 @@ void TPelboBnetClient::AdaptReadPiece(std::size_t bytes, std::int64_t nanos) {
 
 void TPelboBnetClient::HandleReceived(std::string_view text) {
     try {
-        SplitLines(text);
+        // All lines of one receive event arrive at the same instant.
+        std::optional<double> stamp;
+        FFramer.Feed(text, [&](std::string_view line) {
+            if (!stamp)
+                stamp = TData::FromMSecsOfDay(Clock().msecsSinceStartOfDay());
+            QueueLine(line, *stamp);
+        });
+        ++ReadCount;
     } catch (const std::bad_alloc&) {
         FailAllocation();
         return;
@@ -370,8 +377,8 @@ void TPelboBnetClient::HandleReceived(std::string_view text) {
 void TPelboBnetClient::DoDisconnect() {
     if (!FLoginDone) {
         // The server's last words may lack their line end ("Username: ").
-        if (!FPendingTail.empty() && !FDroppingRest)
-            KeepLoginWord(FPendingTail, TData::FromMSecsOfDay(Clock().msecsSinceStartOfDay()));
+        if (!FFramer.Tail().empty())
+            KeepLoginWord(FFramer.Tail(), TData::FromMSecsOfDay(Clock().msecsSinceStartOfDay()));
         // The server closing before the login is its failure: the owner
         // shows what it said. Any other close keeps the words for the
         // time-out.
@@ -384,9 +391,7 @@ void TPelboBnetClient::DoDisconnect() {
     FSawSignUp = false;
     FSawTableCode = false;
     LineQueue.clear();
-    FPendingTail.clear();
-    FDroppingRest = false;
-    FDropSawCr = false;
+    FFramer.Reset();
     if (FHeldPeak > kReleaseAfterBytes)
         ReleaseMemory();
     FHeldPeak = 0;
@@ -421,8 +426,6 @@ void TPelboBnetClient::DoTimeout() {
 }
 
 void TPelboBnetClient::QueueLine(std::string_view line, double arrivalTime) {
-    if (FFailAllocationAfter >= 0 && FFailAllocationAfter-- == 0)
-        throw std::bad_alloc();
     NoteQueuedLine(line, arrivalTime);
     auto data = std::make_unique<TData>();
     data->ArrivalTime = arrivalTime;
@@ -457,73 +460,4 @@ void TPelboBnetClient::KeepLoginWord(std::string_view line, double arrivalTime) 
     } catch (const std::bad_alloc&) {
         // Without memory to spare they are not kept; the line itself is.
     }
-}
-
-void TPelboBnetClient::QueuePendingTail(double arrivalTime) {
-    QueueLine(FPendingTail, arrivalTime);
-    // A head of an over-long line leaves no large buffer behind.
-    if (FPendingTail.capacity() > kMaxKeptTail)
-        std::string().swap(FPendingTail);
-    else
-        FPendingTail.clear();
-}
-
-void TPelboBnetClient::SplitLines(std::string_view text) {
-    // All lines of one receive event arrive at the same instant.
-    std::optional<double> stamp;
-    auto arrival = [&] {
-        if (!stamp)
-            stamp = TData::FromMSecsOfDay(Clock().msecsSinceStartOfDay());
-        return *stamp;
-    };
-    constexpr std::string_view kCrLf{"\r\n"};
-
-    std::size_t pos = 0;
-    if (FDroppingRest && !text.empty()) {
-        if (FDropSawCr && text.front() == '\n') {
-            pos = 1;
-            FDroppingRest = false;
-        } else if (const std::size_t end = text.find(kCrLf); end != std::string_view::npos) {
-            pos = end + 2;
-            FDroppingRest = false;
-        } else {
-            pos = text.size();
-        }
-        FDropSawCr = FDroppingRest && text.back() == '\r';
-    }
-    if (!FPendingTail.empty()) {
-        // TCP may cut anywhere, also between CR and LF.
-        if (FPendingTail.back() == '\r' && !text.empty() && text.front() == '\n') {
-            FPendingTail.pop_back();
-            QueuePendingTail(arrival());
-            pos = 1;
-        } else if (const std::size_t end = text.find(kCrLf); end != std::string_view::npos) {
-            FPendingTail.append(text.substr(0, end));
-            QueuePendingTail(arrival());
-            pos = end + 2;
-        } else {
-            FPendingTail.append(text);
-            pos = text.size();
-        }
-    }
-    while (pos < text.size()) {
-        const std::size_t end = text.find(kCrLf, pos);
-        if (end == std::string_view::npos) {
-            FPendingTail.assign(text.substr(pos));
-            break;
-        }
-        QueueLine(text.substr(pos, end - pos), arrival());
-        pos = end + 2;
-    }
-    if (FPendingTail.size() > kMaxPendingTail) {
-        // No line end in sight: the head is shown as a line, the rest of the
-        // line is dropped up to its line end. A final CR may be the first
-        // half of that line end.
-        FDropSawCr = FPendingTail.back() == '\r';
-        if (FDropSawCr)
-            FPendingTail.pop_back();
-        QueuePendingTail(arrival());
-        FDroppingRest = true;
-    }
-    ++ReadCount;
 }

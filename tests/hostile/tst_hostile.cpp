@@ -4,8 +4,8 @@
 // should be, nothing shown that was not meant to be shown, and no crash,
 // hang or sanitizer report.
 
+#include "OutOfMemoryAtStamp.h"
 #include "TFormHarness.h"
-#include "TPelboBnetClientTestAccess.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -408,7 +408,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(client.LineQueue.size(), std::size_t(3), kWaitMs);
             session.Form->ButtonChatPause->click();
         } else {
-            TPelboBnetClientTestAccess::FailAllocationAfter(client, 1);
+            RunOutOfMemoryAtNextStamp(client);
             session.Gateway.SendSegment(lines);
         }
         QTRY_COMPARE_WITH_TIMEOUT(session.Errors, QStringList{"Zu wenig Arbeitsspeicher"}, kWaitMs);
@@ -422,7 +422,6 @@ private slots:
         QCOMPARE(session.Tail(int(expected.size())), expected);
 
         client.OnDataTalk = talk;
-        TPelboBnetClientTestAccess::FailAllocationAfter(client, -1);
         QVERIFY(LogIn(session));
         QVERIFY(ShowsProbe(session, QStringLiteral("after the failure")));
     }
