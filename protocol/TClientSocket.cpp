@@ -60,11 +60,6 @@ TWinSockError WinSockError(QAbstractSocket::SocketError error) {
     }
 }
 
-void Raise(const std::function<void()>& notify) {
-    if (notify)
-        notify();
-}
-
 const QString kActiveRefusal =
     QStringLiteral("Der Wert kann nicht geändert werden, während der Socket aktiv ist");
 
@@ -119,13 +114,6 @@ void TClientSocket::SetActive(bool active) {
     }
     // An attempt still looking up or connecting is abandoned quietly.
     RetireSocket();
-}
-
-std::string TClientSocket::ReceiveText() {
-    std::string text;
-    if (!ReceiveText(text))
-        text.clear();
-    return text;
 }
 
 bool TClientSocket::ReceiveText(std::string& text) {

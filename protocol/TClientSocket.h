@@ -37,10 +37,9 @@ public:
     // before returning, and abandons an attempt still under way.
     void SetActive(bool active);
 
-    // All bytes that can be read at this moment, possibly none.
-    std::string ReceiveText();
-    // The same into the caller's buffer, whose memory is kept for the next
-    // read. False when the read failed: the failure has been reported and,
+    // All bytes that can be read at this moment, possibly none, into the
+    // caller's buffer, whose memory is kept for the next read. False when
+    // the read failed: the failure has been reported and,
     // unless the owner marked it handled, the connection is closed.
     bool ReceiveText(std::string& text);
     // Writes all bytes when connected; otherwise sends nothing, no error.

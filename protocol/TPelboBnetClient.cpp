@@ -2,6 +2,7 @@
 
 #include "BnetProtocol.h"
 #include "EventGuard.h"
+#include "FreeHeap.h"
 #include "TextCodec.h"
 
 #include <QDateTime>
@@ -13,10 +14,6 @@
 #include <limits>
 #include <new>
 #include <optional>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -71,24 +68,16 @@ constexpr qint64 kMaxReadPiece = 1536 * 1024;
 // A queue that held more than this gives its memory back once it is empty.
 constexpr std::size_t kReleaseAfterBytes = 4 * 1024 * 1024;
 
-template <class TEvent, class... TArgs> void Raise(const TEvent& event, TArgs&&... args) {
-    if (event)
-        event(std::forward<TArgs>(args)...);
-}
-
 } // namespace
 
 TPelboBnetClient::TPelboBnetClient(QObject* owner)
     : TClientSocket(owner), TimeoutTimer(new QTimer(this)) {
     FOnSocketLookup = [this] { DoLookup(); };
-    FOnSocketConnecting = [] {};
     FOnSocketConnect = [this] { DoConnect(); };
     FOnSocketDisconnect = [this] { DoDisconnect(); };
     FOnSocketRead = [this] { DoRead(); };
     FOnSocketError = [this](TErrorEvent kind, int& code) { DoError(kind, code); };
-    TimeoutSeconds = 5;
     connect(TimeoutTimer, &QTimer::timeout, this, [this] { RunGuarded([this] { DoTimeout(); }); });
-    TimeoutTimer->stop();
     TimeoutTimer->setInterval(TimeoutSeconds * 1000);
     // A coarse timer may fire up to 5 % early; the time-out is a promise.
     TimeoutTimer->setTimerType(Qt::PreciseTimer);
@@ -229,7 +218,7 @@ void TPelboBnetClient::ProcessLine() {
         // not leave its line behind to fail again. Its bytes stay where they
         // are until the handler is done, later lines queued or dispatched
         // meanwhile included.
-        TLineStore::TTaken line = LineQueue.TakeFront();
+        TLineQueue::TTaken line = LineQueue.TakeFront();
         HasData = !LineQueue.empty();
         const auto event = EventFor(Bnet::MessageCode(line.Text));
         // Unknown code or no handler: the TData goes with the line.
@@ -263,9 +252,7 @@ void TPelboBnetClient::ReleaseMemory() {
         this,
         [this] {
             FTrimPosted = false;
-#if defined(__GLIBC__)
-            malloc_trim(0);
-#endif
+            ReleaseFreeHeap();
         },
         Qt::QueuedConnection);
 }

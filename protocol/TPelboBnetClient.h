@@ -3,7 +3,7 @@
 #include "TClientSocket.h"
 #include "TData.h"
 #include "TLineFramer.h"
-#include "TLineStore.h"
+#include "TLineQueue.h"
 #include "TSendQueue.h"
 
 #include <QTime>
@@ -30,7 +30,6 @@ public:
     // data is valid while it runs.
     using TDataEvent = std::function<void(TPelboBnetClient* sender, std::string_view data,
                                           std::unique_ptr<TData> lineData)>;
-    using TLineQueue = TLineStore;
     using TLineEvent = std::function<void(TPelboBnetClient* sender, std::string_view line)>;
     using TSendQueueEvent = std::function<void(TPelboBnetClient* sender, std::size_t dropped)>;
 
