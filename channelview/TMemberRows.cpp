@@ -22,6 +22,7 @@ void TMemberRows::Clear() {
 }
 
 void TMemberRows::Append(TRow row, std::string_view bytes) {
+    row.Bytes.assign(bytes);
     auto found = FIndex.find(TName::Viewed(bytes));
     if (found == FIndex.end())
         found = FIndex.insert(TName::Kept(bytes), {});
@@ -60,7 +61,9 @@ std::vector<int> TMemberRows::TakeAway(const std::vector<TSlot>& places) {
     for (auto slot = places.rbegin(); slot != places.rend(); ++slot) {
         rows.push_back(RowOf(*slot));
         FSlots[*slot].Live = false;
-        FSlots[*slot].Row.Name = QString(); // a long name goes now, not at the sweep
+        // A long name goes now, not at the sweep.
+        FSlots[*slot].Row.Name = QString();
+        std::string().swap(FSlots[*slot].Row.Bytes);
         for (std::size_t i = *slot + 1; i <= FTree.size(); i += Span(i))
             --FTree[i - 1];
         --FLive;

@@ -18,6 +18,9 @@ class TMemberRows {
 public:
     struct TRow {
         QString Name;
+        // The name as the server sent it, which Name shows: what goes back
+        // to the server (a whisper's target) goes as it came.
+        std::string Bytes;
         int Image = -1; // none for a row added without images
         int Stamp = -1; // likewise
         // The monotonic time (ms) at which the second of Stamp began: what

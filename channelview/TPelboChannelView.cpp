@@ -135,7 +135,8 @@ void TPelboChannelView::NewChannel(const QString& channel) {
 }
 
 void TPelboChannelView::AddUser(std::string_view name, std::string_view clientTag) {
-    TMemberRows::TRow row{TextCodec::FromBytes(name)};
+    TMemberRows::TRow row;
+    row.Name = TextCodec::FromBytes(name);
     if (HasImages) {
         // Only plain icon names are client tags: a new member is never idle.
         // A tag that names no icon gets the first one.
@@ -187,6 +188,12 @@ void TPelboChannelView::Touch(const std::vector<TMemberRows::TSlot>& places) {
 
 QString TPelboChannelView::GetSelectedUser() const {
     return ListView->Caption(ListView->SelectedRow());
+}
+
+std::string_view TPelboChannelView::GetSelectedUserBytes() const {
+    const int row = ListView->SelectedRow();
+    return row >= 0 && row < FRows.Count() ? std::string_view(FRows.At(FRows.SlotOf(row)).Bytes)
+                                           : std::string_view();
 }
 
 void TPelboChannelView::DoIdleTimer() {

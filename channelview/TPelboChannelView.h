@@ -67,6 +67,8 @@ public:
     void RemoveUser(std::string_view name);
     void TouchUser(std::string_view name);
     QString GetSelectedUser() const;
+    // The same as the server sent it: its Windows-1252 bytes.
+    std::string_view GetSelectedUserBytes() const;
 
     // While held, the activity stamp is read from Clock once and reused for
     // a few milliseconds, never into the next second: a burst of lines

@@ -3,6 +3,7 @@
 #include "ApplicationError.h"
 #include "EventGuard.h"
 #include "THangUpWatch.h"
+#include "TextCodec.h"
 
 #include <QTcpSocket>
 
@@ -72,8 +73,11 @@ TClientSocket::~TClientSocket() {
     RetireSocket();
 }
 
-bool TClientSocket::SetHost(const QString& host) {
-    if (!AcceptChange(host.compare(FHost, Qt::CaseInsensitive) == 0))
+bool TClientSocket::SetHost(std::string_view host) {
+    // Only a connection that stands compares: its letters as text, so that
+    // case is ignored beyond ASCII too.
+    if (FConnected && !AcceptChange(TextCodec::FromBytes(host).compare(TextCodec::FromBytes(FHost),
+                                                                       Qt::CaseInsensitive) == 0))
         return false;
     if (!FConnected)
         FHost = host;
@@ -209,7 +213,7 @@ void TClientSocket::StartAttempt() {
     // so whoever starts it sees it before SetActive returns.
     Raise(FOnSocketLookup);
     if (FSocket)
-        FSocket->connectToHost(FHost, quint16(FPort));
+        FSocket->connectToHost(TextCodec::FromBytes(FHost), quint16(FPort));
 }
 
 void TClientSocket::StopHangUpWatch() {

@@ -3,7 +3,6 @@
 #include "BnetProtocol.h"
 #include "EventGuard.h"
 #include "FreeHeap.h"
-#include "TextCodec.h"
 
 #include <QDateTime>
 #include <QScopedValueRollback>
@@ -120,8 +119,7 @@ QTime TPelboBnetClient::LocalTimeOfDay() {
 }
 
 bool TPelboBnetClient::SetServer(const std::string& host, int port) {
-    // Bytes like every other text of the program: Windows-1252.
-    return SetHost(TextCodec::FromBytes(host)) && SetPort(port);
+    return SetHost(host) && SetPort(port);
 }
 
 void TPelboBnetClient::SetLogin(const std::string& account, const std::string& password) {

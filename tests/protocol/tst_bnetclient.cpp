@@ -700,7 +700,7 @@ private slots:
         auto& client = Recorded->Client;
         const quint16 port = Gateway->Port();
         QVERIFY(client.SetServer("somewhere.example", 4000)); // not active: taken
-        QCOMPARE(client.Host(), QStringLiteral("somewhere.example"));
+        QCOMPARE(client.Host(), "somewhere.example"s);
         QVERIFY(client.SetServer("127.0.0.1", port));
         ConnectToGateway();
         QVERIFY(client.SetServer("127.0.0.1", port)); // the same: accepted
@@ -710,7 +710,7 @@ private slots:
         const QString refusal =
             QStringLiteral("Der Wert kann nicht geändert werden, während der Socket aktiv ist");
         QCOMPARE(Errors, (QStringList{refusal, refusal}));
-        QCOMPARE(client.Host(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(client.Host(), "127.0.0.1"s);
         QCOMPARE(client.Port(), int(port));
         QVERIFY(client.Active());
     }
@@ -721,7 +721,7 @@ private slots:
         ConnectToGateway();
         QVERIFY(Recorded->Client.SetServer("localhost", Gateway->Port()));
         QVERIFY(Errors.isEmpty());
-        QCOMPARE(Recorded->Client.Host(), QStringLiteral("LocalHost")); // without effect
+        QCOMPARE(Recorded->Client.Host(), "LocalHost"s); // without effect
     }
 
     // A failed look-up closes like a disconnect and tells the user, with
