@@ -8,6 +8,7 @@
 #include "TTimer.h"
 
 #include <QColor>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -42,6 +43,8 @@ inline const QString kApplicationTitle = QStringLiteral("= Pelbo =");
 // The server shown at start and written when the stored settings lack one:
 // a regional gateway of the chat service.
 inline const QString kDefaultServer = QStringLiteral("europe.battle.net");
+// The window's place and size as designed, on an ordinary desktop.
+inline constexpr QRect kDesignedGeometry(570, 164, 688, 505);
 
 // The program's one window. Its handlers are spread over several source
 // files by concern: Main.cpp (creation, status, closing, input routing),
@@ -183,6 +186,13 @@ public:
     void HandleTimeout(QObject* sender);
     // After a failed login: what the server said before it, as plain lines.
     void ShowLoginWords();
+    // Writes a line of a connection's end (its notices, the server's last
+    // words): at once, or, while the pause still holds lines of that
+    // connection, behind them when the pause ends, with the time it had now.
+    void AddEndLine(std::string_view bytes, std::string_view category, std::unique_ptr<TData> data);
+    void AddEndNotice(const QString& text);
+    // The lines held of an ended connection, then what its end wrote.
+    void WriteHeldLines();
     void SplitData(std::string_view data);
     // The message handlers, HandleData_User_Show to HandleData_SignUp, one
     // per row of BnetMessages.def.
@@ -254,7 +264,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void CreateControls();     // MainLayout.cpp
+    void CreateControls(); // MainLayout.cpp
+    // Fits the window, laid out at the designed size, to the screen.
     void PlaceOnScreen();      // MainChrome.cpp
     QFileDialog* SaveDialog(); // MainLayout.cpp
     void WireControls();
@@ -294,6 +305,13 @@ private:
     // then followed through the box's toggled signal (within a round only a
     // handler that runs an event loop lets the box change).
     bool FRoundStamps = true;
+    // What the end of a connection wrote while the pause held lines of it.
+    struct TEndLine {
+        std::string Text;
+        std::string Category;
+        std::unique_ptr<TData> Data;
+    };
+    std::vector<TEndLine> FEndLines;
 };
 
 // The one window: the one created last, until it is destroyed.

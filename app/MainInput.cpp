@@ -88,7 +88,7 @@ void TFormMain::HandleLineSent(TPelboBnetClient*, std::string_view line) {
 
 void TFormMain::HandleSendQueueChange(TPelboBnetClient*, std::size_t dropped) {
     if (dropped > 0)
-        AddInfoLine(QStringLiteral("*** %1 Zeile(n) nicht gesendet").arg(dropped));
+        AddEndNotice(QStringLiteral("*** %1 Zeile(n) nicht gesendet").arg(dropped));
     ShowHelpLine();
 }
 

@@ -12,6 +12,9 @@ struct TPelboBnetClientTestAccess {
     static void Receive(TPelboBnetClient& client, std::string_view bytes) {
         client.HandleReceived(bytes);
     }
+    // The connection is past its login: every line is queued, and
+    // dispatched by its code.
+    static void SetLoggedIn(TPelboBnetClient& client) { client.FLoginDone = true; }
     // The send timer's tick: what waits and fits the allowance now goes out.
     static void SendDue(TPelboBnetClient& client) { client.SendDue(); }
     // The login time-out of the next attempt, in milliseconds.

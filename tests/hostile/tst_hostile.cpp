@@ -128,8 +128,8 @@ private slots:
         // Text without a blank is the hardest case for the log's line wrap.
         QTest::newRow("a talk line of 1 MiB without a blank") << QList<QByteArray>{"1005 TALK long 0010 \"" + QByteArray(1 << 20, 'z') + "\"\r\n"} << QStringList{} << -1;
         // clang-format on
-        // Just below the bound of a line that arrives in pieces (the client's
-        // kMaxPendingTail), so that the name shows whole however the reads
+        // Just below the bound of a line that arrives in pieces
+        // (TLineFramer::kMaxLineBytes), so that the name shows whole however the reads
         // fall; a slow machine reads a longer line in pieces and cuts it.
         const QByteArray hugeName(60 * 1024, 'n');
         // clang-format off
@@ -243,9 +243,10 @@ private slots:
         QVERIFY(ShowsProbe(session, QStringLiteral("after single bytes")));
     }
 
-    // The connection ends at a bad moment. Lines the window has not shown
-    // yet are gone with the connection; the window goes offline, and a new
-    // connection works as the first one did.
+    // The connection ends at a bad moment. A line cut off by the end is
+    // gone with the connection; whole lines the pause held stay, and show,
+    // before the notice of the end, when the pause ends. The window goes
+    // offline, and a new connection works as the first one did.
     void connectionEnds_data() {
         QTest::addColumn<QString>("when");
         QTest::newRow("in mid-line") << "mid-line";
@@ -304,16 +305,26 @@ private slots:
                 session.Gateway.SendSegment("1005 TALK x 0010 \"cut off");
                 session.Gateway.CloseClient();
             }
-            QTRY_COMPARE_WITH_TIMEOUT(session.LastLogLine(), QStringLiteral("*** Ausgeloggt"),
-                                      kWaitMs);
-            QVERIFY(!session.Form->Client->Active());
-            QVERIFY(session.Form->Client->LineQueue.empty());
             if (when == "paused" || when.startsWith("held")) {
+                TPelboBnetClient& client = *session.Form->Client;
+                QTRY_VERIFY_WITH_TIMEOUT(!client.Active(), kWaitMs);
                 QCOMPARE(session.StatusText(), QStringLiteral("offline"));
+                QVERIFY(!session.LogShows("*** Ausgeloggt"));
+                const int held = int(client.LineQueue.size());
+                QVERIFY(held >= 2);
                 session.Form->ButtonChatPause->click();
                 QCOMPARE(session.StatusText(), QStringLiteral("offline"));
-                QVERIFY(!session.LogShows("queued one"));
+                QVERIFY(client.LineQueue.empty());
+                const QStringList tail = session.Tail(held + 1);
+                QCOMPARE(tail.last(), QStringLiteral("*** Ausgeloggt"));
+                QCOMPARE(tail.first(), QStringLiteral("queued one"));
+                if (when == "paused")
+                    QCOMPARE(tail, (QStringList{"queued one", "queued two", "*** Ausgeloggt"}));
             } else {
+                QTRY_COMPARE_WITH_TIMEOUT(session.LastLogLine(), QStringLiteral("*** Ausgeloggt"),
+                                          kWaitMs);
+                QVERIFY(!session.Form->Client->Active());
+                QVERIFY(session.Form->Client->LineQueue.empty());
                 QCOMPARE(session.StatusText(), QStringLiteral("offline"));
             }
             QVERIFY(!session.LogLines().join('\n').contains("cut off"));
