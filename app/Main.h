@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+class QAbstractButton;
 class QCheckBox;
 class QKeyEvent;
 class QMouseEvent;
@@ -225,6 +226,9 @@ public:
     void MemoInputKeyUp(QObject* sender, int& key, Qt::KeyboardModifiers shift);
     void ComboInputChange();
     void ComboInputKeyPress(QObject* sender, char& key);
+    // At the login the keyboard goes to the input line, unless the user is
+    // at work in another control (an edit, the log, the member list).
+    void FocusInputAtLogin();
 
     // --- settings and the options panel (MainOptions.cpp) ------------------
     void LoadOptions();
@@ -272,6 +276,19 @@ private:
     void ReleaseMembers();
     bool RouteKey(QObject* watched, QKeyEvent* event);
     bool RouteMouse(QObject* watched, QMouseEvent* event);
+    // Keys typed in the log that belong to the input line (MainInput.cpp).
+    bool RouteLogKey(QKeyEvent* event);
+    // The history box takes the focus with the input line's text, so that
+    // typing on there adds to the text instead of replacing it.
+    void ComboInputFocusIn();
+    // True for the second click of a double click whose first click made
+    // "Verbinden" and "Trennen" change places: it meant no second action.
+    // The clicks are timed by their presses, as the window system stamped
+    // them; a click without a press (a screen reader's) is never a second.
+    bool SecondClickOfSwap(const QAbstractButton* clicked);
+    std::optional<quint64> FSwapPressAt;
+    const QAbstractButton* FSwapClicked = nullptr;
+    quint64 FSwapClickAt = 0;
     // Where a drag has put the window, which the window system may report
     // only later; and the grip's distance to the window's lower right corner.
     QPoint FDragWindow;
