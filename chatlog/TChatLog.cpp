@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -13,11 +14,19 @@ bool Named(std::string_view category, std::string_view name) {
     return category == name;
 }
 
+// The table's entries compared one by one, each name a constant: a line of
+// a flood costs a few integer compares, not a loop of memory compares.
+template <typename TText, std::size_t... Index>
+TLineColor ColorOf(const TText& category, std::index_sequence<Index...>) {
+    TLineColor color = TLineColor::Black;
+    (void)((Named(category, kCategoryColors[Index].Category) &&
+            (color = kCategoryColors[Index].Color, true)) ||
+           ...);
+    return color;
+}
+
 template <typename TText> TLineColor ColorOf(const TText& category) {
-    for (const TCategoryColor& entry : kCategoryColors)
-        if (Named(category, entry.Category))
-            return entry.Color;
-    return TLineColor::Black;
+    return ColorOf(category, std::make_index_sequence<kCategoryColors.size()>());
 }
 
 // The long time format of the user's locale, hours to seconds, without the
@@ -76,7 +85,7 @@ void TChatLog::SetStampText(TChatLogStore::TStampText text) {
 // off: the setting counts at the moment the line is written. Within a round
 // it is the one read at its start and followed since, so that a round reads
 // the setting once instead of once a line.
-int TChatLog::StampOf(int arrivalMSecs) const {
+inline int TChatLog::StampOf(int arrivalMSecs) const {
     const bool stamping = FRoundDepth == 0 && StampSetting ? StampSetting() : FStamping;
     if (!stamping)
         return TChatLogStore::kNoStamp;
@@ -85,16 +94,16 @@ int TChatLog::StampOf(int arrivalMSecs) const {
 }
 
 void TChatLog::AddLine(QStringView text, QStringView category, int arrivalMSecs) {
-    Write(StampOf(arrivalMSecs), text, CategoryColor(category));
+    Write(StampOf(arrivalMSecs), text, ColorOf(category));
 }
 
 void TChatLog::AddLine(std::string_view bytes, std::string_view category, int arrivalMSecs) {
-    Write(StampOf(arrivalMSecs), bytes, CategoryColor(category));
+    Write(StampOf(arrivalMSecs), bytes, ColorOf(category));
 }
 
 void TChatLog::AddLine(std::initializer_list<std::string_view> pieces, std::string_view category,
                        int arrivalMSecs) {
-    Write(StampOf(arrivalMSecs), pieces, CategoryColor(category));
+    Write(StampOf(arrivalMSecs), pieces, ColorOf(category));
 }
 
 void TChatLog::Append(int stamp, QStringView text, TLineColor color) {
