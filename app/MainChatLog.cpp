@@ -9,7 +9,6 @@
 
 #include <QCheckBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
@@ -280,9 +279,7 @@ void TFormMain::ButtonChatSaveClick() {
     if (AskSaveFileName) {
         fileName = AskSaveFileName();
     } else {
-        QFileDialog* dialog = SaveDialog();
-        if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-            fileName = dialog->selectedFiles().constFirst();
+        fileName = RunSaveDialog();
     }
     if (fileName.isEmpty())
         return;
