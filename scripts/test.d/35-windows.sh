@@ -96,7 +96,7 @@ for value in "DisplayName Pelbo" "DisplayVersion $version" "InstallLocation C:\P
     [ "$(reg_value "$uninstall_key" "${value%% *}")" = "${value#* }" ] ||
         fail "the entry's ${value%% *} is '$(reg_value "$uninstall_key" "${value%% *}")', not '${value#* }'"
 done
-"$wine" reg query "$uninstall_key" /v NoModify | grep -q REG_DWORD || fail "NoModify is no DWORD"
+[[ $("$wine" reg query "$uninstall_key" /v NoModify) == *REG_DWORD* ]] || fail "NoModify is no DWORD"
 size=$(reg_value "$uninstall_key" EstimatedSize)
 [ $((size)) -ge $(($(du -sk "$installed" | cut -f1) * 9 / 10)) ] || fail "EstimatedSize is $size"
 # One entry in the Start menu's own list, no folder, no uninstall shortcut.

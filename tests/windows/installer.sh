@@ -83,7 +83,7 @@ found_wizard() { # title
     pids+=($wizard_pid)
     # Some pages end the title with a blank.
     wait_for window_count_at_least "^$1 *\$" 1 || fail "the window '$1' did not map"
-    wizard=$(windows_named "^$1 *\$" | head -n 1)
+    wizard=$(windows_named "^$1 *\$" | sed -n 1p)
     sleep 1
 }
 # Presses KEY in the wizard, and waits for the page to change.
@@ -141,8 +141,10 @@ test_installers() { # new older
     [ "$(version_value "$(unix_path "$new")" ProductVersion)" = "$version" ] ||
         fail "the installer's version resource does not say $version"
     # Sharp at any scaling; no elevation for a user who is no administrator.
-    strings "$(unix_path "$new")" | grep -q 'PerMonitorV2' || fail "the installer's manifest is not DPI aware"
-    strings "$(unix_path "$new")" | grep -q 'level="highestAvailable"' ||
+    local manifest
+    manifest=$(strings "$(unix_path "$new")" | grep -F '<assembly' || true)
+    grep -qF 'PerMonitorV2' <<<"$manifest" || fail "the installer's manifest is not DPI aware"
+    grep -qF 'level="highestAvailable"' <<<"$manifest" ||
         fail "the installer does not run as the user who starts it"
 
     "$wine" reg query "$settings_key" | tr -d '\r' >"$work/settings-before.txt" ||
@@ -258,7 +260,7 @@ test_installers() { # new older
     echo "windows: the save dialog's folder"
     status=$(run_silently "$new")
     program_exe='C:\Program Files\Pelbo\pelbo.exe'
-    documents=$(find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -name Documents -type d | grep -v /Public/ | head -n 1)
+    documents=$(find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -name Documents -type d | grep -v /Public/ | sed -n 1p)
     [ -n "$documents" ] || fail "the prefix has no documents folder"
     mkdir -p "$(unix_path 'C:\Protokolle')"
     start_program save-dialog
