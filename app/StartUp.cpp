@@ -1,5 +1,6 @@
 #include "StartUp.h"
 
+#include "FreeHeap.h"
 #include "Main.h"
 #include "PelboVersion.h"
 #include "TImageList.h"
@@ -11,9 +12,6 @@
 #include <QTranslator>
 #include <string>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -24,14 +22,6 @@
 namespace StartUp {
 
 namespace {
-
-// Gives the heap that is free back to the system, where the C library
-// keeps it.
-void ReleaseFreeHeap() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
 
 // Building the window takes heap for a moment (the system's font lists,
 // images decoded, layouts of the first texts) that the C library keeps
