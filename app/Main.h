@@ -84,6 +84,10 @@ public:
     std::function<void(const QString& text, const QString& caption)> ShowMessage;
     // The save dialog's answer: a file name, or empty when cancelled; tests replace it.
     std::function<QString()> AskSaveFileName;
+    // Where the save dialog opens the first time in a run (later: in the
+    // folder saved into last); empty for the user's documents folder. Tests
+    // set a folder of their own.
+    QString FirstSaveFolder;
 
     // --- controls (MainLayout.cpp) -----------------------------------------
     TPanel* PanelStatusBar = nullptr;
@@ -266,6 +270,7 @@ private:
     // Fits the window, laid out at the designed size, to the screen.
     void PlaceOnScreen();      // MainChrome.cpp
     QFileDialog* SaveDialog(); // MainLayout.cpp
+    QString RunSaveDialog();   // MainLayout.cpp
     void WireControls();
     void ReleaseMembers();
     bool RouteKey(QObject* watched, QKeyEvent* event);
@@ -291,6 +296,8 @@ private:
     int FErrorCount = 0;
     // The rotation's text of the long status panel, shown when no line waits.
     QString FHelpText = HelpTexts().value(2);
+    // The folder of the last file saved in this run.
+    QString FSaveFolder;
     // The typed text as it goes out (MainInput.cpp); the first time in a
     // connection that a character had to become '?', the log says so.
     std::string TypedLineBytes(const QString& text);
