@@ -2,9 +2,12 @@
 
 #include "ApplicationError.h"
 #include "EventGuard.h"
+#include "NativeSocket.h"
 #include "THangUpWatch.h"
 
 #include <QTcpSocket>
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -196,8 +199,23 @@ void TClientSocket::SetReadPiece(qint64 bytes) {
 void TClientSocket::SendText(std::string_view text) {
     if (!FConnected || !FSocket || text.empty())
         return;
-    if (FSocket->write(text.data(), qint64(text.size())) < 0)
+    if (FSocket->write(text.data(), qint64(text.size())) < 0) {
         FailEstablished(TErrorEvent::Send, FSocket->error(), "send");
+        return;
+    }
+    // Into the system's buffer now, so that what it has not acknowledged
+    // tells what the peer lacks.
+    FSocket->flush();
+}
+
+std::optional<std::size_t> TClientSocket::UnacknowledgedBytes() const {
+    if (!FSocket || !FConnected)
+        return std::size_t(0);
+    const std::optional<std::size_t> system =
+        NativeSocket::UnacknowledgedBytes(std::intptr_t(FSocket->socketDescriptor()));
+    if (!system)
+        return std::nullopt;
+    return *system + std::size_t(std::max<qint64>(FSocket->bytesToWrite(), 0));
 }
 
 void TClientSocket::StartAttempt() {
@@ -249,6 +267,9 @@ void TClientSocket::RetireSocket() {
 
 void TClientSocket::HandleConnected() {
     FConnected = true;
+    // A line goes out when written: Nagle's algorithm would hold a piece
+    // for an acknowledgement, unseen by the pacing of what is sent.
+    FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     RunGuarded([this] { Raise(FOnSocketConnect); });
 }
 
