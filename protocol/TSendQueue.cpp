@@ -20,10 +20,12 @@ void TSendQueue::Expire(TClock::time_point now) {
         FCountedUnits -= FCounted.front().Units;
         FCounted.pop_front();
     }
+    if (FCounted.empty())
+        FUntilClear = false;
 }
 
 void TSendQueue::ExpireAnswers(TClock::time_point now) {
-    while (!FSent.empty() && FSent.front().AnswerUntil && *FSent.front().AnswerUntil < now)
+    while (!FSent.empty() && FSent.front().AnswerUntil && *FSent.front().AnswerUntil <= now)
         FSent.pop_front();
 }
 
@@ -38,7 +40,8 @@ std::optional<TSendQueue::TLine> TSendQueue::TakeDue() {
     Expire(now);
     ExpireAnswers(now);
     const int units = Bnet::LineUnits(FWaiting.front().Text);
-    if (!Fits(FCountedUnits, units))
+    if (FUntilClear || !Fits(FCountedUnits, units) ||
+        (!FSent.empty() && FSent.back().AnswerUntil.value_or(now) > now))
         return std::nullopt;
     FCounted.push_back({std::nullopt, units});
     FCountedUnits += units;
@@ -79,11 +82,13 @@ std::optional<TSendQueue::TClock::time_point> TSendQueue::NextDue() {
     int counted = FCountedUnits;
     TClock::time_point due = now;
     for (const TCounted& line : FCounted) {
-        if (Fits(counted, units))
+        if (!FUntilClear && Fits(counted, units))
             break;
         counted -= line.Units;
         due = line.Until.value_or(due);
     }
+    if (!FSent.empty())
+        due = std::max(due, FSent.back().AnswerUntil.value_or(due));
     return due;
 }
 
@@ -103,6 +108,7 @@ TSendQueue::TAnswer TSendQueue::Refuse(TSent& sent, bool canRetry, TClock::time_
     ++line.Refusals;
     FSlowDown = std::min(SlowDown(now) + kSlowDownStep, kMaxSlowDown);
     FSlowDownUntil = now + kSlowDownTime;
+    FUntilClear = !FCounted.empty();
     if (!canRetry || line.Refusals > kMaxRefusals)
         return {TVerdict::GivenUp, std::move(line)};
     // Before anything newer, behind what was refused before it.
@@ -169,6 +175,7 @@ TSendQueue::TDropped TSendQueue::Reset() {
     FCountedUnits = 0;
     FInFlightSince.reset();
     FRetriesAhead = 0;
+    FUntilClear = false;
     FSlowDown = std::chrono::milliseconds(0);
     FSlowDownUntil = {};
     return dropped;

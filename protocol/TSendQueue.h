@@ -52,8 +52,9 @@ public:
     // up and reported.
     static constexpr int kMaxRefusals = 3;
     // How long the server's answer to a line may take after its bytes were
-    // acknowledged: an error after that belongs to no line of ours.
-    static constexpr std::chrono::milliseconds kAnswerTime{1500};
+    // acknowledged. The next line waits for it, so that an error is told to
+    // the one line it answers; an error later belongs to no line of ours.
+    static constexpr std::chrono::milliseconds kAnswerTime{200};
     // After a refusal every line counts this much longer, up to kMaxSlowDown,
     // until kSlowDownTime has passed without one.
     static constexpr std::chrono::milliseconds kSlowDownStep{1000};
@@ -61,15 +62,17 @@ public:
     static constexpr std::chrono::milliseconds kSlowDownTime{60000};
 
     void Push(std::string text, bool typed, std::uint64_t group = 0, std::size_t piece = 0);
-    // The oldest waiting line when it fits now and no line is in flight.
+    // The oldest waiting line when it fits now, no line is in flight and
+    // the answer time of the last one is over.
     std::optional<TLine> TakeDue();
     // The line taken last has reached the server: from now on it counts.
     void Acknowledged();
     // When the line taken last was written, while its acknowledgement is
     // awaited.
     std::optional<TClock::time_point> InFlightSince() const;
-    // When the oldest waiting line will fit; none while nothing waits or a
-    // line is in flight (its acknowledgement decides).
+    // When the oldest waiting line will fit and the last one's answer time
+    // is over; none while nothing waits or a line is in flight (its
+    // acknowledgement decides).
     std::optional<TClock::time_point> NextDue();
     // Waiting entries (pieces counted one by one), and the typed lines they
     // belong to.
@@ -108,6 +111,9 @@ private:
     std::deque<TSent> FSent;
     int FCountedUnits = 0;
     std::optional<TClock::time_point> FInFlightSince;
+    // After a refusal the server's count is more than ours: nothing goes out
+    // until every line counted has left the window, the refused ones too.
+    bool FUntilClear = false;
     // Where the next refused line goes: behind the ones refused before it.
     std::size_t FRetriesAhead = 0;
     std::chrono::milliseconds FSlowDown{0};

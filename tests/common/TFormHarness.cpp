@@ -116,7 +116,29 @@ void TFormHarness::PassSendTime(std::chrono::milliseconds time) {
 void TFormHarness::SendWaitingLines() {
     TPelboBnetClient& client = *Form->Client;
     while (client.Active() && client.SendQueue.Waiting() > 0) {
+        if (client.SendQueue.InFlightSince()) {
+            // The acknowledgement comes from the system, in real time.
+            QTest::qWait(1);
+            TPelboBnetClientTestAccess::SendDue(client);
+            continue;
+        }
         SendClock = std::max(SendClock, client.SendQueue.NextDue().value_or(SendClock));
+        TPelboBnetClientTestAccess::SendDue(client);
+    }
+}
+
+void TFormHarness::PassAnswerTimes() {
+    TPelboBnetClient& client = *Form->Client;
+    while (client.Active() && client.SendQueue.Waiting() > 0) {
+        if (client.SendQueue.InFlightSince()) {
+            QTest::qWait(1);
+            TPelboBnetClientTestAccess::SendDue(client);
+            continue;
+        }
+        const std::optional<TSendQueue::TClock::time_point> due = client.SendQueue.NextDue();
+        if (!due || *due - SendClock > TSendQueue::kAnswerTime)
+            return;
+        SendClock = std::max(SendClock, *due);
         TPelboBnetClientTestAccess::SendDue(client);
     }
 }

@@ -150,6 +150,9 @@ public:
     // Moves it on from one due line to the next until no line waits (or the
     // connection is gone).
     void SendWaitingLines();
+    // Moves it on only past the answer times of lines just sent: what the
+    // server's allowance lets out now goes, the rest waits.
+    void PassAnswerTimes();
 
     // The three ways the input bar goes while logged in, as rows of a
     // column "how": "pause", "disconnect" ("Trennen") and "server" (the
