@@ -49,7 +49,10 @@ std::optional<TSendQueue::TLine> TSendQueue::TakeDue() {
     FWaiting.pop_front();
     if (FRetriesAhead > 0)
         --FRetriesAhead;
-    FSent.push_back({line, std::nullopt, 0, false});
+    // The client's own lines (the join at the login, when nothing counts
+    // yet) are never refused: no answer is awaited for them.
+    if (line.Typed)
+        FSent.push_back({line, std::nullopt, 0, false});
     FInFlightSince = now;
     return line;
 }

@@ -35,7 +35,7 @@ TFormHarness::TFormHarness(const TFormSetUp& setUp) {
         Form->Client->Clock = Form->Clock;
     }
     if (!setUp.RealSendClock)
-        Form->Client->SendQueue.Clock = [this] { return SendClock; };
+        Form->Client->SendQueue.Clock = [this] { return SendNow(); };
     if (setUp.TimeoutSeconds > 0)
         Form->Client->TimeoutSeconds = setUp.TimeoutSeconds;
     if (setUp.TimeoutMSecs > 0)
@@ -122,9 +122,14 @@ void TFormHarness::SendWaitingLines() {
             TPelboBnetClientTestAccess::SendDue(client);
             continue;
         }
-        SendClock = std::max(SendClock, client.SendQueue.NextDue().value_or(SendClock));
+        const TSendQueue::TClock::time_point now = SendNow();
+        SendClock += std::max(client.SendQueue.NextDue().value_or(now), now) - now;
         TPelboBnetClientTestAccess::SendDue(client);
     }
+}
+
+TSendQueue::TClock::time_point TFormHarness::SendNow() const {
+    return SendClock + (TSendQueue::TClock::now() - SendClockStart);
 }
 
 void TFormHarness::PassAnswerTimes() {
@@ -136,9 +141,10 @@ void TFormHarness::PassAnswerTimes() {
             continue;
         }
         const std::optional<TSendQueue::TClock::time_point> due = client.SendQueue.NextDue();
-        if (!due || *due - SendClock > TSendQueue::kAnswerTime)
+        const TSendQueue::TClock::time_point now = SendNow();
+        if (!due || *due - now > TSendQueue::kAnswerTime)
             return;
-        SendClock = std::max(SendClock, *due);
+        SendClock += std::max(*due, now) - now;
         TPelboBnetClientTestAccess::SendDue(client);
     }
 }

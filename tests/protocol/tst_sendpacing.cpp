@@ -4,9 +4,12 @@
 
 #include "BnetProtocol.h"
 #include "ClientHarness.h"
+#include "NativeSocket.h"
 #include "TPelboBnetClientTestAccess.h"
 #include "TSendQueue.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <chrono>
 #include <map>
@@ -338,30 +341,31 @@ private slots:
         Recorded->Events.clear();
         for (const QByteArray& line : Numbered(1, 12))
             client.SendLine(line.toStdString());
-        // The join's answer comes first.
-        QCOMPARE(client.SendQueue.Waiting(), std::size_t(12));
+        // The first at once, two more as the answer time of each passes.
+        QCOMPARE(client.SendQueue.Waiting(), std::size_t(11));
         QCOMPARE(client.SendTimer->interval(), 200);
         At(start, 200);
         At(start, 400);
-        At(start, 600);
         QVERIFY(Gateway->WaitForReceivedSuffix("line 3\r\n"));
         QTest::qWait(20);
         QCOMPARE(WireLines(Gateway->Received()),
                  QList<QByteArray>{"/join Public Chat"} + Numbered(1, 3));
         QCOMPARE(Recorded->Events.last(), QStringLiteral("waiting 9, dropped 0"));
-        QCOMPARE(client.SendQueue.Waiting(), std::size_t(9));
         QVERIFY(client.SendTimer->isActive());
-        QCOMPARE(client.SendTimer->interval(), 5400);
+        // The join leaves the window 6 s after it went.
+        QCOMPARE(client.SendTimer->interval(), 5600);
 
-        At(start, 5999);
-        QCOMPARE(client.SendQueue.Waiting(), std::size_t(9));
-        std::size_t waiting = 9;
-        for (const int at : {6000, 6200, 6400, 6600, 12000, 12200, 12400, 12600, 18000}) {
-            At(start, at - 1);
+        // Each of the rest at the moment the timer is set for, not before.
+        for (std::size_t waiting = 9; waiting > 0; --waiting) {
+            const int wait = client.SendTimer->interval();
+            QVERIFY(client.SendTimer->isActive());
+            const TTime due = Now + std::chrono::milliseconds(wait);
+            At(due, -1);
             QCOMPARE(client.SendQueue.Waiting(), waiting);
-            At(start, at);
-            QCOMPARE(client.SendQueue.Waiting(), --waiting);
+            At(due, 0);
+            QCOMPARE(client.SendQueue.Waiting(), waiting - 1);
         }
+        QCOMPARE(Now - start, 18000ms);
         QVERIFY(!client.SendTimer->isActive());
         QVERIFY(Gateway->WaitForReceivedSuffix("line 12\r\n"));
         QCOMPARE(WireLines(Gateway->Received()),
@@ -391,7 +395,6 @@ private slots:
         Unacknowledged = systemTells ? std::optional<std::size_t>(7) : std::nullopt;
         client.SendLine("a");
         client.SendLine("b");
-        At(start, 200);
         QVERIFY(Gateway->WaitForReceivedSuffix("a\r\n"));
         QTest::qWait(30);
         QCOMPARE(Gateway->Received(), QByteArray("a\r\n"));
@@ -406,8 +409,8 @@ private slots:
             At(start, 60000);
             At(start, 60200);
         } else {
-            const int assumed = 200 + int(TPelboBnetClient::kAssumedAckTime.count());
-            QCOMPARE(client.SendTimer->interval(), assumed - 200);
+            const int assumed = int(TPelboBnetClient::kAssumedAckTime.count());
+            QCOMPARE(client.SendTimer->interval(), assumed);
             At(start, assumed - 1);
             QCOMPARE(client.SendQueue.Waiting(), std::size_t(1));
             At(start, assumed);
@@ -448,7 +451,6 @@ private slots:
         Gateway->ClearReceived();
         Recorded->Events.clear();
         client.SendLine(line.toStdString());
-        At(start, 200);
         QVERIFY(Gateway->WaitForReceivedSuffix(line + "\r\n"));
         Gateway->SendSegment(answer);
         const QString sent = "sent " + QString::fromLatin1(line);
@@ -459,9 +461,9 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(LineEvents(), expected);
         // Nothing goes out before the window is clear, then the line again.
-        At(start, 6199);
+        At(start, 5999);
         QCOMPARE(Gateway->Received(), line + "\r\n");
-        At(start, 6200);
+        At(start, 6000);
         if (refused) {
             QVERIFY(Gateway->WaitForReceivedSuffix(line + "\r\n" + line + "\r\n"));
             QCOMPARE(LineEvents(), expected << sent);
@@ -470,6 +472,39 @@ private slots:
             QCOMPARE(Gateway->Received(), line + "\r\n");
         }
         QVERIFY(Errors.isEmpty());
+    }
+
+    // What the system tells of a real loopback connection: bytes a peer
+    // that does not read cannot take stay unacknowledged until it reads.
+    void systemTellsUnacknowledgedBytes() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QVERIFY(socket.waitForConnected(5000));
+        QVERIFY(server.waitForNewConnection(5000));
+        QTcpSocket* peer = server.nextPendingConnection();
+        const auto handle = std::intptr_t(socket.socketDescriptor());
+        const std::optional<std::size_t> idle = NativeSocket::UnacknowledgedBytes(handle);
+        if (!idle)
+            QSKIP("this system does not tell");
+        QCOMPARE(*idle, std::size_t(0));
+        // More than the peer's buffers take.
+        const QByteArray block(1 << 20, 'x');
+        qint64 written = 0;
+        for (int i = 0; i < 32 && socket.bytesToWrite() == 0; ++i) {
+            written += socket.write(block);
+            socket.flush();
+        }
+        QTRY_VERIFY(NativeSocket::UnacknowledgedBytes(handle).value_or(0) > 0);
+        qint64 read = 0;
+        while (read < written) {
+            if (!peer->waitForReadyRead(100))
+                socket.flush();
+            read += peer->readAll().size();
+        }
+        QTRY_COMPARE(NativeSocket::UnacknowledgedBytes(handle).value_or(1), std::size_t(0));
+        QCOMPARE(NativeSocket::UnacknowledgedBytes(-1), std::nullopt);
     }
 
     // Without a connection nothing goes out and nothing waits: the line is
@@ -497,8 +532,8 @@ private slots:
         LogIn();
         for (const QByteArray& line : Numbered(1, 7))
             client.SendLine(line.toStdString());
-        // Three go out; the join's answer time holds the first of them.
-        for (int i = 0; i < 3; ++i)
+        // Three go out, each once the answer time of the one before is over.
+        for (int i = 0; i < 2; ++i)
             At(Now, 200);
         QCOMPARE(client.SendQueue.Waiting(), std::size_t(4));
         QCOMPARE(client.SendQueue.WaitingLines(), std::size_t(4));
