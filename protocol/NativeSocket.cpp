@@ -4,7 +4,6 @@
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #elif defined(_WIN32)
-#include <windows.h>
 #include <winsock2.h>
 #endif
 
