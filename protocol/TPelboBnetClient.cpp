@@ -239,6 +239,9 @@ void TPelboBnetClient::SendDue() {
 }
 
 void TPelboBnetClient::NoteError(std::string_view line) {
+    // Most errors answer nothing of ours; a flood of them costs no more.
+    if (!SendQueue.AwaitsAnswer())
+        return;
     // The acknowledgement may not have been seen yet when the answer comes.
     LookForAcknowledgement();
     TSendQueue::TAnswer answer = SendQueue.Error(Bnet::ErrorKind(line));

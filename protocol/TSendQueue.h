@@ -82,6 +82,8 @@ public:
     // by it. A refused line waits again, before anything newer; past
     // kMaxRefusals, or when no retry can help, it is given up.
     TAnswer Error(Bnet::TErrorKind kind);
+    // Whether a line sent may still draw an answer.
+    bool AwaitsAnswer() const { return !FSent.empty(); }
     // A new connection: the waiting lines are dropped, and nothing counts
     // any more.
     TDropped Reset();

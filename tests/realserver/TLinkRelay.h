@@ -24,6 +24,12 @@
 #include <memory>
 #include <vector>
 
+#if defined(_WIN32)
+#include <winsock2.h>
+#else
+#include <sys/ioctl.h>
+#endif
+
 class TLinkRelay {
 public:
     // Each piece is delayed by a time from min to max ms (0 and 0: none).
@@ -51,11 +57,12 @@ public:
                     piece.At = std::max(piece.At, FStallUntil);
     }
 
-    // The window's bytes not yet acknowledged by the server: held here, or
-    // in the socket to it.
+    // The window's bytes not yet acknowledged by the server: not yet read
+    // from the window's socket, held here, or in the socket to the server.
     std::size_t Unacknowledged() const {
         std::size_t bytes = 0;
         for (const std::unique_ptr<TPair>& pair : FPairs) {
+            bytes += std::size_t(pair->Client->bytesAvailable()) + Unread(*pair->Client);
             for (const TPiece& piece : pair->Up.Pieces)
                 bytes += std::size_t(piece.Bytes.size());
             bytes += std::size_t(pair->Server.bytesToWrite());
@@ -67,6 +74,22 @@ public:
     }
 
 private:
+    // What the system holds for the socket that has not been read.
+    static std::size_t Unread(QTcpSocket& socket) {
+        if (socket.socketDescriptor() < 0)
+            return 0;
+#if defined(_WIN32)
+        u_long bytes = 0;
+        if (ioctlsocket(SOCKET(socket.socketDescriptor()), FIONREAD, &bytes) != 0)
+            return 0;
+#else
+        int bytes = 0;
+        if (ioctl(int(socket.socketDescriptor()), FIONREAD, &bytes) != 0 || bytes < 0)
+            return 0;
+#endif
+        return std::size_t(bytes);
+    }
+
     struct TPiece {
         qint64 At = 0;
         QByteArray Bytes;

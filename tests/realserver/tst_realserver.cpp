@@ -299,19 +299,25 @@ void TestRealServer::wrongPasswordLeavesNothingStuck() {
 // that stalls for 3 s in the middle of the burst, or that delays each piece
 // by 50 to 550 ms: every line reaches bob whole and in order, with no
 // refusal and no disconnect. The time the burst took is printed, beside
-// the same without a relay.
+// the same without a relay. Where the window cannot see the stall (the
+// relay acknowledges what it holds), the server refuses lines: the window
+// tells its refusals and sends them again, and still every line reaches
+// bob whole and in order.
 void TestRealServer::burstReachesTheChannelThroughABadLink_data() {
     QTest::addColumn<bool>("relayed");
+    QTest::addColumn<bool>("blind");
     QTest::addColumn<int>("minDelayMs");
     QTest::addColumn<int>("maxDelayMs");
     QTest::addColumn<int>("stallMs");
-    QTest::newRow("no relay") << false << 0 << 0 << 0;
-    QTest::newRow("a stall of 3 s") << true << 0 << 0 << 3000;
-    QTest::newRow("50 to 550 ms a piece") << true << 50 << 550 << 0;
+    QTest::newRow("no relay") << false << false << 0 << 0 << 0;
+    QTest::newRow("a stall of 3 s") << true << false << 0 << 0 << 3000;
+    QTest::newRow("50 to 550 ms a piece") << true << false << 50 << 550 << 0;
+    QTest::newRow("a stall the window cannot see") << true << true << 0 << 0 << 3000;
 }
 
 void TestRealServer::burstReachesTheChannelThroughABadLink() {
     QFETCH(bool, relayed);
+    QFETCH(bool, blind);
     QFETCH(int, minDelayMs);
     QFETCH(int, maxDelayMs);
     QFETCH(int, stallMs);
@@ -320,14 +326,15 @@ void TestRealServer::burstReachesTheChannelThroughABadLink() {
     QVERIFY(relay.Listen(ServerAddress()));
     TFormHarness session(kLiveSetUp);
     TFormMain& form = *session.Form;
-    if (relayed) {
-        // What the relay holds the server does not have yet.
+    if (relayed && !blind) {
+        // What the relay holds the server does not have yet. On loopback
+        // the window's own socket hands its bytes on at once, also where
+        // the system cannot tell.
         form.Client->Unacknowledged = [&]() -> std::optional<std::size_t> {
-            const std::optional<std::size_t> own = form.Client->UnacknowledgedBytes();
-            if (!own)
-                return own;
-            return *own + relay.Unacknowledged();
+            return form.Client->UnacknowledgedBytes().value_or(0) + relay.Unacknowledged();
         };
+    }
+    if (relayed) {
         session.ClickConnect(
             {.Account = QStringLiteral("alice"), .Password = kPassword, .Channel = kChannel},
             relay.Port(), QStringLiteral("127.0.0.1"));
@@ -337,16 +344,17 @@ void TestRealServer::burstReachesTheChannelThroughABadLink() {
         JoinAlice(session);
     }
     const auto errors = CountErrors(form);
-    int sent = 0;
+    QList<qint64> sentAt;
+    QElapsedTimer burst;
     form.Client->OnLineSent = [&, shown = form.Client->OnLineSent](TPelboBnetClient* sender,
                                                                    std::string_view line) {
+        sentAt << burst.elapsed();
         // In the middle of the burst.
-        if (++sent == 5 && stallMs > 0)
+        if (sentAt.size() == 5 && stallMs > 0)
             relay.Stall(stallMs);
         shown(sender, line);
     };
     QList<QByteArray> typed;
-    QElapsedTimer burst;
     burst.start();
     for (int i = 1; i <= 12; ++i) {
         typed << "Zeile " + QByteArray::number(i) + " von 12";
@@ -366,12 +374,28 @@ void TestRealServer::burstReachesTheChannelThroughABadLink() {
         3 * kPacedWaitMs);
     QCOMPARE(talk.mid(0, 12), typed);
     QCOMPARE(talk.mid(12).join(), text);
+    QStringList times;
+    for (const qint64 ms : std::as_const(sentAt))
+        times << QString::number(ms);
+    const QStringList refused = session.LogLines().filter(QStringLiteral("abgewiesen"));
     qInfo().noquote() << QStringLiteral("%1: 12 lines and 479 characters (%2 pieces) with bob "
-                                        "after %3 ms")
+                                        "after %3 ms, %4 refused; sent at %5 ms")
                              .arg(QString::fromLatin1(QTest::currentDataTag()))
                              .arg(talk.size() - 12)
-                             .arg(burst.elapsed());
-    QVERIFY(session.LogLines().filter(QStringLiteral("abgewiesen")).isEmpty());
+                             .arg(burst.elapsed())
+                             .arg(refused.size())
+                             .arg(times.join(QLatin1Char(' ')));
+    if (blind) {
+        // Each refusal told, next to the line, and none given up.
+        QVERIFY(*errors > 0);
+        QCOMPARE(refused.size(), refused.filter(QStringLiteral("wird erneut gesendet")).size());
+        QVERIFY(refused.size() > 0);
+        QVERIFY(form.Client->Active());
+        session.Click(form.ButtonDisconnect);
+        QVERIFY(Bob->WaitForLineStarting("1003 LEAVE alice"));
+        return;
+    }
+    QVERIFY2(refused.isEmpty(), qPrintable(refused.join(QLatin1Char('\n'))));
     LeaveUnrefused(session, *errors);
 }
 
