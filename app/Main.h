@@ -184,6 +184,13 @@ public:
     void HandleTimeout(QObject* sender);
     // After a failed login: what the server said before it, as plain lines.
     void ShowLoginWords();
+    // Writes a line of a connection's end (its notices, the server's last
+    // words): at once, or, while the pause still holds lines of that
+    // connection, behind them when the pause ends, with the time it had now.
+    void AddEndLine(std::string_view bytes, std::string_view category, std::unique_ptr<TData> data);
+    void AddEndNotice(const QString& text);
+    // The lines held of an ended connection, then what its end wrote.
+    void WriteHeldLines();
     void SplitData(std::string_view data);
     // The message handlers, HandleData_User_Show to HandleData_SignUp, one
     // per row of BnetMessages.def.
@@ -291,6 +298,13 @@ private:
     // then followed through the box's toggled signal (within a round only a
     // handler that runs an event loop lets the box change).
     bool FRoundStamps = true;
+    // What the end of a connection wrote while the pause held lines of it.
+    struct TEndLine {
+        std::string Text;
+        std::string Category;
+        std::unique_ptr<TData> Data;
+    };
+    std::vector<TEndLine> FEndLines;
 };
 
 // The one window: the one created last, until it is destroyed.

@@ -41,6 +41,9 @@ void WriteQuotedText(TFormMain& form, std::string_view data, std::unique_ptr<TDa
 } // namespace
 
 void TFormMain::ButtonConnectClick() {
+    // What the last connection delivered comes before the new attempt.
+    if (!Client->Active())
+        WriteHeldLines();
     AddLine(QStringLiteral("*** Versuche zu verbinden .. "), kCategoryPelbo);
     // A different host while connected is refused, and reported, by the socket.
     if (!Client->SetServer(TextCodec::ToBytes(EditServer->text()), ServerPort))
@@ -88,14 +91,14 @@ void TFormMain::HandleLogin(QObject*) {
 
 void TFormMain::HandleLogout(QObject*) {
     DebugAddLine(QStringLiteral("Ausgeloggt!"));
-    AddInfoLine(QStringLiteral("*** Ausgeloggt"));
+    // A login that failed: the server's words say why, and came first.
+    ShowLoginWords();
+    AddEndNotice(QStringLiteral("*** Ausgeloggt"));
     Status(TStatus::Offline);
     PanelChatInput->hide();
     PanelChatPause->show();
     ButtonConnect->show();
     ButtonDisconnect->hide();
-    // The server closed the connection before the login: its words say why.
-    ShowLoginWords();
 }
 
 void TFormMain::HandleData(QObject*) {
@@ -116,7 +119,7 @@ void TFormMain::HandleError(QObject*) {
     DebugAddLine(QStringLiteral("Fehler!"));
     ++FErrorCount;
     Client->SetActive(false);
-    AddInfoLine(QStringLiteral("*** Beendet auf Grund eines Fehlers"));
+    AddEndNotice(QStringLiteral("*** Beendet auf Grund eines Fehlers"));
     Status(TStatus::Error);
 }
 
@@ -124,9 +127,10 @@ void TFormMain::HandleTimeout(QObject*) {
     DebugAddLine(QStringLiteral("Timeout!"));
     // The client has already closed an established connection.
     Client->SetActive(false);
-    AddInfoLine(QStringLiteral("*** Timeout "));
-    Status(TStatus::Timeout);
+    // What the server said before, unless the close has shown it already.
     ShowLoginWords();
+    AddEndNotice(QStringLiteral("*** Timeout "));
+    Status(TStatus::Timeout);
 }
 
 void TFormMain::ShowLoginWords() {
@@ -134,8 +138,34 @@ void TFormMain::ShowLoginWords() {
         auto data = std::make_unique<TData>();
         data->ArrivalTime = word.ArrivalTime;
         // Data, not markup, and in no category's colour: the server's own text.
-        AddChatLine(std::string_view(word.Text), std::string_view(), std::move(data));
+        AddEndLine(word.Text, std::string_view(), std::move(data));
     }
+}
+
+void TFormMain::AddEndLine(std::string_view bytes, std::string_view category,
+                           std::unique_ptr<TData> data) {
+    // Lines of the ended connection still held by the pause come first.
+    if (Paused && !Client->Active() && Client->HasData) {
+        if (!data) {
+            data = std::make_unique<TData>();
+            data->ArrivalTime = TData::FromMSecsOfDay(Clock().msecsSinceStartOfDay());
+        }
+        FEndLines.push_back({std::string(bytes), std::string(category), std::move(data)});
+        return;
+    }
+    AddChatLine(bytes, category, std::move(data));
+}
+
+void TFormMain::AddEndNotice(const QString& text) {
+    AddEndLine(TextCodec::ToBytes(text), "PELBO", nullptr);
+}
+
+void TFormMain::WriteHeldLines() {
+    DispatchQueue();
+    std::vector<TEndLine> lines = std::move(FEndLines);
+    FEndLines.clear();
+    for (TEndLine& line : lines)
+        AddChatLine(line.Text, line.Category, std::move(line.Data));
 }
 
 void TFormMain::SplitData(std::string_view data) {

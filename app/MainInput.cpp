@@ -70,11 +70,11 @@ void TFormMain::HandleLineSent(TPelboBnetClient*, std::string_view line) {
 void TFormMain::HandleSendQueueChange(TPelboBnetClient*, TSendQueue::TDropped dropped) {
     // Counted as typed: a long line is one line, however many pieces.
     if (dropped.Lines > 0 && dropped.Partly > 0)
-        AddInfoLine(QStringLiteral("*** %1 Zeile(n) nicht gesendet, davon %2 nur zum Teil")
-                        .arg(dropped.Lines)
-                        .arg(dropped.Partly));
+        AddEndNotice(QStringLiteral("*** %1 Zeile(n) nicht gesendet, davon %2 nur zum Teil")
+                         .arg(dropped.Lines)
+                         .arg(dropped.Partly));
     else if (dropped.Lines > 0)
-        AddInfoLine(QStringLiteral("*** %1 Zeile(n) nicht gesendet").arg(dropped.Lines));
+        AddEndNotice(QStringLiteral("*** %1 Zeile(n) nicht gesendet").arg(dropped.Lines));
     ShowHelpLine();
 }
 
