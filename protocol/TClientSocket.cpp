@@ -199,13 +199,8 @@ void TClientSocket::SetReadPiece(qint64 bytes) {
 void TClientSocket::SendText(std::string_view text) {
     if (!FConnected || !FSocket || text.empty())
         return;
-    if (FSocket->write(text.data(), qint64(text.size())) < 0) {
+    if (FSocket->write(text.data(), qint64(text.size())) < 0)
         FailEstablished(TErrorEvent::Send, FSocket->error(), "send");
-        return;
-    }
-    // Into the system's buffer now, so that what it has not acknowledged
-    // tells what the peer lacks.
-    FSocket->flush();
 }
 
 std::optional<std::size_t> TClientSocket::UnacknowledgedBytes() const {

@@ -36,6 +36,11 @@ TFormHarness::TFormHarness(const TFormSetUp& setUp) {
     }
     if (!setUp.RealSendClock)
         Form->Client->SendQueue.Clock = [this] { return SendNow(); };
+    // On loopback the peer has every byte the moment the system has sent
+    // it: where the system cannot tell, the window need not assume more.
+    Form->Client->Unacknowledged = [client = Form->Client.get()] {
+        return std::optional<std::size_t>(client->UnacknowledgedBytes().value_or(0));
+    };
     if (setUp.TimeoutSeconds > 0)
         Form->Client->TimeoutSeconds = setUp.TimeoutSeconds;
     if (setUp.TimeoutMSecs > 0)
@@ -116,12 +121,8 @@ void TFormHarness::PassSendTime(std::chrono::milliseconds time) {
 void TFormHarness::SendWaitingLines() {
     TPelboBnetClient& client = *Form->Client;
     while (client.Active() && client.SendQueue.Waiting() > 0) {
-        if (client.SendQueue.InFlightSince()) {
-            // The acknowledgement comes from the system, in real time.
-            QTest::qWait(1);
-            TPelboBnetClientTestAccess::SendDue(client);
+        if (PassInFlight())
             continue;
-        }
         const TSendQueue::TClock::time_point now = SendNow();
         SendClock += std::max(client.SendQueue.NextDue().value_or(now), now) - now;
         TPelboBnetClientTestAccess::SendDue(client);
@@ -132,14 +133,21 @@ TSendQueue::TClock::time_point TFormHarness::SendNow() const {
     return SendClock + (TSendQueue::TClock::now() - SendClockStart);
 }
 
+bool TFormHarness::PassInFlight() {
+    TPelboBnetClient& client = *Form->Client;
+    if (!client.SendQueue.InFlightSince())
+        return false;
+    // The acknowledgement comes from the system, in real time.
+    QTest::qWait(1);
+    TPelboBnetClientTestAccess::SendDue(client);
+    return true;
+}
+
 void TFormHarness::PassAnswerTimes() {
     TPelboBnetClient& client = *Form->Client;
     while (client.Active() && client.SendQueue.Waiting() > 0) {
-        if (client.SendQueue.InFlightSince()) {
-            QTest::qWait(1);
-            TPelboBnetClientTestAccess::SendDue(client);
+        if (PassInFlight())
             continue;
-        }
         const std::optional<TSendQueue::TClock::time_point> due = client.SendQueue.NextDue();
         const TSendQueue::TClock::time_point now = SendNow();
         if (!due || *due - now > TSendQueue::kAnswerTime)

@@ -157,6 +157,9 @@ public:
     // Moves it on only past the answer times of lines just sent: what the
     // server's allowance lets out now goes, the rest waits.
     void PassAnswerTimes();
+    // While a line is in flight: lets its acknowledgement come, and
+    // returns true.
+    bool PassInFlight();
 
     // The three ways the input bar goes while logged in, as rows of a
     // column "how": "pause", "disconnect" ("Trennen") and "server" (the
