@@ -9,6 +9,7 @@
 #include "TTimer.h"
 
 #include <QColor>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+class QAbstractButton;
 class QCheckBox;
 class QKeyEvent;
 class QMouseEvent;
@@ -43,6 +45,8 @@ inline const QString kApplicationTitle = QStringLiteral("= Pelbo =");
 // The server shown at start and written when the stored settings lack one:
 // a regional gateway of the chat service.
 inline const QString kDefaultServer = QStringLiteral("europe.battle.net");
+// The window's place and size as designed, on an ordinary desktop.
+inline constexpr QRect kDesignedGeometry(570, 164, 688, 505);
 
 // The program's one window. Its handlers are spread over several source
 // files by concern: Main.cpp (creation, status, closing, input routing),
@@ -201,6 +205,12 @@ public:
 
     // --- input line and commands (MainInput.cpp) ---------------------------
     void SendInput(const QString& text);
+    // A command about a member ("/w ", "/whois "): the member's name goes
+    // out as the server sent it, then the rest as typed.
+    void SendMemberCommand(std::string_view command, std::string_view member, const QString& rest);
+    // What every input does once its bytes are known: they go out, and the
+    // text as handed over becomes the newest history entry.
+    void SendInputLine(const std::string& line, const QString& text);
     // A typed line went out, at once or when the server's allowance let it:
     // its echo and the mark of the user's own activity come now.
     void HandleLineSent(TPelboBnetClient* sender, std::string_view line);
@@ -219,6 +229,9 @@ public:
     void MemoInputKeyUp(QObject* sender, int& key, Qt::KeyboardModifiers shift);
     void ComboInputChange();
     void ComboInputKeyPress(QObject* sender, char& key);
+    // At the login the keyboard goes to the input line, unless the user is
+    // at work in another control (an edit, the log, the member list).
+    void FocusInputAtLogin();
 
     // --- settings and the options panel (MainOptions.cpp) ------------------
     void LoadOptions();
@@ -258,13 +271,27 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void CreateControls();     // MainLayout.cpp
+    void CreateControls(); // MainLayout.cpp
+    // Fits the window, laid out at the designed size, to the screen.
     void PlaceOnScreen();      // MainChrome.cpp
     QFileDialog* SaveDialog(); // MainLayout.cpp
     void WireControls();
     void ReleaseMembers();
     bool RouteKey(QObject* watched, QKeyEvent* event);
     bool RouteMouse(QObject* watched, QMouseEvent* event);
+    // Keys typed in the log that belong to the input line (MainInput.cpp).
+    bool RouteLogKey(QKeyEvent* event);
+    // The history box takes the focus with the input line's text, so that
+    // typing on there adds to the text instead of replacing it.
+    void ComboInputFocusIn();
+    // True for the second click of a double click whose first click made
+    // "Verbinden" and "Trennen" change places: it meant no second action.
+    // The clicks are timed by their presses, as the window system stamped
+    // them; a click without a press (a screen reader's) is never a second.
+    bool SecondClickOfSwap(const QAbstractButton* clicked);
+    std::optional<quint64> FSwapPressAt;
+    const QAbstractButton* FSwapClicked = nullptr;
+    quint64 FSwapClickAt = 0;
     // Where a drag has put the window, which the window system may report
     // only later; and the grip's distance to the window's lower right corner.
     QPoint FDragWindow;

@@ -6,6 +6,7 @@
 #include "TPelboChannelView.h"
 #include "TextCodec.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 
@@ -87,6 +88,7 @@ void TFormMain::HandleLogin(QObject*) {
     PanelChatPause->hide();
     ButtonConnect->hide();
     ButtonDisconnect->show();
+    FocusInputAtLogin();
 }
 
 void TFormMain::HandleLogout(QObject*) {
@@ -215,6 +217,9 @@ void TFormMain::HandleData_Whisper(TPelboBnetClient*, std::string_view data,
     WriteTalkLine(*this, name, "==> ", " fl\xFCstert: ", Bnet::WhisperText(data, *Tokens),
                   std::move(lineData));
     ChannelView->TouchUser(name);
+    // In the background the task bar entry flashes until the window is
+    // activated (an active window is left alone).
+    QApplication::alert(this);
 }
 
 void TFormMain::HandleData_Talk(TPelboBnetClient*, std::string_view data,

@@ -6,7 +6,11 @@
 #include "TPelboChannelView.h"
 #include "TextCodec.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
@@ -21,10 +25,31 @@ constexpr char kCharLineFeed = 10;
 // The working entry and nine earlier inputs.
 constexpr int kHistorySize = 10;
 
+// A key that types a character: printable text, without Ctrl or Alt, which
+// belong to shortcuts (AltGr, which Windows reports as Ctrl+Alt, types).
+bool TypesCharacter(const QKeyEvent* event) {
+    const QString text = event->text();
+    if (text.isEmpty() || !text.front().isPrint())
+        return false;
+    const auto held =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    return held == Qt::NoModifier || held == (Qt::ControlModifier | Qt::AltModifier);
+}
+
 // Shows a recalled text with the caret at its end, ready to go on typing.
 void SetInputText(QPlainTextEdit* memo, const QString& text) {
     memo->setPlainText(text);
     memo->moveCursor(QTextCursor::End);
+}
+
+// Control characters (a pasted line break, a tab) never reach the wire.
+QString WithoutControls(const QString& text) {
+    QString cleaned;
+    cleaned.reserve(text.size());
+    for (const QChar c : text)
+        if (c.unicode() >= 32)
+            cleaned.append(c);
+    return cleaned;
 }
 
 } // namespace
@@ -32,14 +57,22 @@ void SetInputText(QPlainTextEdit* memo, const QString& text) {
 void TFormMain::SendInput(const QString& text) {
     if (text.isEmpty())
         return;
-    // Control characters (a pasted line break, a tab) never reach the wire.
-    QString cleaned;
-    cleaned.reserve(text.size());
-    for (const QChar c : text)
-        if (c.unicode() >= 32)
-            cleaned.append(c);
+    SendInputLine(TypedLineBytes(WithoutControls(text)), text);
+}
 
-    const std::string line = TypedLineBytes(cleaned);
+void TFormMain::SendMemberCommand(std::string_view command, std::string_view member,
+                                  const QString& rest) {
+    // The code page's bytes below 32 are its control characters.
+    std::string line(command);
+    for (const char c : member)
+        if (static_cast<unsigned char>(c) >= 32)
+            line += c;
+    line += TypedLineBytes(WithoutControls(rest));
+    SendInputLine(line, QString::fromLatin1(command.data(), qsizetype(command.size())) +
+                            TextCodec::FromBytes(member) + rest);
+}
+
+void TFormMain::SendInputLine(const std::string& line, const QString& text) {
     // A line too long for one goes out as several; each is echoed when it
     // leaves (HandleLineSent).
     Client->SendPieces(Bnet::CutTypedLine(line));
@@ -92,12 +125,12 @@ void TFormMain::ButtonSendClick() {
 }
 
 void TFormMain::ButtonWhisperClick() {
-    SendInput(QStringLiteral("/w ") + ChannelView->GetSelectedUser() + QStringLiteral(" ") +
-              TypedText(MemoInput));
+    SendMemberCommand("/w ", ChannelView->GetSelectedUserBytes(),
+                      QStringLiteral(" ") + TypedText(MemoInput));
 }
 
 void TFormMain::ButtonInfoClick() {
-    SendInput(QStringLiteral("/whois ") + ChannelView->GetSelectedUser());
+    SendMemberCommand("/whois ", ChannelView->GetSelectedUserBytes(), QString());
 }
 
 void TFormMain::MemoInputKeyDown(QObject*, int& key, Qt::KeyboardModifiers shift) {
@@ -143,6 +176,32 @@ void TFormMain::ComboInputKeyPress(QObject*, char& key) {
     key = 0;
     // Sends what the input line holds, not the box's own text.
     ButtonSendClick();
+}
+
+void TFormMain::FocusInputAtLogin() {
+    // The title bar holds the focus when no control does; a button that was
+    // clicked ("laden", say) is done with its work.
+    QWidget* const focus = focusWidget();
+    if (!focus || focus == PanelControl || qobject_cast<QAbstractButton*>(focus))
+        MemoInput->setFocus(Qt::OtherFocusReason);
+}
+
+// A letter typed while reading the log starts a line in the input line;
+// the log keeps its own keys (copy, select all, arrows, pages), which type
+// nothing.
+bool TFormMain::RouteLogKey(QKeyEvent* event) {
+    if (!PanelChatInput->isVisible() || !TypesCharacter(event))
+        return false;
+    MemoInput->setFocus(Qt::OtherFocusReason);
+    // Through the input line's own key handlers, as if typed there; its key
+    // release follows the focus.
+    QCoreApplication::sendEvent(MemoInput, event);
+    return true;
+}
+
+void TFormMain::ComboInputFocusIn() {
+    if (QLineEdit* edit = ComboInput->lineEdit())
+        edit->setText(TypedText(MemoInput)); // also ends the selection, the caret at the end
 }
 
 std::string TFormMain::TypedLineBytes(const QString& text) {

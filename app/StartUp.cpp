@@ -1,5 +1,6 @@
 #include "StartUp.h"
 
+#include "FreeHeap.h"
 #include "Main.h"
 #include "PelboVersion.h"
 #include "TImageList.h"
@@ -10,21 +11,9 @@
 #include <QTimer>
 #include <QTranslator>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace StartUp {
 
 namespace {
-
-// Gives the heap that is free back to the system, where the C library
-// keeps it.
-void ReleaseFreeHeap() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
 
 // Building the window takes heap for a moment (the system's font lists,
 // images decoded, layouts of the first texts) that the C library keeps

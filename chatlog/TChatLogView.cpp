@@ -1,5 +1,6 @@
 #include "TChatLogView.h"
 
+#include "SteadyClock.h"
 #include "TChatLogAccessible.h"
 
 #include <QAction>
@@ -17,7 +18,6 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <tuple>
@@ -86,11 +86,7 @@ TChatLogView::TChatLogView(QWidget* parent) : QAbstractScrollArea(parent) {
     // need be painted first, frame after frame of a flood.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(1);
-    FrameClock = [] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    };
+    FrameClock = &SteadyMSecs;
     FFrameTimer.setSingleShot(true);
     connect(&FFrameTimer, &QTimer::timeout, this, [this] { Settle(); });
     TChatLogAccessible::Install();
@@ -434,6 +430,7 @@ void TChatLogView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     FSelecting = false;
+    OfferSelection();
 }
 
 // A double click selects the word under the mouse: the run without a blank
@@ -458,6 +455,7 @@ void TChatLogView::mouseDoubleClickEvent(QMouseEvent* event) {
     FSelecting = false;
     viewport()->update();
     emit SelectionChanged();
+    OfferSelection();
 }
 
 bool TChatLogView::HasSelection() const {
@@ -504,6 +502,14 @@ void TChatLogView::Copy() const {
         QApplication::clipboard()->setText(SelectedText());
 }
 
+// What the user selects is what a middle click pastes, as with every text
+// on X11; the clipboard of Ctrl+C stays as it was.
+void TChatLogView::OfferSelection() const {
+    QClipboard* clipboard = QApplication::clipboard();
+    if (HasSelection() && clipboard->supportsSelection())
+        clipboard->setText(SelectedText(), QClipboard::Selection);
+}
+
 QMenu* TChatLogView::CreateContextMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
     QAction* copy = menu->addAction(QStringLiteral("Kopieren"), this, &TChatLogView::Copy);
@@ -525,6 +531,7 @@ void TChatLogView::keyPressEvent(QKeyEvent* event) {
         Copy();
     } else if (event->matches(QKeySequence::SelectAll)) {
         SelectAll();
+        OfferSelection();
     } else if (event->matches(QKeySequence::MoveToStartOfDocument)) {
         bar->triggerAction(QAbstractSlider::SliderToMinimum);
     } else if (event->matches(QKeySequence::MoveToEndOfDocument)) {

@@ -4,6 +4,7 @@
 #include "EventGuard.h"
 #include "NativeSocket.h"
 #include "THangUpWatch.h"
+#include "TextCodec.h"
 
 #include <QTcpSocket>
 #include <algorithm>
@@ -63,11 +64,6 @@ TWinSockError WinSockError(QAbstractSocket::SocketError error) {
     }
 }
 
-void Raise(const std::function<void()>& notify) {
-    if (notify)
-        notify();
-}
-
 const QString kActiveRefusal =
     QStringLiteral("Der Wert kann nicht geändert werden, während der Socket aktiv ist");
 
@@ -80,8 +76,11 @@ TClientSocket::~TClientSocket() {
     RetireSocket();
 }
 
-bool TClientSocket::SetHost(const QString& host) {
-    if (!AcceptChange(host.compare(FHost, Qt::CaseInsensitive) == 0))
+bool TClientSocket::SetHost(std::string_view host) {
+    // Only a connection that stands compares: its letters as text, so that
+    // case is ignored beyond ASCII too.
+    if (FConnected && !AcceptChange(TextCodec::FromBytes(host).compare(TextCodec::FromBytes(FHost),
+                                                                       Qt::CaseInsensitive) == 0))
         return false;
     if (!FConnected)
         FHost = host;
@@ -122,13 +121,6 @@ void TClientSocket::SetActive(bool active) {
     }
     // An attempt still looking up or connecting is abandoned quietly.
     RetireSocket();
-}
-
-std::string TClientSocket::ReceiveText() {
-    std::string text;
-    if (!ReceiveText(text))
-        text.clear();
-    return text;
 }
 
 bool TClientSocket::ReceiveText(std::string& text) {
@@ -234,7 +226,7 @@ void TClientSocket::StartAttempt() {
     // so whoever starts it sees it before SetActive returns.
     Raise(FOnSocketLookup);
     if (FSocket)
-        FSocket->connectToHost(FHost, quint16(FPort));
+        FSocket->connectToHost(TextCodec::FromBytes(FHost), quint16(FPort));
 }
 
 void TClientSocket::StopHangUpWatch() {
