@@ -198,11 +198,13 @@ void TClientSocket::SendText(std::string_view text) {
 std::optional<std::size_t> TClientSocket::UnacknowledgedBytes() const {
     if (!FSocket || !FConnected)
         return std::size_t(0);
+    const auto unsent = std::size_t(std::max<qint64>(FSocket->bytesToWrite(), 0));
     const std::optional<std::size_t> system =
         NativeSocket::UnacknowledgedBytes(std::intptr_t(FSocket->socketDescriptor()));
+    // What Qt still holds is unacknowledged, whether the system tells or not.
     if (!system)
-        return std::nullopt;
-    return *system + std::size_t(std::max<qint64>(FSocket->bytesToWrite(), 0));
+        return unsent > 0 ? std::optional(unsent) : std::nullopt;
+    return *system + unsent;
 }
 
 void TClientSocket::StartAttempt() {

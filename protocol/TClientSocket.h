@@ -50,7 +50,8 @@ public:
     void SendText(std::string_view text);
 
     // The bytes written that the peer has not acknowledged yet, ours still
-    // in Qt's buffer included; none where the system cannot tell.
+    // in Qt's buffer included; none where the system cannot tell and Qt
+    // holds nothing.
     std::optional<std::size_t> UnacknowledgedBytes() const;
 
     // While held, no data read notification comes. Qt's socket still takes
