@@ -3,6 +3,7 @@
 #include "ApplicationError.h"
 #include "NamedColors.h"
 #include "TCaretRest.h"
+#include "TChatLog.h"
 #include "TChatLogView.h"
 #include "TControlLayout.h"
 #include "TImageList.h"
@@ -133,6 +134,7 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent) {
         box.setTextFormat(Qt::PlainText);
         box.exec();
     };
+    ChatLog = std::make_unique<TChatLog>();
     CreateControls();
     WireControls();
     FormCreate();
@@ -147,6 +149,10 @@ TFormMain::~TFormMain() {
     for (QObject* child : findChildren<QObject*>())
         child->disconnect(this);
     ReleaseMembers();
+    // The log's view reads the log, which goes with the members before the
+    // window's children do.
+    delete RichEditChat;
+    RichEditChat = nullptr;
     if (FormMain == this)
         FormMain = nullptr;
 }
@@ -155,8 +161,11 @@ void TFormMain::FormCreate() {
     Status(TStatus::Offline);
     PanelChatInput->hide();
     Tokens = std::make_unique<Bnet::TFields>();
-    // A round's lines read the time-stamp setting from here (StampsLines).
-    connect(CheckTime, &QCheckBox::toggled, this, [this](bool on) { FRoundStamps = on; });
+    ChatLog->StampSetting = [this] { return CheckTime->isChecked(); };
+    // Within a round only a handler that runs an event loop lets the box
+    // change; the round follows it from the next line on.
+    connect(CheckTime, &QCheckBox::toggled, ChatLog.get(), &TChatLog::SetStamping);
+    connect(ChatLog.get(), &TChatLog::RoundClosed, this, &TFormMain::ChatRoundClosed);
 
     // Owned through Client alone, without a Qt parent: ReleaseMembers decides
     // when it goes, after its handlers are cleared.
@@ -313,13 +322,10 @@ void TFormMain::ButtonMinimizeClick() {
     showMinimized();
 }
 
+// FormCloseQuery always lets the window close.
 void TFormMain::closeEvent(QCloseEvent* event) {
     bool canClose = true;
     FormCloseQuery(canClose);
-    if (!canClose) {
-        event->ignore();
-        return;
-    }
     FormClose();
     event->accept();
 }

@@ -12,7 +12,6 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
-#include <QTime>
 #include <QWidget>
 #include <functional>
 #include <initializer_list>
@@ -28,13 +27,13 @@ class QKeyEvent;
 class QMouseEvent;
 class QResizeEvent;
 class QComboBox;
-class QFileDevice;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class TChatLog;
 class TChatLogView;
 class TImageList;
 class TPelboBnetClient;
@@ -65,6 +64,8 @@ public:
     // order Tokens, ImageNames, Client, ChannelView, at close or at the end.
     std::unique_ptr<TPelboBnetClient> Client; // no Qt parent
     std::unique_ptr<TPelboChannelView> ChannelView;
+    // The chat log's lines, which RichEditChat shows.
+    std::unique_ptr<TChatLog> ChatLog;
     // Views into the data of the message being handled: valid within its
     // handler only.
     std::unique_ptr<Bnet::TFields> Tokens;
@@ -80,15 +81,10 @@ public:
 
     // The gateway's port; the product never changes it, tests point it at their fixture.
     int ServerPort = 6112;
-    // Local time of day for the lines the program writes itself; tests set their own.
-    std::function<QTime()> Clock = [] { return QTime::currentTime(); };
     // The modal message box (text, caption); tests replace it.
     std::function<void(const QString& text, const QString& caption)> ShowMessage;
     // The save dialog's answer: a file name, or empty when cancelled; tests replace it.
     std::function<QString()> AskSaveFileName;
-    // A save in place keeps the old text up to this size in memory, a larger
-    // one in a file of the temporary folder; tests set their own.
-    qint64 SaveCopyInMemoryUpTo = qint64(64) << 20;
 
     // --- controls (MainLayout.cpp) -----------------------------------------
     TPanel* PanelStatusBar = nullptr;
@@ -161,6 +157,7 @@ public:
     void ButtonMinimizeClick();
 
     // --- chat log (MainChatLog.cpp) ----------------------------------------
+    // Lines into ChatLog; data, where given, holds the line's arrival.
     void AddInfoLine(const QString& text);
     void AddLine(const QString& text, const QString& category);
     void AddChatLine(const QString& text, const QString& category, std::unique_ptr<TData> data);
@@ -262,9 +259,6 @@ public:
     // The three rotating status texts; index 2 is also the start text.
     static QStringList HelpTexts();
 
-    // The text of a failed save for a system error number.
-    static QString FileErrorText(int errorNumber);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -305,26 +299,8 @@ private:
     std::string TypedLineBytes(const QString& text);
     bool FToldReplaced = false;
 
-    // The chat log (MainChatLog.cpp). Lines of a dispatch round go into the
-    // log's store at once and show when the end of the round closes it.
-    void FlushChatLines();
-    // Saving the log (MainChatLog.cpp).
-    bool ForEachLogPiece(const std::function<bool(const std::string&)>& sink) const;
-    bool WriteLogTo(QFileDevice& file) const;
-    static bool WritesInPlace(const QString& fileName);
-    void SaveInPlace(const QString& fileName);
-    static bool FlushToDisk(QFileDevice& file);
-    static int SaveErrorNumber(const QString& fileName);
-    static std::function<QString(int)> LocaleStampText();
-    int LineStamp(const TData* data) const;
-    void LineWritten();
-    bool StampsLines() const;
-    bool FRoundPending = false;
-    int FRoundDepth = 0;
-    // CheckTime's state for the lines of a dispatch round: read at its start,
-    // then followed through the box's toggled signal (within a round only a
-    // handler that runs an event loop lets the box change).
-    bool FRoundStamps = true;
+    // The chat log's round closed: the counter and the focus (MainChatLog.cpp).
+    void ChatRoundClosed();
     // What the end of a connection wrote while the pause held lines of it.
     struct TEndLine {
         std::string Text;

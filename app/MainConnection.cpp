@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "BnetLayouts.h"
+#include "TChatLog.h"
 #include "TFields.h"
 #include "TPelboBnetClient.h"
 #include "TPelboChannelView.h"
@@ -150,7 +151,7 @@ void TFormMain::AddEndLine(std::string_view bytes, std::string_view category,
     if (Paused && !Client->Active() && Client->HasData) {
         if (!data) {
             data = std::make_unique<TData>();
-            data->ArrivalTime = TData::FromMSecsOfDay(Clock().msecsSinceStartOfDay());
+            data->ArrivalTime = TData::FromMSecsOfDay(ChatLog->Clock().msecsSinceStartOfDay());
         }
         FEndLines.push_back({std::string(bytes), std::string(category), std::move(data)});
         return;

@@ -198,11 +198,10 @@ void TFormMain::CreateControls() {
     ButtonChatPause->setToolTip(QStringLiteral("Pause"));
     SetAnchors(ButtonChatPause, akTop | akRight);
 
-    RichEditChat = new TChatLogView(PanelChat);
+    RichEditChat = new TChatLogView(*ChatLog, PanelChat);
     RichEditChat->setObjectName(QStringLiteral("RichEditChat"));
     RichEditChat->setFrameShape(QFrame::NoFrame);
     RichEditChat->setFont(LayoutFont(11, true));
-    RichEditChat->SetStampText(LocaleStampText());
     RichEditChat->setFocusPolicy(Qt::StrongFocus);
     SetColors(RichEditChat, kSilver, kOlive);
     SetAlign(RichEditChat, TAlign::Client);

@@ -121,10 +121,10 @@ void TFormMain::ButtonOptionsCloseClick() {
     }
 }
 
-// Enter (13) and line feed (10) would act as the window's default action
-// or reach the edit; neither is wanted in the connection fields.
+// Enter (13) would act as the window's default action or reach the edit;
+// neither is wanted in the connection fields.
 void TFormMain::EditPasswortKeyDown(QObject*, int& key, Qt::KeyboardModifiers) {
-    if (key == 13 || key == 10)
+    if (key == 13)
         key = 0;
 }
 

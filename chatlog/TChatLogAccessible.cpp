@@ -71,7 +71,7 @@ void* TChatLogAccessible::interface_cast(QAccessible::InterfaceType type) {
 // the log is cleared.
 void TChatLogAccessible::SyncStarts() const {
     const TChatLogView* view = View();
-    const qsizetype base = view->Store().FirstLineNumber();
+    const qsizetype base = view->Log().Store().FirstLineNumber();
     const qsizetype gone = base - FBase;
     if (gone > 0 && gone < LineCount()) {
         if (QAccessible::isActive())
@@ -87,7 +87,7 @@ void TChatLogAccessible::SyncStarts() const {
     if (shown < LineCount())
         FStarts.assign(1, 0);
     for (qsizetype line = LineCount(); line < shown; ++line)
-        FStarts.push_back(FStarts.back() + view->Store().LineLength(line) + 1);
+        FStarts.push_back(FStarts.back() + view->Log().Store().LineLength(line) + 1);
 }
 
 int TChatLogAccessible::characterCount() const {
@@ -111,14 +111,14 @@ TChatLogView::TPlace TChatLogAccessible::PlaceOf(int offset) const {
     if (line < 0)
         return {};
     const qint64 column = qint64(offset) - LineStart(line);
-    return {line, int(std::clamp<qint64>(column, 0, View()->Store().LineLength(line)))};
+    return {line, int(std::clamp<qint64>(column, 0, View()->Log().Store().LineLength(line)))};
 }
 
 int TChatLogAccessible::OffsetOf(TChatLogView::TPlace place) const {
     SyncStarts();
     if (place.Line < 0 || place.Line >= LineCount())
         return 0;
-    const int column = std::clamp(place.Column, 0, View()->Store().LineLength(place.Line));
+    const int column = std::clamp(place.Column, 0, View()->Log().Store().LineLength(place.Line));
     return ToInt(LineStart(place.Line) + column);
 }
 
@@ -134,9 +134,9 @@ QString TChatLogAccessible::text(int startOffset, int endOffset) const {
     for (qsizetype line = LineOf(start); line < LineCount() && LineStart(line) < end; ++line) {
         const qint64 lineStart = LineStart(line);
         const qint64 from = std::max<qint64>(start - lineStart, 0);
-        const qint64 to = std::min<qint64>(end - lineStart, view->Store().LineLength(line));
+        const qint64 to = std::min<qint64>(end - lineStart, view->Log().Store().LineLength(line));
         if (to > from)
-            result += view->Store().LineText(line).mid(from, to - from);
+            result += view->Log().Store().LineText(line).mid(from, to - from);
         // The line break after the line, if it is in the range.
         if (line + 1 < LineCount() && LineStart(line + 1) - 1 >= start &&
             LineStart(line + 1) - 1 < end)
@@ -163,7 +163,7 @@ TChatLogAccessible::TSpan TChatLogAccessible::SpanAt(int offset,
     if (lines)
         return {ToInt(lineStart), ToInt(lineEnd)};
 
-    QString window = View()->Store().LineText(line);
+    QString window = View()->Log().Store().LineText(line);
     if (line + 1 < LineCount())
         window += QLatin1Char('\n');
     const QTextBoundaryFinder::BoundaryType kind =
@@ -312,12 +312,13 @@ QString TChatLogAccessible::attributes(int offset, int* startOffset, int* endOff
     }
     const TSpan line = SpanAt(offset, QAccessible::LineBoundary);
     const qsizetype index = LineOf(offset);
-    const int prefixEnd = std::min(line.Start + View()->Store().PrefixLength(index), line.End);
+    const int prefixEnd =
+        std::min(line.Start + View()->Log().Store().PrefixLength(index), line.End);
     const bool inPrefix = offset < prefixEnd;
     *startOffset = inPrefix ? line.Start : prefixEnd;
     *endOffset = inPrefix ? prefixEnd : line.End;
     const QColor color =
-        TChatLogView::Color(inPrefix ? TLineColor::Black : View()->Store().LineColor(index));
+        TChatLogView::Color(inPrefix ? TLineColor::Black : View()->Log().Store().LineColor(index));
     return QStringLiteral("color:rgb(%1,%2,%3);")
         .arg(color.red())
         .arg(color.green())
@@ -351,7 +352,7 @@ void TChatLogAccessible::OnAboutToClear() {
 
 void TChatLogAccessible::OnCleared() {
     FStarts.assign(1, 0);
-    FBase = View()->Store().FirstLineNumber();
+    FBase = View()->Log().Store().FirstLineNumber();
     FDroppedChars = 0;
     const int removed = FRemovedChars;
     FRemovedChars = 0;

@@ -1,5 +1,6 @@
 #include "TChatLogLayouts.h"
 
+#include "LineColors.h"
 #include "TChatLogStore.h"
 
 #include <QFontInfo>

@@ -79,7 +79,7 @@ public:
     qsizetype ByteLimit() const { return FByteLimit; }
     void SetLimits(qsizetype lines, qsizetype bytes);
     // True once after the store first let its oldest lines go (since it was
-    // created or cleared), so that the window can say so in one line.
+    // created or cleared), so that the log can say so in one line.
     bool TakeDropNotice();
     // Bytes of text kept, and what the store holds in all.
     qsizetype KeptBytes() const { return FKeptBytes; }

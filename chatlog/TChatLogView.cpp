@@ -75,7 +75,8 @@ private:
 
 } // namespace
 
-TChatLogView::TChatLogView(QWidget* parent) : QAbstractScrollArea(parent) {
+TChatLogView::TChatLogView(const TChatLog& log, QWidget* parent)
+    : QAbstractScrollArea(parent), FLog(log) {
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBar(new TLogScrollBar(Qt::Vertical, this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -89,50 +90,34 @@ TChatLogView::TChatLogView(QWidget* parent) : QAbstractScrollArea(parent) {
     FrameClock = &SteadyMSecs;
     FFrameTimer.setSingleShot(true);
     connect(&FFrameTimer, &QTimer::timeout, this, [this] { Settle(); });
+    connect(&FLog, &TChatLog::RoundStarting, this, &TChatLogView::BeforeWrite);
+    connect(&FLog, &TChatLog::RoundClosed, this, &TChatLogView::EndRound);
+    connect(&FLog, &TChatLog::AboutToClear, this, &TChatLogView::BeforeClear);
+    connect(&FLog, &TChatLog::Cleared, this, &TChatLogView::AfterClear);
+    connect(&FLog, &TChatLog::StampTextChanged, this, [this] {
+        FLayouts.Drop();
+        viewport()->update();
+    });
+    FKnownFirst = First();
     TChatLogAccessible::Install();
 }
 
 TChatLogView::~TChatLogView() = default;
 
-// A write drops the selection, as in the edit the log stands for.
+// A write drops the selection, as in the edit the log stands for; the log
+// says so once a round, before its first line.
 void TChatLogView::BeforeWrite() {
     if (FAnchor.Line >= 0 || FSelecting)
         ClearSelection();
 }
 
-// The layouts of the lines that the write let go wait for others.
-void TChatLogView::AfterWrite(qsizetype firstBefore) {
-    for (qsizetype line = firstBefore; line < First(); ++line)
-        FLayouts.Spare(line);
-}
-
-void TChatLogView::AppendLine(int stamp, QStringView text, TLineColor color) {
-    BeforeWrite();
-    const qsizetype first = First();
-    FStore.Append(stamp, text, color);
-    AfterWrite(first);
-}
-
-void TChatLogView::AppendLine(int stamp, std::string_view text, TLineColor color) {
-    AppendLine(stamp, {text}, color);
-}
-
-void TChatLogView::AppendLine(int stamp, std::initializer_list<std::string_view> pieces,
-                              TLineColor color) {
-    BeforeWrite();
-    const qsizetype first = First();
-    FStore.Append(stamp, pieces, color);
-    AfterWrite(first);
-}
-
-void TChatLogView::SetStampText(TChatLogStore::TStampText text) {
-    FStore.SetStampText(std::move(text));
-    FLayouts.Drop();
-    viewport()->update();
-}
-
+// A round of the log closed: its lines come into view, and the end of the
+// log is painted with the next frame. Rounds closer together than a frame
+// of the display share one.
 void TChatLogView::EndRound() {
-    const qsizetype end = First() + FStore.LineCount();
+    for (; FKnownFirst < First(); ++FKnownFirst)
+        FLayouts.Spare(FKnownFirst);
+    const qsizetype end = First() + Lines().LineCount();
     if (FShownEnd == end)
         return;
     const qsizetype first = ShownLines();
@@ -175,12 +160,15 @@ void TChatLogView::Settle() {
         ShowFrame();
 }
 
-void TChatLogView::Clear() {
+void TChatLogView::BeforeClear() {
     emit AboutToClear();
     FFramePending = false;
     FFrameTimer.stop();
-    FStore.Clear();
+}
+
+void TChatLogView::AfterClear() {
     FShownEnd = 0;
+    FKnownFirst = First();
     FLayouts.Drop();
     ClearSelection();
     UpdateScrollRange();
@@ -194,7 +182,7 @@ int TChatLogView::TextWidth() const {
 
 // Lines laid out for an earlier view go once they are well out of sight.
 void TChatLogView::PruneLayouts(const std::vector<TPlaced>& placed) {
-    const qsizetype end = First() + FStore.LineCount();
+    const qsizetype end = First() + Lines().LineCount();
     const qsizetype first = placed.empty() ? end : First() + placed.front().Line;
     const qsizetype last = placed.empty() ? end : First() + placed.back().Line;
     FLayouts.Prune(first, last, placed.size());
@@ -565,7 +553,7 @@ void TChatLogView::Select(TPlace anchor, TPlace cursor) {
         return;
     const auto inside = [this](TPlace place) {
         const qsizetype line = std::clamp<qsizetype>(place.Line, 0, ShownLines() - 1);
-        return TPos{First() + line, std::clamp(place.Column, 0, FStore.LineLength(line))};
+        return TPos{First() + line, std::clamp(place.Column, 0, Lines().LineLength(line))};
     };
     FAnchor = inside(anchor);
     FCursor = inside(cursor);

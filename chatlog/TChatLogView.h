@@ -1,27 +1,25 @@
 #pragma once
 
-#include "LineColor.h"
+#include "LineColors.h"
+#include "TChatLog.h"
 #include "TChatLogLayouts.h"
-#include "TChatLogStore.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QString>
-#include <QStringView>
 #include <QTimer>
 #include <functional>
-#include <initializer_list>
-#include <string_view>
 #include <vector>
 
 class QMenu;
 
-// The widget that shows a chat log's store: it lays out and paints only
-// the lines in view (TChatLogLayouts keeps them), finds places under the
-// mouse, keeps the selection and scrolls by lines. The store holds the
-// text; this class holds only what the screen needs.
+// The widget that shows a chat log, which it watches and reads but never
+// writes: it lays out and paints only the lines in view (TChatLogLayouts
+// keeps them), finds places under the mouse, keeps the selection and
+// scrolls by lines. The log holds the text; this class holds only what the
+// screen needs.
 //
-// Frames are paced: rounds of appends closer together than a frame of the
+// Frames are paced: rounds of the log closer together than a frame of the
 // display share one, so that a flood lays out and paints what shows once a
 // frame however often it is read. The scroll range is the view's state and
 // may be a frame behind the store; whatever asks where lines are first
@@ -31,33 +29,14 @@ class TChatLogView : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
-    explicit TChatLogView(QWidget* parent = nullptr);
+    // The log shown, which must outlive the view.
+    explicit TChatLogView(const TChatLog& log, QWidget* parent = nullptr);
     ~TChatLogView() override;
 
     // The colour of a line's message; black is also the prefix's.
     static QColor Color(TLineColor color) { return LineColorValue(color); }
 
-    // The lines, for reading; they are written through the view.
-    const TChatLogStore& Store() const { return FStore; }
-    qsizetype LineCount() const { return FStore.LineCount(); }
-    QString LineText(qsizetype line) const { return FStore.LineText(line); }
-
-    // Appends a line to the store (see TChatLogStore::Append); it shows with
-    // the next EndRound(). A selection in the log goes, as with any write
-    // to an edit.
-    void AppendLine(int stamp, QStringView text, TLineColor color);
-    void AppendLine(int stamp, std::string_view text, TLineColor color);
-    void AppendLine(int stamp, std::initializer_list<std::string_view> pieces, TLineColor color);
-    // Closes a round of appends: the end of the log comes into view and is
-    // painted with the next frame. Rounds closer together than a frame of
-    // the display share one.
-    void EndRound();
-    // Empties the log and gives its memory back to the system.
-    void Clear();
-    void SetStampText(TChatLogStore::TStampText text);
-    // The store's bounds, smaller in tests.
-    void SetLimits(qsizetype lines, qsizetype bytes) { FStore.SetLimits(lines, bytes); }
-    bool TakeDropNotice() { return FStore.TakeDropNotice(); }
+    const TChatLog& Log() const { return FLog; }
 
     // Closed rounds that changed the log; one per round, however many lines.
     qsizetype RoundCount() const { return FRounds; }
@@ -141,10 +120,13 @@ private:
         int Top;
     };
 
-    qsizetype First() const { return FStore.FirstLineNumber(); }
-    QString Decoded(qsizetype absolute) const { return FStore.LineText(absolute - First()); }
+    const TChatLogStore& Lines() const { return FLog.Store(); }
+    qsizetype First() const { return Lines().FirstLineNumber(); }
+    QString Decoded(qsizetype absolute) const { return Lines().LineText(absolute - First()); }
     void BeforeWrite();
-    void AfterWrite(qsizetype firstBefore);
+    void EndRound();
+    void BeforeClear();
+    void AfterClear();
     void ShowFrame(bool toEnd = true);
     void Settle();
     TLaidOut& Layout(qsizetype absolute) { return FLayouts.At(absolute, TextWidth()); }
@@ -158,8 +140,11 @@ private:
     int Margin() const { return 4; }
     int TextWidth() const;
 
-    TChatLogStore FStore;
-    TChatLogLayouts FLayouts{FStore, *this};
+    const TChatLog& FLog;
+    TChatLogLayouts FLayouts{FLog.Store(), *this};
+    // The first line kept when the last round closed, absolute: the layouts
+    // of lines the log let go since then wait for others.
+    qsizetype FKnownFirst = 0;
     // The end of the store that the scroll range covers, absolute.
     qsizetype FShownEnd = 0;
     qsizetype FRounds = 0;

@@ -2,6 +2,7 @@
 #include "FreeHeap.h"
 #include "Main.h"
 
+#include "TChatLog.h"
 #include "TChatLogView.h"
 #include "TPelboBnetClient.h"
 
@@ -73,8 +74,8 @@ void BM_DispatchRounds(benchmark::State& state) {
         Settle();
         const long long before = ResidentBytes();
         auto form = std::make_unique<TFormMain>();
-        form->Clock = [] { return QTime(12, 34, 56); };
-        form->Client->Clock = form->Clock;
+        form->ChatLog->Clock = [] { return QTime(12, 34, 56); };
+        form->Client->Clock = form->ChatLog->Clock;
         form->show();
         Settle();
         const long long afterStart = ResidentBytes();
@@ -95,9 +96,9 @@ void BM_DispatchRounds(benchmark::State& state) {
         // The log keeps one byte a character, and the time stamp once for
         // all the lines of its second.
         textPerLine = double(ShownLine(lines / 2).size() - QStringView(u"[12:34:56]  ").size());
-        storePerLine = double(form->RichEditChat->Store().StoreBytes()) / lines;
+        storePerLine = double(form->ChatLog->Store().StoreBytes()) / lines;
         benchmark::DoNotOptimize(form->LabelPause->text());
-        if (form->RichEditChat->LineCount() != lines)
+        if (form->ChatLog->LineCount() != lines)
             state.SkipWithError("the log does not hold every line");
         // What a cleared log held goes back to the system.
         form->ButtonChatClearClick();
@@ -139,6 +140,7 @@ void BM_LogFrames(benchmark::State& state) {
         form.show();
         Settle();
         TChatLogView* log = form.RichEditChat;
+        TChatLog* model = form.ChatLog.get();
         qint64 now = 0;
         log->FrameClock = [&now] { return now; };
         long appendAllocations = 0;
@@ -154,14 +156,15 @@ void BM_LogFrames(benchmark::State& state) {
             if (round == 0)
                 framesBefore = log->FrameCount();
             now += roundMs;
+            model->OpenRound();
             const long a0 = gAllocations.load();
             const auto t0 = TClock::now();
             for (int i = 0; i < roundLines; ++i, ++lines)
-                log->AppendLine(kStamp, std::string_view(texts[std::size_t(lines % 1000)]),
-                                lines % 3 == 0 ? TLineColor::Green : TLineColor::Black);
+                model->Append(kStamp, std::string_view(texts[std::size_t(lines % 1000)]),
+                              lines % 3 == 0 ? TLineColor::Green : TLineColor::Black);
             const auto t1 = TClock::now();
             const long a1 = gAllocations.load();
-            log->EndRound();
+            model->CloseRound();
             const auto t2 = TClock::now();
             const long a2 = gAllocations.load();
             // What the round changed is painted, as the event loop does it.

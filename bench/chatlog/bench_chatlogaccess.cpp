@@ -1,7 +1,7 @@
 // Run: QT_QPA_PLATFORM=offscreen ./bench_chatlogaccess
 // What a screen reader's questions cost in a log of 1,000,000 lines, and
 // what a round of writes costs with and without a reader listening.
-#include "TChatLogView.h"
+#include "TViewedLog.h"
 
 #include "../QtBenchmarkMain.h"
 #include <QAccessible>
@@ -29,8 +29,8 @@ QString ShownLine(int i) {
         .arg(i);
 }
 
-std::unique_ptr<TChatLogView> FullLog(int lines) {
-    auto log = std::make_unique<TChatLogView>();
+std::unique_ptr<TViewedLog> FullLog(int lines) {
+    auto log = std::make_unique<TViewedLog>();
     log->resize(500, 300);
     log->show();
     for (int i = 0; i < lines; ++i) {
@@ -56,7 +56,7 @@ void SetListening(bool on) {
 // and the one before the end.
 // The first question builds the table of line starts.
 void BM_Questions(benchmark::State& state) {
-    static std::unique_ptr<TChatLogView> log = FullLog(kLines);
+    static std::unique_ptr<TViewedLog> log = FullLog(kLines);
     static QAccessibleTextInterface* text =
         QAccessible::queryAccessibleInterface(log.get())->textInterface();
     static const double firstMs = [] {
@@ -86,7 +86,7 @@ BENCHMARK(BM_Questions)
 
 // A round of 1,000 lines into a log of 1,000,000, told to a reader or not.
 void BM_Round(benchmark::State& state) {
-    static std::unique_ptr<TChatLogView> log = FullLog(kLines);
+    static std::unique_ptr<TViewedLog> log = FullLog(kLines);
     QAccessible::queryAccessibleInterface(log.get())->textInterface()->characterCount();
     SetListening(state.range(0) != 0);
     gTold = 0;

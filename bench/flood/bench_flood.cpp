@@ -30,6 +30,7 @@
 
 #include "ApplicationError.h"
 #include "Main.h"
+#include "TChatLog.h"
 #include "TChatLogView.h"
 #include "TPelboBnetClient.h"
 #include "TPelboChannelView.h"
@@ -383,7 +384,7 @@ int RunWindow(long lines, int port, bool paused, bool longLine, bool idle, bool 
     form.EditPasswort->setText(QStringLiteral("secret"));
     form.ButtonConnectClick();
 
-    const TChatLogView* log = form.RichEditChat;
+    const TChatLog* log = form.ChatLog.get();
     // Logged in once the channel's members are listed.
     if (!WaitFor([&] { return form.ChannelView->ListView->RowCount() >= members; }, 30000)) {
         std::fprintf(stderr, "no login\n");

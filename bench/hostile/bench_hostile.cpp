@@ -4,7 +4,7 @@
 // made text layout go quadratic somewhere, written into a shown log of the window's size, laid out
 // and painted; then scrolled to its top and painted again. Each figure is the time until the window
 // could paint again.
-#include "TChatLogView.h"
+#include "TViewedLog.h"
 
 #include "../QtBenchmarkMain.h"
 #include <QApplication>
@@ -86,7 +86,7 @@ void BM_HostileLine(benchmark::State& state, const TCase* hostile) {
     double appendSeconds = 0;
     double totalSeconds = 0;
     for (auto _ : state) {
-        TChatLogView log;
+        TViewedLog log;
         QFont font(QStringLiteral("MS Sans Serif"));
         font.setPixelSize(11);
         font.setBold(true);

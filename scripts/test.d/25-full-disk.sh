@@ -12,4 +12,4 @@ if ! pelbo_as_root mount -t tmpfs -o size=64k,mode=0777 pelbo-full-disk "$disk" 
 fi
 trap 'pelbo_as_root umount "$disk"; rmdir "$disk"' EXIT
 cd "$PELBO_BUILD"
-PELBO_FULL_DISK_DIR=$disk/disk QT_QPA_PLATFORM=offscreen ./tests/app/tst_chatsave fullDisk
+PELBO_FULL_DISK_DIR=$disk/disk QT_QPA_PLATFORM=offscreen ./tests/chatlog/tst_chatsave fullDisk

@@ -55,9 +55,9 @@ new_prefix
 # --- the tests, under wine, offscreen -------------------------------------
 # Not here: the tests of label x11 (they need X11 itself: pointer bursts and
 # key focus through xcb); tst_realserver runs below, against the real server.
-# Not built for Windows at all (see their CMakeLists.txt): tst_chatsave (it
-# saves as another POSIX user) and tst_settingsfile (the settings file of
-# systems without a registry). Fonts: Debian's DejaVu, so that text
+# Not built for Windows at all (see its CMakeLists.txt): tst_settingsfile
+# (the settings file of systems without a registry); tst_chatsave runs its
+# rows but those that save as another POSIX user. Fonts: Debian's DejaVu, so that text
 # measures the same on every machine.
 export WINEQT_QPA_FONTDIR='Z:\usr\share\fonts\truetype\dejavu'
 (cd "$build" && ctest --output-on-failure --parallel "$PELBO_JOBS" --timeout 300 -LE 'x11|realserver')

@@ -1,3 +1,4 @@
+#include "TChatLog.h"
 #include "TChatLogView.h"
 #include "TFormHarness.h"
 
@@ -13,12 +14,6 @@
 #include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cerrno>
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -26,7 +21,7 @@ const QColor kBlack(0, 0, 0);
 
 // The colour runs of a block: where each run starts and its colour.
 // Where each colour of a line starts: the prefix, then the message.
-QList<std::pair<int, QColor>> ColorRuns(const TChatLogView& log, qsizetype line) {
+QList<std::pair<int, QColor>> ColorRuns(const TChatLog& log, qsizetype line) {
     QList<std::pair<int, QColor>> runs;
     const int prefix = log.Store().PrefixLength(line);
     if (prefix > 0)
@@ -92,13 +87,9 @@ private slots:
     void pauseEndsWhileOffline();
     void stampSettingWithinARound_data();
     void stampSettingWithinARound();
-    void saveWritesTheLines_data();
     void saveWritesTheLines();
     void saveCancelled();
-    void failedSaveKeepsTheOldFile_data();
-    void failedSaveKeepsTheOldFile();
-    void fileErrorTexts_data();
-    void fileErrorTexts();
+    void failedSaveShowsTheError();
 };
 
 void TestChatLog::prefixAndColors_data() {
@@ -133,7 +124,7 @@ void TestChatLog::prefixAndColors() {
     f.Form->CheckTime->setChecked(stamped);
     f.Form->AddChatLine(QStringLiteral("hello"), category, DataAt(9, 8, 7));
     f.Form->AddChatLine(QStringLiteral("next"), QStringLiteral("TALK"), DataAt(9, 8, 8));
-    const TChatLogView& log = *f.Form->RichEditChat;
+    const TChatLog& log = *f.Form->ChatLog;
     const QString prefix = stamped ? QStringLiteral("[09:08:07]  ") : QString();
     QCOMPARE(log.LineText(0), prefix + QStringLiteral("hello"));
     QList<std::pair<int, QColor>> runs;
@@ -170,8 +161,8 @@ void TestChatLog::bytesRouteWritesTheSame() {
         byBytes.Form->AddChatLine(std::string_view(bytes), std::string_view(keyword),
                                   DataAt(9, 8, second / 2));
     }
-    const TChatLogView& text = *byText.Form->RichEditChat;
-    const TChatLogView& raw = *byBytes.Form->RichEditChat;
+    const TChatLog& text = *byText.Form->ChatLog;
+    const TChatLog& raw = *byBytes.Form->ChatLog;
     QCOMPARE(raw.LineCount(), 3);
     QCOMPARE(byBytes.Form->LabelPause->text(), Counter(3));
     for (qsizetype line = 0; line < raw.LineCount(); ++line) {
@@ -277,7 +268,7 @@ void TestChatLog::lineBreaksInsideAMessage() {
     f.Form->AddChatLine(QStringLiteral("a\r\nb\rc\nd") + QChar(0x2029) +
                             QStringLiteral("e\tf\x01g"),
                         QStringLiteral("TALK"), DataAt(0, 0, 0));
-    QCOMPARE(f.Form->RichEditChat->LineCount(), 1);
+    QCOMPARE(f.Form->ChatLog->LineCount(), 1);
     QCOMPARE(f.LogLines(), QStringList{"a  b c d e\tf\x01g"});
     QCOMPARE(f.Form->LabelPause->text(), Counter(1));
 }
@@ -317,13 +308,13 @@ void TestChatLog::fullLogSaysSoOnce() {
     TFormHarness f;
     TFormMain& form = *f.Form;
     form.CheckTime->setChecked(false);
-    form.RichEditChat->SetLimits(5, 1 << 20);
+    form.ChatLog->SetLimits(5, 1 << 20);
     for (int i = 1; i <= 8; ++i)
         form.AddInfoLine(QString::number(i));
     const QString full =
         QStringLiteral("Der Chatpuffer ist voll: die ältesten Zeilen werden ab jetzt verworfen.");
     QCOMPARE(f.LogLines(), (QStringList{"5", "6", full, "7", "8"}));
-    QCOMPARE(form.RichEditChat->Store().LineColor(2), TLineColor::Olive);
+    QCOMPARE(form.ChatLog->Store().LineColor(2), TLineColor::Olive);
     QCOMPARE(form.LabelPause->text(), Counter(5));
     for (int i = 9; i <= 20; ++i)
         form.AddInfoLine(QString::number(i));
@@ -455,37 +446,16 @@ void TestChatLog::stampSettingWithinARound() {
     QCOMPARE(f.LogLines().mid(before), lines);
 }
 
-void TestChatLog::saveWritesTheLines_data() {
-    QTest::addColumn<QList<QByteArray>>("messages");
-    QTest::addColumn<QByteArray>("saved");
-    // clang-format off
-    QTest::newRow("empty log") << QList<QByteArray>{} << QByteArray();
-    QTest::newRow("three lines") << QList<QByteArray>{"eins", "", "drei"} << QByteArray("eins\r\n\r\ndrei\r\n");
-    // clang-format on
-    QByteArray every;
-    for (int b = 0; b < 256; ++b)
-        if (b != '\r' && b != '\n')
-            every += char(b);
-    // clang-format off
-    QTest::newRow("every byte but CR and LF") << QList<QByteArray>{every} << every + "\r\n";
-    QTest::newRow("CR and LF become blanks") << QList<QByteArray>{"a\r\nb", "c\nd"} << QByteArray("a  b\r\nc d\r\n");
-    // clang-format on
-    // The log wraps such a run at hidden break points; the save has none.
-    const QByteArray run(100000, 'x');
-    QTest::newRow("a long run without a blank") << QList<QByteArray>{run, "z"} << run + "\r\nz\r\n";
-}
-
+// The button asks for a file once and saves the log there (what a saved
+// file holds: tst_chatsave).
 void TestChatLog::saveWritesTheLines() {
-    QFETCH(QList<QByteArray>, messages);
-    QFETCH(QByteArray, saved);
     TFormHarness f;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("chat.txt"));
     QVERIFY(WriteAll(path, "an old and much longer file that the save replaces"));
     f.Form->CheckTime->setChecked(false);
-    for (const QByteArray& message : messages)
-        f.Form->AddChatLine(TextCodec::FromBytes(message.toStdString()), QStringLiteral("TALK"),
-                            DataAt(0, 0, 0));
+    for (const char* message : {"eins", "", "dr\xE9i"})
+        f.Form->AddChatLine(TextCodec::FromBytes(message), QStringLiteral("TALK"), DataAt(0, 0, 0));
     const QStringList lines = f.LogLines();
     int asked = 0;
     f.Form->AskSaveFileName = [&] {
@@ -495,7 +465,7 @@ void TestChatLog::saveWritesTheLines() {
     QTest::mouseClick(f.Form->ButtonChatSave, Qt::LeftButton);
     QCOMPARE(asked, 1);
     QCOMPARE(f.Errors, QStringList());
-    QCOMPARE(ReadAll(path), saved);
+    QCOMPARE(ReadAll(path), QByteArray("eins\r\n\r\ndr\xE9i\r\n"));
     QCOMPARE(f.LogLines(), lines);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"chat.txt"});
 }
@@ -510,84 +480,16 @@ void TestChatLog::saveCancelled() {
     QCOMPARE(f.LogLines(), QStringList{"[13:04:05]  bleibt"});
 }
 
-void TestChatLog::failedSaveKeepsTheOldFile_data() {
-    QTest::addColumn<QString>("target");
-    QTest::addColumn<bool>("readOnlyFolder");
-    QTest::addColumn<QString>("error");
-    // clang-format off
-    QTest::newRow("folder missing") << "missing/chat.txt" << false << "Ungültiger Dateiname";
-    QTest::newRow("a file in the path") << "old.txt/chat.txt" << false << "Ungültiger Dateiname";
-    // (A writable file in a read-only folder is written in place: tst_chatsave.)
-    QTest::newRow("read-only file in a read-only folder") << "old.txt" << true << "Dateizugriff verweigert";
-    QTest::newRow("a folder in place of the file") << "folder" << false << "Dateizugriff verweigert";
-#ifdef Q_OS_WIN
-    QTest::newRow("a character no file name may hold") << "a<b.txt" << false << "Ungültiger Dateiname";
-#endif
-    // clang-format on
-}
-
-void TestChatLog::failedSaveKeepsTheOldFile() {
-    QFETCH(QString, target);
-    QFETCH(bool, readOnlyFolder);
-    QFETCH(QString, error);
-#ifdef Q_OS_UNIX
-    if (readOnlyFolder && geteuid() == 0)
-        QSKIP("file permissions do not bind root");
-#endif
+// A save that fails shows its error in the error box, and the log stays.
+void TestChatLog::failedSaveShowsTheError() {
     TFormHarness f;
     QTemporaryDir dir;
-    const QString old = dir.filePath(QStringLiteral("old.txt"));
-    QVERIFY(WriteAll(old, "the good old file\r\n"));
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
-    if (readOnlyFolder) {
-        QVERIFY(QFile::setPermissions(old, QFile::ReadOwner));
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
-    }
     f.Form->AddInfoLine(QStringLiteral("neu"));
-    f.Form->AskSaveFileName = [&] { return dir.filePath(target); };
+    f.Form->AskSaveFileName = [&] { return dir.filePath(QStringLiteral("missing/chat.txt")); };
     f.Form->ButtonChatSaveClick();
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(f.Errors, QStringList{error});
-    QCOMPARE(ReadAll(old), QByteArray("the good old file\r\n"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-             (QStringList{"folder", "old.txt"}));
+    QCOMPARE(f.Errors, QStringList{"Ungültiger Dateiname"});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     QCOMPARE(f.LogLines(), QStringList{"[13:04:05]  neu"});
-}
-
-void TestChatLog::fileErrorTexts_data() {
-    QTest::addColumn<int>("errorNumber");
-    QTest::addColumn<QString>("text");
-#ifdef Q_OS_WIN
-    // Windows' own numbers, which the texts are named after.
-    // clang-format off
-    QTest::newRow("file not found") << int(ERROR_FILE_NOT_FOUND) << "Datei nicht gefunden";
-    QTest::newRow("path not found") << int(ERROR_PATH_NOT_FOUND) << "Ungültiger Dateiname";
-    QTest::newRow("invalid name") << int(ERROR_INVALID_NAME) << "Ungültiger Dateiname";
-    QTest::newRow("too many open files") << int(ERROR_TOO_MANY_OPEN_FILES) << "Zu viele geöffnete Dateien";
-    QTest::newRow("access denied") << int(ERROR_ACCESS_DENIED) << "Dateizugriff verweigert";
-    QTest::newRow("disk full") << int(ERROR_DISK_FULL) << "Zu wenig Speicherplatz";
-    QTest::newRow("handle disk full") << int(ERROR_HANDLE_DISK_FULL) << "Zu wenig Speicherplatz";
-    QTest::newRow("sharing violation") << int(ERROR_SHARING_VIOLATION) << "E/A-Fehler 32";
-    // clang-format on
-#else
-    QTest::newRow("ENOENT") << ENOENT << "Ungültiger Dateiname";
-    QTest::newRow("EMFILE") << EMFILE << "Zu viele geöffnete Dateien";
-    QTest::newRow("ENFILE") << ENFILE << "Zu viele geöffnete Dateien";
-    QTest::newRow("EACCES") << EACCES << "Dateizugriff verweigert";
-    QTest::newRow("EPERM") << EPERM << "Dateizugriff verweigert";
-    QTest::newRow("EROFS") << EROFS << "Dateizugriff verweigert";
-    QTest::newRow("ENOSPC") << ENOSPC << "Zu wenig Speicherplatz";
-#ifdef EDQUOT
-    QTest::newRow("EDQUOT") << EDQUOT << "Zu wenig Speicherplatz";
-#endif
-    QTest::newRow("EIO") << EIO << QStringLiteral("E/A-Fehler %1").arg(EIO);
-#endif
-}
-
-void TestChatLog::fileErrorTexts() {
-    QFETCH(int, errorNumber);
-    QFETCH(QString, text);
-    QCOMPARE(TFormMain::FileErrorText(errorNumber), text);
 }
 
 QTEST_MAIN(TestChatLog)

@@ -1,3 +1,4 @@
+#include "TChatLog.h"
 #include "TFormHarness.h"
 
 #include "TPelboChannelView.h"
@@ -102,7 +103,7 @@ void TestMainWindow::startState() {
             form.Client->OnError && form.Client->OnTimeout);
     for (const TPelboBnetMessage& message : kPelboBnetMessages)
         QVERIFY2((*form.Client).*message.Event, qPrintable(QString::number(message.Code)));
-    QCOMPARE(form.RichEditChat->LineCount(), 0);
+    QCOMPARE(form.ChatLog->LineCount(), 0);
     QCOMPARE(form.RichEditChat->focusPolicy(), Qt::StrongFocus);
     // Only two controls show tooltips.
     QStringList tips;
@@ -264,13 +265,13 @@ void TestMainWindow::tabSequenceAndFirstFocus() {
 
 void TestMainWindow::statusReplacesTextAndColour() {
     TFormHarness f;
-    const qsizetype lines = f.Form->RichEditChat->LineCount();
+    const qsizetype lines = f.Form->ChatLog->LineCount();
     f.Form->Status(QStringLiteral("online"), QColor(0, 255, 0));
     f.Form->Status(QStringLiteral("online"), QColor(255, 255, 0));
     QCOMPARE(f.Form->PanelStatus->Caption(), QStringLiteral("online"));
     QCOMPARE(f.Form->PanelStatus->FontColor(), QColor(255, 255, 0));
     f.Form->DebugAddLine(QStringLiteral("Data [1]"));
-    QCOMPARE(f.Form->RichEditChat->LineCount(), lines);
+    QCOMPARE(f.Form->ChatLog->LineCount(), lines);
     QCOMPARE(f.Form->LabelPause->text(), QStringLiteral("Es sind 0 Zeilen im Chatpuffer."));
     QCOMPARE(f.Form->PanelStatus->Caption(), QStringLiteral("online"));
 }

@@ -1,6 +1,7 @@
-#include "TChatLogView.h"
+#include "TChatLog.h"
 #include "TFormHarness.h"
 #include "TTestFont.h"
+#include "TViewedLog.h"
 #include "TestStamps.h"
 
 #include <QAccessible>
@@ -67,8 +68,8 @@ int CountOf(QAccessible::Event type) {
                              [type](const TEventRecord& e) { return e.Type == type; }));
 }
 
-std::unique_ptr<TChatLogView> ShownLog(const QStringList& lines, const QString& prefix = {}) {
-    auto log = std::make_unique<TChatLogView>();
+std::unique_ptr<TViewedLog> ShownLog(const QStringList& lines, const QString& prefix = {}) {
+    auto log = std::make_unique<TViewedLog>();
     log->SetStampText(TestStampText);
     log->setFont(TestFont(11, false));
     log->resize(300, 200);
@@ -337,11 +338,13 @@ private slots:
 
     // When the log lets its oldest lines go, the text loses its start: the
     // reader is told of that, then of the new lines, and offsets count from
-    // the oldest line kept.
+    // the oldest line kept. The first time, the log says so in a line.
     void oldestLinesGo() {
         auto log =
             ShownLog({QStringLiteral("eins"), QStringLiteral("zwei"), QStringLiteral("drei")});
-        log->SetLimits(3, log->Store().ByteLimit());
+        log->SetLimits(4, log->Store().ByteLimit());
+        log->Log().SetStamping(false);
+        const QString full = TChatLog::kFullText;
         QAccessibleTextInterface* text = TextOf(log.get());
         QCOMPARE(text->characterCount(), 14);
         Listen(log.get());
@@ -354,8 +357,9 @@ private slots:
         QCOMPARE(gEvents.front().Length, 10); // "eins\nzwei\n"
         QCOMPARE(CountOf(QAccessible::TextInserted), 1);
         QCOMPARE(gEvents.back().Position, 4);
-        QCOMPARE(gEvents.back().Text, QStringLiteral("\nvier\nfuenf"));
-        QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("drei\nvier\nfuenf"));
+        QCOMPARE(gEvents.back().Text, QStringLiteral("\nvier\nfuenf\n") + full);
+        QCOMPARE(text->text(0, text->characterCount()),
+                 QStringLiteral("drei\nvier\nfuenf\n") + full);
         int start = 0;
         int end = 0;
         QCOMPARE(text->textAtOffset(6, QAccessible::LineBoundary, &start, &end),
@@ -366,12 +370,13 @@ private slots:
         for (const char16_t* line : {u"sechs", u"sieben", u"acht"})
             log->AppendLine(TestStamp(u""), line, TLineColor::Black);
         log->EndRound();
-        QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("sechs\nsieben\nacht"));
+        QCOMPARE(text->text(0, text->characterCount()),
+                 full + QStringLiteral("\nsechs\nsieben\nacht"));
         log->SelectAll();
         text->selection(0, &start, &end);
         QCOMPARE(start, 0);
-        QCOMPARE(end, 17);
-        text->setSelection(0, 6, 12);
+        QCOMPARE(end, full.size() + 18);
+        text->setSelection(0, int(full.size()) + 7, int(full.size()) + 13);
         QCOMPARE(log->SelectedText(), QStringLiteral("sieben"));
     }
 
@@ -402,7 +407,7 @@ private slots:
 
     // Lines written before the interface was first asked for are in its text.
     void linesBeforeTheFirstQuery() {
-        TChatLogView log;
+        TViewedLog log;
         log.AppendLine(TestStamp(u""), u"eins", TLineColor::Black);
         log.AppendLine(TestStamp(u""), u"zwei", TLineColor::Black);
         // Not yet shown: not yet in the text.
@@ -493,7 +498,7 @@ private slots:
         const QString all = text->text(0, text->characterCount());
         QCOMPARE(all.count(QLatin1Char('\n')), 1);
         QVERIFY(all.endsWith(QLatin1String("zweite")));
-        QCOMPARE(all.section(QLatin1Char('\n'), 0, 0), form.RichEditChat->LineText(0));
+        QCOMPARE(all.section(QLatin1Char('\n'), 0, 0), form.ChatLog->LineText(0));
     }
 };
 

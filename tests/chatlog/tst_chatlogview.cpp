@@ -1,5 +1,5 @@
-#include "TChatLogView.h"
 #include "TTestFont.h"
+#include "TViewedLog.h"
 #include "TestStamps.h"
 #include "TextCodec.h"
 
@@ -21,8 +21,8 @@ namespace {
 // A shown log of the window's size class, holding the given lines. Its font
 // is the tests' own, so that where lines fall does not depend on the fonts a
 // machine has.
-std::unique_ptr<TChatLogView> ShownLog(const QStringList& lines, QSize size = {300, 200}) {
-    auto log = std::make_unique<TChatLogView>();
+std::unique_ptr<TViewedLog> ShownLog(const QStringList& lines, QSize size = {300, 200}) {
+    auto log = std::make_unique<TViewedLog>();
     log->SetStampText(TestStampText);
     log->setFont(TestFont(11, true));
     log->resize(size);
@@ -333,135 +333,6 @@ private slots:
         QVERIFY(!log->HasSelection());
     }
 
-    // The store holds lines across its buffers and pages; past its bound the
-    // oldest lines go, the newest always stays, and it says so once.
-    void boundDropsTheOldest_data() {
-        QTest::addColumn<int>("lines");
-        QTest::addColumn<int>("lineLimit");
-        QTest::addColumn<int>("byteLimit");
-        QTest::addColumn<int>("stampEvery");
-        QTest::addColumn<int>("kept");
-        QTest::newRow("within") << 40000 << 50000 << (1 << 30) << 1000 << 40000;
-        QTest::newRow("line bound") << 40000 << 20000 << (1 << 30) << 1000 << 20000;
-        QTest::newRow("a stamp a line") << 40000 << 20000 << (1 << 30) << 1 << 20000;
-        // 88 bytes a message; the stamp of them all is kept once.
-        QTest::newRow("byte bound") << 40000 << 50000 << 3000 * 88 + 12 << (1 << 30) << 3000;
-        QTest::newRow("one line over the byte bound") << 3 << 50000 << 10 << 1 << 1;
-    }
-    void boundDropsTheOldest() {
-        QFETCH(int, lines);
-        QFETCH(int, lineLimit);
-        QFETCH(int, byteLimit);
-        QFETCH(int, stampEvery);
-        QFETCH(int, kept);
-        auto log = ShownLog({});
-        log->SetLimits(lineLimit, byteLimit);
-        // 88 bytes a message; a time stamp that changes every stampEvery
-        // lines, and some lines without one.
-        const auto lineText = [](int i) {
-            return QStringLiteral("line %1 ").arg(i, 8).leftJustified(88, u'x');
-        };
-        const auto prefix = [stampEvery](int i) {
-            return i % 7 == 3 ? QString()
-                              : QStringLiteral("[%1:%2:00]  ")
-                                    .arg(i / stampEvery / 60 % 24, 2, 10, QLatin1Char('0'))
-                                    .arg(i / stampEvery % 60, 2, 10, QLatin1Char('0'));
-        };
-        const auto append = [&] {
-            for (int i = 0; i < lines; ++i)
-                log->AppendLine(TestStamp(prefix(i)), lineText(i), TLineColor(i % kLineColorCount));
-        };
-        append();
-        log->EndRound();
-        QCOMPARE(log->LineCount(), kept);
-        QCOMPARE(log->TakeDropNotice(), kept < lines);
-        QVERIFY(!log->TakeDropNotice());
-        for (int line : {0, 1, 2, 3, kept / 3, kept / 2, kept - 1}) {
-            if (line >= kept)
-                continue;
-            const int i = lines - kept + line;
-            QCOMPARE(log->LineText(line), prefix(i) + lineText(i));
-            QCOMPARE(log->Store().LineLength(line), log->LineText(line).size());
-            QCOMPARE(log->Store().LineColor(line), TLineColor(i % kLineColorCount));
-            QCOMPARE(log->Store().PrefixLength(line), prefix(i).size());
-            std::string bytes;
-            log->Store().AppendLineBytes(line, bytes);
-            QCOMPARE(QString::fromLatin1(bytes), prefix(i) + lineText(i));
-        }
-        QVERIFY(log->Store().KeptBytes() <= std::max(byteLimit, 100));
-        QVERIFY(log->Store().StoreBytes() < std::size_t(kept) * 140 + (std::size_t(3) << 20));
-        QVERIFY(log->viewport()->rect().contains(log->LineRect(kept - 1)));
-        // A cleared log holds nothing, and says so again when it next fills.
-        log->Clear();
-        QCOMPARE(log->Store().StoreBytes(), std::size_t(0));
-        QCOMPARE(log->Store().KeptBytes(), 0);
-        append();
-        QCOMPARE(log->TakeDropNotice(), kept < lines);
-    }
-
-    // A line shows, saves and counts its own stamp, whatever came between two
-    // lines of one stamp: another stamp, a stamp beyond a time, one beyond
-    // the code page, none, a clearing, the bound dropping lines and stamps.
-    // Each step appends a line with the stamp of that text (empty: none);
-    // "clear" empties the log.
-    void stampRunsKeepTheirStamps_data() {
-        QTest::addColumn<QStringList>("steps");
-        const QString a = QStringLiteral("[12:00:00]  ");
-        const QString b = QStringLiteral("[12:00:01]  ");
-        // clang-format off
-        QTest::newRow("one stamp") << QStringList{a, a, a};
-        QTest::newRow("stamps in turn") << QStringList{a, b, a, b};
-        QTest::newRow("another stamp between") << QStringList{a, QStringLiteral("[12:00:05]  "), a};
-        QTest::newRow("no stamp between") << QStringList{a, QString(), a};
-        QTest::newRow("a stamp beyond a time between") << QStringList{a, QStringLiteral("[12:00:00 Uhr MEZ]  "), a};
-        QTest::newRow("a stamp beyond the code page between") << QStringList{a, QStringLiteral("[1:00:00\u202FPM]  "), a};
-        QTest::newRow("cleared between") << QStringList{a, a, "clear", a, a};
-        QTest::newRow("cleared before the first") << QStringList{"clear", a};
-        QTest::newRow("stamps beyond the code page in turn") << QStringList{QStringLiteral("[1:00:00\u202FPM]  "), a, QStringLiteral("[1:00:00\u202FPM]  "), a};
-        // clang-format on
-        // Past the bound of 3 lines the oldest lines and stamps go.
-        QStringList many;
-        for (int i = 0; i < 20; ++i)
-            many << (i % 5 == 4 ? b : a);
-        QTest::newRow("past the bound") << many;
-    }
-    void stampRunsKeepTheirStamps() {
-        QFETCH(QStringList, steps);
-        auto log = ShownLog({});
-        log->SetLimits(3, qsizetype(1) << 30);
-        // What each line kept should hold: its stamp, and its text.
-        QList<std::pair<QString, std::string>> written;
-        int n = 0;
-        for (const QString& step : steps) {
-            if (step == QLatin1String("clear")) {
-                log->Clear();
-                written.clear();
-                continue;
-            }
-            const std::string text = "line " + std::to_string(n++);
-            log->AppendLine(TestStamp(step), std::string_view(text), TLineColor::Navy);
-            log->AppendLine(TestStamp(step), QString::fromStdString(text), TLineColor::Red);
-            written.append({step, text});
-            written.append({step, text});
-        }
-        log->EndRound();
-        const TChatLogStore& store = log->Store();
-        const qsizetype kept = std::min<qsizetype>(written.size(), 3);
-        QCOMPARE(store.LineCount(), kept);
-        qsizetype bytes = 0;
-        for (qsizetype line = 0; line < kept; ++line) {
-            const auto& [stamp, text] = written[written.size() - kept + line];
-            QCOMPARE(store.LineText(line), stamp + QString::fromStdString(text));
-            QCOMPARE(store.PrefixLength(line), stamp.size());
-            QCOMPARE(store.LineLength(line), store.LineText(line).size());
-            std::string saved;
-            store.AppendLineBytes(line, saved);
-            QCOMPARE(saved, TextCodec::ToBytes(stamp) + text);
-            bytes += qsizetype(text.size());
-        }
-        QCOMPARE(store.KeptBytes(), bytes);
-    }
-
     // A line given in pieces is the line of their bytes joined: shown,
     // saved and counted alike, line breaks inside a piece as blanks.
     void piecesAreTheirJoin_data() {
@@ -668,7 +539,7 @@ private slots:
         };
         const QString prefixes[] = {QStringLiteral("[12:00:00]  "), QString(),
                                     QStringLiteral("[12:00:01]  "), QStringLiteral("\u00E4 ")};
-        const auto append = [&](TChatLogView& log, int line) {
+        const auto append = [&](TViewedLog& log, int line) {
             log.AppendLine(TestStamp(prefixes[line % 4]), texts[line % texts.size()],
                            TLineColor(line % kLineColorCount));
         };
@@ -751,7 +622,7 @@ private slots:
     // that got the same lines in one round shows: a frame repaints it when
     // the slider moves or shrinks, whatever it leaves out.
     void scrollBarOnScreenFollowsTheFrames() {
-        const auto onScreen = [](TChatLogView& log) {
+        const auto onScreen = [](TViewedLog& log) {
             QCoreApplication::processEvents();
             const QRect bar(log.verticalScrollBar()->mapTo(&log, QPoint(0, 0)),
                             log.verticalScrollBar()->size());

@@ -1,4 +1,5 @@
 #include "TFormHarness.h"
+#include "TChatLog.h"
 
 #include "TMemberListView.h"
 #include "TPelboBnetClientTestAccess.h"
@@ -31,8 +32,8 @@ TFormHarness::TFormHarness(const TFormSetUp& setUp) {
     };
     Form->CheckTime->setChecked(setUp.Stamps);
     if (setUp.FixedClock) {
-        Form->Clock = [this] { return QTime::fromMSecsSinceStartOfDay(ClockMSecs); };
-        Form->Client->Clock = Form->Clock;
+        Form->ChatLog->Clock = [this] { return QTime::fromMSecsSinceStartOfDay(ClockMSecs); };
+        Form->Client->Clock = Form->ChatLog->Clock;
     }
     if (!setUp.RealSendClock)
         Form->Client->SendQueue.Clock = [this] { return SendNow(); };
@@ -181,21 +182,21 @@ QStringList TFormHarness::LogLines() const {
 QStringList TFormHarness::Tail(int count) const {
     QStringList lines;
     for (qsizetype line = LineCount() - 1; line >= 0 && lines.size() < count; --line)
-        lines.prepend(Form->RichEditChat->LineText(line));
+        lines.prepend(Form->ChatLog->LineText(line));
     return lines;
 }
 
 int TFormHarness::LineCount() const {
-    return int(Form->RichEditChat->LineCount());
+    return int(Form->ChatLog->LineCount());
 }
 
 QString TFormHarness::LastLogLine() const {
     const int count = LineCount();
-    return count == 0 ? QString() : Form->RichEditChat->LineText(count - 1);
+    return count == 0 ? QString() : Form->ChatLog->LineText(count - 1);
 }
 
 QColor TFormHarness::LineColor(int line) const {
-    const TChatLogView& log = *Form->RichEditChat;
+    const TChatLog& log = *Form->ChatLog;
     if (line < 0 || line >= log.LineCount())
         return {};
     // A line that is all prefix shows only black.

@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QString>
+#include <QStringList>
 
 // A font for tests that measure or paint text, the same whatever other fonts
 // a machine has: DejaVu Sans, loaded from the files of fonts-dejavu-core (a

@@ -5,6 +5,7 @@
 // hang or sanitizer report.
 
 #include "OutOfMemoryAtStamp.h"
+#include "TChatLog.h"
 #include "TFormHarness.h"
 
 #include <QApplication>
@@ -207,7 +208,7 @@ private slots:
         QCOMPARE(session.Tail(int(expected.size()) + 1).mid(0, expected.size()), expected);
 
         // The lines added are text in the colours of the table, prefix within the line.
-        const TChatLogView& log = *session.Form->RichEditChat;
+        const TChatLog& log = *session.Form->ChatLog;
         for (qsizetype line = log.LineCount() - 1 - added; line < log.LineCount(); ++line) {
             QVERIFY(int(log.Store().LineColor(line)) < kLineColorCount);
             QVERIFY(log.Store().PrefixLength(line) <= log.LineText(line).size());

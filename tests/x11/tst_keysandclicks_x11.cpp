@@ -3,6 +3,7 @@
 // times them, the selection as other programs read it, the alert as the
 // window system holds it.
 
+#include "TChatLog.h"
 #include "TFormHarness.h"
 #include "X11Check.h"
 
@@ -134,7 +135,7 @@ void TestKeysAndClicksX11::selectionIsThePrimarySelection() {
     QApplication::clipboard()->setText(QStringLiteral("held before"), QClipboard::Selection);
     form.AddInfoLine(QStringLiteral("alpha beta gamma"));
     TChatLogView& log = *form.RichEditChat;
-    const qsizetype line = log.LineCount() - 1;
+    const qsizetype line = form.ChatLog->LineCount() - 1;
     QVERIFY(log.ShowsEnd());
     const QRect first = log.CharacterRect({line, 0});
     const QRect beta = log.CharacterRect({line, 7});
