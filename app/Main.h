@@ -4,6 +4,7 @@
 #include "TData.h"
 #include "TFields.h"
 #include "TPanel.h"
+#include "TSendQueue.h"
 #include "TSpeedButton.h"
 #include "TTimer.h"
 
@@ -216,7 +217,9 @@ public:
     void HandleLineSent(TPelboBnetClient* sender, std::string_view line);
     // Lines wait for the server's allowance (the help line says how many),
     // or were dropped with the connection (the log says how many).
-    void HandleSendQueueChange(TPelboBnetClient* sender, std::size_t dropped);
+    void HandleSendQueueChange(TPelboBnetClient* sender, TSendQueue::TDropped dropped);
+    // The server refused a typed line: it goes out again, or is given up.
+    void HandleLineRefused(TPelboBnetClient* sender, std::string_view line, bool again);
     void ButtonSendClick();
     void ButtonWhisperClick();
     void ButtonInfoClick();
