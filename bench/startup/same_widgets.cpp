@@ -67,8 +67,7 @@ int main(int argc, char* argv[]) {
            Font(12, false, QStringLiteral("Webdings")));
 
     // The options: title with its buttons, the connection data, two options.
-    Label(&window, QStringLiteral("  ---== Optionen ==---"), QRect(9, 27, 532, 22),
-          Font(13, true));
+    Label(&window, QStringLiteral("  ---== Optionen ==---"), QRect(9, 27, 532, 22), Font(13, true));
     Button(&window, QStringLiteral("laden"), QRect(393, 30, 60, 16), Font(11));
     Button(&window, QStringLiteral("speichern"), QRect(457, 30, 60, 16), Font(11));
     Button(&window, QStringLiteral("t"), QRect(521, 30, 16, 16),
@@ -83,16 +82,15 @@ int main(int argc, char* argv[]) {
         const int x = i < 2 ? 8 : 200;
         const int y = i % 2 ? 42 : 18;
         Label(connection, captions[i], QRect(x, y, 49, 17), Font(11));
-        auto edit = Place(new QLineEdit(texts[i], connection), QRect(x + 64, y, 113, 17),
-                          Font(11, true));
+        auto edit =
+            Place(new QLineEdit(texts[i], connection), QRect(x + 64, y, 113, 17), Font(11, true));
         edit->setFrame(false);
         if (i == 1)
             edit->setEchoMode(QLineEdit::Password);
     }
     auto options = Place(new QGroupBox(QStringLiteral(" Optionen "), &window),
                          QRect(15, 127, 520, 42), Font(11, true));
-    Place(new QCheckBox(QStringLiteral(" Zeitanzeige "), options), QRect(16, 18, 169, 17),
-          Font(11))
+    Place(new QCheckBox(QStringLiteral(" Zeitanzeige "), options), QRect(16, 18, 169, 17), Font(11))
         ->setChecked(true);
     Place(new QCheckBox(QStringLiteral(" Betreten/Verlassen anzeigen"), options),
           QRect(208, 18, 169, 17), Font(11))

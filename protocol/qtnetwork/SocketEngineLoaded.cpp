@@ -1,0 +1,47 @@
+// The engine from its module, loaded at the first connection; until then
+// the program has not mapped Qt Network or anything it brings.
+
+#include "TSocketEngine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
+#include <QStringList>
+
+namespace {
+
+using TFactory = TSocketEngine* (*)(QObject*);
+
+// Where the module lies: beside the program (the build, Windows), or in
+// the program's own folder of libraries where it is installed on Linux.
+// Only these absolute paths: no search of the system's library paths.
+QStringList ModulePaths() {
+    const QString folder = QCoreApplication::applicationDirPath();
+    return {folder + QStringLiteral("/" PELBO_SOCKET_MODULE),
+            QDir::cleanPath(folder + QStringLiteral("/../lib/pelbo/" PELBO_SOCKET_MODULE))};
+}
+
+} // namespace
+
+TSocketEngine* NewSocketEngine(QObject* parent, QString& failure) {
+    static TFactory factory = nullptr;
+    if (!factory) {
+        QString reason;
+        for (const QString& path : ModulePaths()) {
+            // Kept loaded for the rest of the program's life.
+            auto library = new QLibrary(path);
+            factory = reinterpret_cast<TFactory>(library->resolve("PelboNewSocketEngine"));
+            if (factory)
+                break;
+            if (reason.isEmpty() || QLibrary::isLibrary(path))
+                reason = library->errorString();
+            delete library;
+        }
+        if (!factory) {
+            failure = QStringLiteral("Das Netzwerkmodul %1 konnte nicht geladen werden: %2")
+                          .arg(QStringLiteral(PELBO_SOCKET_MODULE), reason);
+            return nullptr;
+        }
+    }
+    return factory(parent);
+}
