@@ -1,10 +1,12 @@
 #include "StartUp.h"
 
+#include "LayoutFont.h"
 #include "Main.h"
 #include "PelboVersion.h"
 #include "TImageList.h"
 
 #include <QApplication>
+#include <initializer_list>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
@@ -29,7 +31,8 @@ void ReleaseFreeHeap() {
 // Building the window takes heap for a moment (the system's font lists,
 // images decoded, layouts of the first texts) that the C library keeps
 // for later once it is freed. Once the first frame is on screen, what is
-// free goes back to the system.
+// free goes back to the system, and the emblem gets its large image,
+// which nothing before the first frame shows.
 class TAfterFirstFrame : public QObject {
 public:
     explicit TAfterFirstFrame(QWidget* window) : QObject(window) {
@@ -42,6 +45,7 @@ protected:
             watched->removeEventFilter(this);
             // After the paint, once the frame has gone to the screen.
             QTimer::singleShot(0, this, [this] {
+                QApplication::setWindowIcon(ProgramIcon());
                 ReleaseFreeHeap();
                 deleteLater();
             });
@@ -49,6 +53,13 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
+
+QIcon Emblem(std::initializer_list<int> sizes) {
+    QIcon icon;
+    for (const int size : sizes)
+        icon.addPixmap(ReadPng(QStringLiteral(":/emblem/pelbo-%1.png").arg(size)));
+    return icon;
+}
 
 } // namespace
 
@@ -85,10 +96,11 @@ bool LoadGermanQtTexts(QApplication& application) {
 }
 
 QIcon ProgramIcon() {
-    QIcon icon;
-    for (const int size : {16, 32, 48, 256})
-        icon.addPixmap(ReadPng(QStringLiteral(":/emblem/pelbo-%1.png").arg(size)));
-    return icon;
+    return Emblem({16, 32, 48, 256});
+}
+
+QIcon StartIcon() {
+    return Emblem({16, 32, 48});
 }
 
 void SetUpApplication(QApplication& application) {
@@ -97,15 +109,26 @@ void SetUpApplication(QApplication& application) {
     QApplication::setApplicationDisplayName(kApplicationTitle);
     // Matches the installed desktop entry, so desktops pair window and entry.
     QGuiApplication::setDesktopFileName(QStringLiteral(PELBO_APP_ID));
-    QApplication::setWindowIcon(ProgramIcon());
+    QApplication::setWindowIcon(StartIcon());
+}
+
+void AfterFirstFrame(QWidget* window) {
+    new TAfterFirstFrame(window);
 }
 
 int Run(int& argc, char** argv, const std::function<void()>& beside) {
     ChoosePlatform();
     QApplication application(argc, argv);
     SetUpApplication(application);
+    // Built in the layout's font: widgets that lay out their text as they
+    // are made (the edits, the documents of the log and the input) then
+    // load the one face the window shows, not the system's default first.
+    // Dialogs, message boxes and tooltips keep the system's font.
+    const QFont systemFont = QGuiApplication::font();
+    QGuiApplication::setFont(LayoutFont(11));
     TFormMain window;
-    new TAfterFirstFrame(&window);
+    QGuiApplication::setFont(systemFont);
+    AfterFirstFrame(&window);
     window.show();
     if (beside)
         beside();

@@ -9,7 +9,7 @@ PELBO_JOBS=${PELBO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # What every build needs (and Qt's German texts, which the program loads
 # and its tests check); the test steps add their own.
-PELBO_BASE_PACKAGES="cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev libbenchmark-dev fonts-dejavu-core fontconfig qt6-translations-l10n"
+PELBO_BASE_PACKAGES="cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev libbenchmark-dev fonts-dejavu-core fonts-liberation2 fontconfig qt6-translations-l10n"
 
 pelbo_as_root() {
     if [ "$(id -u)" -eq 0 ]; then

@@ -30,6 +30,7 @@ packaging=$PELBO_BUILD/packaging
 
 # Every file the install may put under its prefix, and nothing else.
 expected_files="bin/pelbo
+lib/pelbo/pelbo_network.so
 share/applications/$app_id.desktop
 share/doc/pelbo/copyright
 share/icons/hicolor/16x16/apps/$app_id.png
@@ -80,6 +81,13 @@ empty_dirs=$(cd "$prefix" && find . -type d -empty)
 
 [ -x "$prefix/bin/pelbo" ] || fail "bin/pelbo is not executable"
 file -b "$prefix/bin/pelbo" | grep -q '^ELF .*executable' || fail "bin/pelbo is not an ELF program"
+# Qt Network comes from the program's module at the first connection, not
+# with the start.
+if ldd "$prefix/bin/pelbo" | grep -q 'libQt6Network'; then
+    fail "bin/pelbo maps Qt Network at its start"
+fi
+ldd "$prefix/lib/pelbo/pelbo_network.so" | grep -q 'libQt6Network' ||
+    fail "lib/pelbo/pelbo_network.so does not link Qt Network"
 for size in 16 32 48 256; do
     icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$app_id.png
     file -b "$icon" | grep -q "^PNG image data, $size x $size," ||
@@ -117,6 +125,8 @@ while read -r mode owner _ _ _ path _; do
 done < <(echo "$listing" | awk '$1 !~ /^d/')
 dpkg-deb -x "$deb" "$work/unpacked"
 file -b "$work/unpacked/usr/bin/pelbo" | grep -q ', stripped' || fail "the packaged program is not stripped"
+file -b "$work/unpacked/usr/lib/pelbo/pelbo_network.so" | grep -q ', stripped' ||
+    fail "the packaged network module is not stripped"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)

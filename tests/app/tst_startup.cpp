@@ -79,12 +79,19 @@ void TestStartUp::platform() {
     QCOMPARE(StartUp::PlatformFor(chosen, display), platform);
 }
 
+// The start decodes the emblem's small images only; the large one joins
+// the program's icon once the first frame is on screen.
 void TestStartUp::icons() {
     StartUp::SetUpApplication(*qApp);
     TFormHarness f;
+    const QList<QSize> small = {QSize(16, 16), QSize(32, 32), QSize(48, 48)};
+    QCOMPARE(QApplication::windowIcon().availableSizes(), small);
+    QCOMPARE(f.Form->windowIcon().availableSizes(), small);
+    StartUp::AfterFirstFrame(f.Form.get());
+    f.Form->show();
+    QTRY_COMPARE(QApplication::windowIcon().availableSizes().size(), 4);
     for (const QIcon& icon : {f.Form->windowIcon(), QApplication::windowIcon()}) {
-        QCOMPARE(icon.availableSizes(),
-                 (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(256, 256)}));
+        QCOMPARE(icon.availableSizes(), small + QList<QSize>{QSize(256, 256)});
         for (const int size : {16, 32, 48, 256})
             QVERIFY2(SameImage(icon, size), qPrintable(QString::number(size)));
     }
