@@ -6,11 +6,11 @@
 #include "TImageList.h"
 
 #include <QApplication>
-#include <initializer_list>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
 #include <QTranslator>
+#include <initializer_list>
 
 #if defined(__GLIBC__)
 #include <malloc.h>

@@ -45,9 +45,7 @@ public:
                    ? own.scaled(size, Qt::KeepAspectRatio)
                    : own;
     }
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
-        return {Decoded().size()};
-    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {Decoded().size()}; }
     bool isNull() override { return Decoded().isNull(); }
     QIconEngine* clone() const override { return new TPngIconEngine(*this); }
     QString key() const override { return QStringLiteral("TPngIconEngine"); }

@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QWidget>
 
 namespace {
@@ -100,6 +101,9 @@ int main(int argc, char* argv[]) {
     Label(&window, QStringLiteral("---== Chat ==---"), QRect(9, 181, 532, 22), Font(13, true));
     Button(&window, QStringLiteral(";"), QRect(521, 184, 16, 16),
            Font(12, false, QStringLiteral("Webdings")));
+    auto border = Place(new QFrame(&window), QRect(5, 25, 542, 399), Font(11));
+    border->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    border->lower();
     auto log = Place(new QPlainTextEdit(&window), QRect(9, 203, 532, 213), Font(11, true));
     log->setReadOnly(true);
     log->setFrameShape(QFrame::NoFrame);
@@ -110,23 +114,31 @@ int main(int argc, char* argv[]) {
     Button(&window, QStringLiteral("Löschen"), QRect(325, 430, 109, 20), Font(13, true));
     Button(&window, QStringLiteral("Speichern"), QRect(437, 430, 109, 20), Font(13, true));
 
-    // The side bar: the connect and options buttons, the empty member list,
-    // the two member buttons.
+    // The side bar: the connect and options buttons, the empty member list
+    // (a report-style list with its header) in a raised frame, the two
+    // member buttons.
     Button(&window, QStringLiteral("Verbinden"), QRect(553, 27, 131, 22), Font(11, true));
     Button(&window, QStringLiteral("Optionen"), QRect(553, 51, 131, 22), Font(11, true));
-    auto members = Place(new QWidget(&window), QRect(555, 77, 130, 375), Font(11));
-    members->setAutoFillBackground(true);
+    auto side = Place(new QFrame(&window), QRect(552, 75, 136, 381), Font(11));
+    side->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    auto members = Place(new QTreeWidget(side), QRect(3, 3, 130, 375), Font(11));
+    members->setHeaderLabels({QStringLiteral("Channel"), QString()});
+    members->setRootIsDecorated(false);
+    members->setFrameShape(QFrame::NoFrame);
+    members->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Button(&window, QStringLiteral("Flüster"), QRect(551, 456, 65, 20), Font(13, true))
         ->setEnabled(false);
     Button(&window, QStringLiteral("Info"), QRect(619, 456, 65, 20), Font(13, true))
         ->setEnabled(false);
 
     // The status bar: status word, the credits line, the grip.
-    Label(&window, QStringLiteral("offline"), QRect(3, 485, 49, 17), Font(11));
+    Label(&window, QStringLiteral("offline"), QRect(3, 485, 49, 17), Font(11))
+        ->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Label(&window,
           QStringLiteral("Pelbo v" PELBO_VERSION
                          " .. ein freier Chat-Client unter der MIT-Lizenz, mit Qt gebaut"),
-          QRect(55, 485, 610, 17), Font(11));
+          QRect(55, 485, 610, 17), Font(11))
+        ->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Label(&window, QStringLiteral("p"), QRect(667, 484, 20, 20),
           Font(15, true, QStringLiteral("Marlett")));
 

@@ -32,11 +32,10 @@ private slots:
         QTest::addColumn<bool>("refused");
         QTest::addColumn<QStringList>("events");
         QTest::addColumn<QString>("error");
-        QTest::newRow("refused") << true << QStringList{"error"}
-                                 << "Asynchroner Socket-Fehler 10061";
-        QTest::newRow("no host") << false << QStringList{"logout"}
-                                 << "Windows-Socket-Fehler: Der angegebene Host ist unbekannt. "
-                                    "(11001), auf API 'ASync Lookup'";
+        // clang-format off
+        QTest::newRow("refused") << true << QStringList{"error"} << "Asynchroner Socket-Fehler 10061";
+        QTest::newRow("no host") << false << QStringList{"logout"} << "Windows-Socket-Fehler: Der angegebene Host ist unbekannt. " "(11001), auf API 'ASync Lookup'";
+        // clang-format on
     }
     void failuresKeepTheirTexts() {
         QFETCH(bool, refused);
