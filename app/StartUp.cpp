@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <initializer_list>
+#include <optional>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -112,6 +113,17 @@ void SetUpApplication(QApplication& application) {
     QApplication::setWindowIcon(StartIcon());
 }
 
+void InLayoutFont(const std::function<void()>& build) {
+    // Widgets that lay out their text as they are made (the edits, the
+    // documents of the log and the input) then load the one face the
+    // window shows, not the system's default first. Only the base font is
+    // set, so the desktop's fonts for menus and tooltips stay.
+    const QFont systemFont = QGuiApplication::font();
+    QGuiApplication::setFont(LayoutFont(11));
+    build();
+    QGuiApplication::setFont(systemFont);
+}
+
 void AfterFirstFrame(QWidget* window) {
     new TAfterFirstFrame(window);
 }
@@ -120,16 +132,10 @@ int Run(int& argc, char** argv, const std::function<void()>& beside) {
     ChoosePlatform();
     QApplication application(argc, argv);
     SetUpApplication(application);
-    // Built in the layout's font: widgets that lay out their text as they
-    // are made (the edits, the documents of the log and the input) then
-    // load the one face the window shows, not the system's default first.
-    // Dialogs, message boxes and tooltips keep the system's font.
-    const QFont systemFont = QGuiApplication::font();
-    QGuiApplication::setFont(LayoutFont(11));
-    TFormMain window;
-    QGuiApplication::setFont(systemFont);
-    AfterFirstFrame(&window);
-    window.show();
+    std::optional<TFormMain> window;
+    InLayoutFont([&] { window.emplace(); });
+    AfterFirstFrame(&*window);
+    window->show();
     if (beside)
         beside();
     return QApplication::exec();

@@ -41,6 +41,11 @@ QIcon StartIcon();
 // desktop shows for the program; the icon is the start's.
 void SetUpApplication(QApplication& application);
 
+// Runs build (the window's construction) with the layout's font as the
+// application's, then gives the application its font back: dialogs,
+// message boxes and tooltips keep the system's.
+void InLayoutFont(const std::function<void()>& build);
+
 // Once the window's first frame is on screen: the whole emblem as the
 // program's icon, and the heap the start freed given back to the system.
 void AfterFirstFrame(QWidget* window);

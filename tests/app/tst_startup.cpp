@@ -1,6 +1,7 @@
 // What the program sets up around its window: the platform, Qt's own texts
 // in German and the icon.
 
+#include "LayoutFont.h"
 #include "StartUp.h"
 #include "TFormHarness.h"
 
@@ -52,6 +53,7 @@ private slots:
     void platform_data();
     void platform();
     void icons();
+    void windowBuiltInLayoutFont();
     void saveDialogInGerman();
     void contextMenusInGerman();
 };
@@ -96,6 +98,31 @@ void TestStartUp::icons() {
             QVERIFY2(SameImage(icon, size), qPrintable(QString::number(size)));
     }
     QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("= Pelbo ="));
+}
+
+// The window built with the layout's font as the application's shows every
+// control in the font it shows otherwise; the application then has its
+// own font again, for the dialogs and tooltips.
+void TestStartUp::windowBuiltInLayoutFont() {
+    const QFont systemFont = QApplication::font();
+    TFormHarness plain;
+    std::unique_ptr<TFormHarness> built;
+    QFont during;
+    StartUp::InLayoutFont([&] {
+        during = QApplication::font();
+        built = std::make_unique<TFormHarness>();
+    });
+    QCOMPARE(during, LayoutFont(11));
+    QCOMPARE(QApplication::font(), systemFont);
+    const QList<QWidget*> expected = plain.Form->findChildren<QWidget*>();
+    const QList<QWidget*> shown = built->Form->findChildren<QWidget*>();
+    QCOMPARE(shown.size(), expected.size());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        QCOMPARE(shown[i]->objectName(), expected[i]->objectName());
+        QVERIFY2(shown[i]->font() == expected[i]->font(),
+                 qPrintable(expected[i]->objectName() + ": " + shown[i]->font().toString() + " / " +
+                            expected[i]->font().toString()));
+    }
 }
 
 // The dialog of "Speichern", opened by the button, and its question before
