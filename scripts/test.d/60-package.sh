@@ -83,10 +83,12 @@ empty_dirs=$(cd "$prefix" && find . -type d -empty)
 file -b "$prefix/bin/pelbo" | grep -q '^ELF .*executable' || fail "bin/pelbo is not an ELF program"
 # Qt Network comes from the program's module at the first connection, not
 # with the start.
-if ldd "$prefix/bin/pelbo" | grep -q 'libQt6Network'; then
+program_libraries=$(ldd "$prefix/bin/pelbo")
+module_libraries=$(ldd "$prefix/lib/pelbo/pelbo_network.so")
+if grep -q 'libQt6Network' <<<"$program_libraries"; then
     fail "bin/pelbo maps Qt Network at its start"
 fi
-ldd "$prefix/lib/pelbo/pelbo_network.so" | grep -q 'libQt6Network' ||
+grep -q 'libQt6Network' <<<"$module_libraries" ||
     fail "lib/pelbo/pelbo_network.so does not link Qt Network"
 for size in 16 32 48 256; do
     icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$app_id.png
