@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QStringList>
 
@@ -27,17 +28,22 @@ TSocketEngine* NewSocketEngine(QObject* parent, QString& failure) {
     static TFactory factory = nullptr;
     if (!factory) {
         QString reason;
-        for (const QString& path : ModulePaths()) {
+        const QStringList paths = ModulePaths();
+        for (const QString& path : paths) {
+            if (!QFileInfo::exists(path))
+                continue;
             // Kept loaded for the rest of the program's life.
             auto library = new QLibrary(path);
             factory = reinterpret_cast<TFactory>(library->resolve("PelboNewSocketEngine"));
             if (factory)
                 break;
-            if (reason.isEmpty() || QLibrary::isLibrary(path))
-                reason = library->errorString();
+            reason = library->errorString();
             delete library;
         }
         if (!factory) {
+            if (reason.isEmpty())
+                reason =
+                    QStringLiteral("nicht gefunden (%1)").arg(paths.join(QStringLiteral(", ")));
             failure = QStringLiteral("Das Netzwerkmodul %1 konnte nicht geladen werden: %2")
                           .arg(QStringLiteral(PELBO_SOCKET_MODULE), reason);
             return nullptr;

@@ -57,7 +57,8 @@ private slots:
             client.Connect();
             QTRY_COMPARE(Errors.size(), attempt);
             QVERIFY2(Errors.last().startsWith(QStringLiteral(
-                         "Das Netzwerkmodul pelbo_network.so konnte nicht geladen werden: ")),
+                         "Das Netzwerkmodul pelbo_network.so konnte nicht geladen werden: "
+                         "nicht gefunden (")),
                      qPrintable(Errors.last()));
             QVERIFY(!client.Active());
         }
