@@ -54,7 +54,9 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
     window.setWindowTitle(QStringLiteral("= Pelbo ="));
-    window.resize(688, 505);
+    // Where the window opens: over the pointer's place, as it does, so
+    // that both show the cursor of the control below it.
+    window.setGeometry(570, 164, 688, 505);
     window.setFont(Font(11));
 
     // The title bar: caption, emblem, the two glyph buttons.
