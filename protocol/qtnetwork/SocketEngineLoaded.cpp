@@ -9,6 +9,8 @@
 #include <QLibrary>
 #include <QStringList>
 
+#include <memory>
+
 namespace {
 
 using TFactory = TSocketEngine* (*)(QObject*);
@@ -25,22 +27,24 @@ QStringList ModulePaths() {
 } // namespace
 
 TSocketEngine* NewSocketEngine(QObject* parent, QString& failure) {
+    // Kept loaded for the rest of the program's life.
+    static QLibrary* module = nullptr;
     static TFactory factory = nullptr;
-    if (!factory) {
+    if (!module) {
         QString reason;
         const QStringList paths = ModulePaths();
         for (const QString& path : paths) {
             if (!QFileInfo::exists(path))
                 continue;
-            // Kept loaded for the rest of the program's life.
-            auto library = new QLibrary(path);
+            auto library = std::make_unique<QLibrary>(path);
             factory = reinterpret_cast<TFactory>(library->resolve("PelboNewSocketEngine"));
-            if (factory)
+            if (factory) {
+                module = library.release();
                 break;
+            }
             reason = library->errorString();
-            delete library;
         }
-        if (!factory) {
+        if (!module) {
             if (reason.isEmpty())
                 reason =
                     QStringLiteral("nicht gefunden (%1)").arg(paths.join(QStringLiteral(", ")));
