@@ -3,6 +3,7 @@
 #include "ApplicationError.h"
 #include "NamedColors.h"
 #include "TCaretRest.h"
+#include "TChatLogView.h"
 #include "TControlLayout.h"
 #include "TImageList.h"
 #include "TPelboBnetClient.h"
@@ -20,7 +21,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTreeWidget>
+#include <utility>
 
 TFormMain* FormMain = nullptr;
 
@@ -137,6 +140,12 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent) {
 }
 
 TFormMain::~TFormMain() {
+    // QWidget's destructor still hides the window and moves the focus: the
+    // signals that raises (the history box's, the application's) must not
+    // reach the handlers of a window that is gone by then.
+    qApp->disconnect(this);
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
     ReleaseMembers();
     if (FormMain == this)
         FormMain = nullptr;
@@ -210,13 +219,19 @@ void TFormMain::FormCreate() {
 // The controls' events, as the window's description binds them: they work
 // whatever becomes of the set-up in FormCreate.
 void TFormMain::WireControls() {
-    // Input routing: keys of the input line, the history box and the four
-    // connection edits; the mouse on the title bar and the grip.
-    for (QObject* watched :
-         std::initializer_list<QObject*>{MemoInput, ComboInput, EditAccount, EditPasswort,
-                                         EditServer, EditChannel, PanelControl, PanelResize})
+    // Input routing: keys of the input line, the history box, the log and
+    // the four connection edits; the mouse on the title bar, the grip and
+    // the connect and disconnect buttons.
+    for (QObject* watched : std::initializer_list<QObject*>{
+             MemoInput, ComboInput, RichEditChat, EditAccount, EditPasswort, EditServer,
+             EditChannel, PanelControl, PanelResize, ButtonConnect, ButtonDisconnect})
         if (watched)
             watched->installEventFilter(this);
+    // After the box's own focus handling, which selects its whole text.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now == ComboInput)
+            ComboInputFocusIn();
+    });
     connect(ComboInput, &QComboBox::activated, this, [this](int) { ComboInputChange(); });
     if (ComboInput->lineEdit())
         connect(ComboInput->lineEdit(), &QLineEdit::textEdited, this,
@@ -225,8 +240,14 @@ void TFormMain::WireControls() {
     connect(ButtonChatPause, &QAbstractButton::clicked, this, [this] { ButtonChatPauseClick(); });
     connect(ButtonChatClear, &QAbstractButton::clicked, this, [this] { ButtonChatClearClick(); });
     connect(ButtonChatSave, &QAbstractButton::clicked, this, [this] { ButtonChatSaveClick(); });
-    connect(ButtonConnect, &QAbstractButton::clicked, this, [this] { ButtonConnectClick(); });
-    connect(ButtonDisconnect, &QAbstractButton::clicked, this, [this] { ButtonDisconnectClick(); });
+    connect(ButtonConnect, &QAbstractButton::clicked, this, [this] {
+        if (!SecondClickOfSwap(ButtonConnect))
+            ButtonConnectClick();
+    });
+    connect(ButtonDisconnect, &QAbstractButton::clicked, this, [this] {
+        if (!SecondClickOfSwap(ButtonDisconnect))
+            ButtonDisconnectClick();
+    });
     connect(ButtonOptions, &QAbstractButton::clicked, this, [this] { ButtonOptionsClick(); });
     connect(ButtonOptionsClose, &QAbstractButton::clicked, this,
             [this] { ButtonOptionsCloseClick(); });
@@ -332,7 +353,16 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 // character if one is left, or key up. True when a handler swallowed it.
 bool TFormMain::RouteKey(QObject* watched, QKeyEvent* event) {
     const bool press = event->type() == QEvent::KeyPress;
+    if (watched == RichEditChat)
+        return press && RouteLogKey(event);
     if (watched == MemoInput) {
+        // The page keys scroll the log, as in other chat clients; the
+        // keyboard stays here.
+        if (press && (event->matches(QKeySequence::MoveToPreviousPage) ||
+                      event->matches(QKeySequence::MoveToNextPage))) {
+            QCoreApplication::sendEvent(RichEditChat, event);
+            return true;
+        }
         int key = WindowsKeyCode(event->key());
         if (!press) {
             // Windows repeats only the key-down of a held key.
@@ -380,7 +410,25 @@ bool TFormMain::RouteKey(QObject* watched, QKeyEvent* event) {
     return false;
 }
 
+bool TFormMain::SecondClickOfSwap(const QAbstractButton* clicked) {
+    const std::optional<quint64> at = std::exchange(FSwapPressAt, std::nullopt);
+    const auto interval = quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    const bool second = at && FSwapClicked && FSwapClicked != clicked && *at >= FSwapClickAt &&
+                        *at - FSwapClickAt < interval;
+    FSwapClicked = at ? clicked : nullptr;
+    FSwapClickAt = at.value_or(0);
+    return second;
+}
+
 bool TFormMain::RouteMouse(QObject* watched, QMouseEvent* event) {
+    if (watched == ButtonConnect || watched == ButtonDisconnect) {
+        // The second press of a double click may come as its double click alone.
+        if ((event->type() == QEvent::MouseButtonPress ||
+             event->type() == QEvent::MouseButtonDblClick) &&
+            event->button() == Qt::LeftButton)
+            FSwapPressAt = event->timestamp();
+        return false;
+    }
     if (watched != PanelControl && watched != PanelResize)
         return false;
     const bool title = watched == PanelControl;

@@ -215,13 +215,15 @@ void TFormMain::ButtonChatPauseClick() {
         PanelChatInput->show();
         PanelChatPause->hide();
         Status(TStatus::Online);
-        DispatchQueue();
     } else {
-        // Not connected: the queue stays as it is.
         PanelChatInput->hide();
         PanelChatPause->show();
         Status(TStatus::Offline);
     }
+    // What arrived during the pause, also of a connection that has ended
+    // since, then what its end wrote.
+    if (Client)
+        WriteHeldLines();
 }
 
 void TFormMain::ButtonChatClearClick() {

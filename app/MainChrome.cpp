@@ -1,5 +1,6 @@
 #include "Main.h"
 #include "PelboVersion.h"
+#include "TControlLayout.h"
 #include "TPelboBnetClient.h"
 
 #include <QGuiApplication>
@@ -12,9 +13,6 @@ namespace {
 // The smallest window the grip leaves.
 constexpr int kMinWindowWidth = 400;
 constexpr int kMinWindowHeight = 300;
-
-// The window's place and size as designed, on an ordinary desktop.
-constexpr QRect kDesignedGeometry(570, 164, 688, 505);
 
 // Where the window opens within a screen's free area: as designed where the
 // area holds that, otherwise moved and, as far as needed, shrunk into it
@@ -41,14 +39,25 @@ bool CompositorPlacesWindows() {
 // Opens the window as designed where the screen's free area holds it, and
 // within that area otherwise. The window system keeps the lower limit too
 // (a window manager's own resize, a tool that sizes windows), but never one
-// larger than the screen.
+// larger than the screen. Called with the controls laid out at the designed
+// size and their anchors taken there, so that a shrunk window moves its
+// anchored controls with its edges.
 void TFormMain::PlaceOnScreen() {
     QScreen* screen = QGuiApplication::screenAt(kDesignedGeometry.topLeft());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : kDesignedGeometry;
     setMinimumSize(QSize(kMinWindowWidth, kMinWindowHeight).boundedTo(available.size()));
+    // Likewise the chat's own lower limit: never more than a window as large
+    // as the free area gives it, or its right end would lie past the window.
+    if (const TControlLayout* chat = TControlLayout::Find(PanelChat)) {
+        const QSize around = size() - PanelChat->size();
+        const QSize room = (available.size() - around).expandedTo(QSize(0, 0));
+        SetConstraints(PanelChat, std::min(chat->MinSize.width(), room.width()),
+                       std::min(chat->MinSize.height(), room.height()));
+    }
     setGeometry(StartGeometryIn(available));
+    AlignControls(this);
 }
 
 // Title-bar drag. DragX, DragY are the window's edge plus the pointer inside

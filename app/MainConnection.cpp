@@ -6,6 +6,7 @@
 #include "TPelboChannelView.h"
 #include "TextCodec.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 
@@ -41,6 +42,9 @@ void WriteQuotedText(TFormMain& form, std::string_view data, std::unique_ptr<TDa
 } // namespace
 
 void TFormMain::ButtonConnectClick() {
+    // What the last connection delivered comes before the new attempt.
+    if (!Client->Active())
+        WriteHeldLines();
     AddLine(QStringLiteral("*** Versuche zu verbinden .. "), kCategoryPelbo);
     // A different host while connected is refused, and reported, by the socket.
     if (!Client->SetServer(TextCodec::ToBytes(EditServer->text()), ServerPort))
@@ -84,18 +88,19 @@ void TFormMain::HandleLogin(QObject*) {
     PanelChatPause->hide();
     ButtonConnect->hide();
     ButtonDisconnect->show();
+    FocusInputAtLogin();
 }
 
 void TFormMain::HandleLogout(QObject*) {
     DebugAddLine(QStringLiteral("Ausgeloggt!"));
-    AddInfoLine(QStringLiteral("*** Ausgeloggt"));
+    // A login that failed: the server's words say why, and came first.
+    ShowLoginWords();
+    AddEndNotice(QStringLiteral("*** Ausgeloggt"));
     Status(TStatus::Offline);
     PanelChatInput->hide();
     PanelChatPause->show();
     ButtonConnect->show();
     ButtonDisconnect->hide();
-    // The server closed the connection before the login: its words say why.
-    ShowLoginWords();
 }
 
 void TFormMain::HandleData(QObject*) {
@@ -116,7 +121,7 @@ void TFormMain::HandleError(QObject*) {
     DebugAddLine(QStringLiteral("Fehler!"));
     ++FErrorCount;
     Client->SetActive(false);
-    AddInfoLine(QStringLiteral("*** Beendet auf Grund eines Fehlers"));
+    AddEndNotice(QStringLiteral("*** Beendet auf Grund eines Fehlers"));
     Status(TStatus::Error);
 }
 
@@ -124,9 +129,10 @@ void TFormMain::HandleTimeout(QObject*) {
     DebugAddLine(QStringLiteral("Timeout!"));
     // The client has already closed an established connection.
     Client->SetActive(false);
-    AddInfoLine(QStringLiteral("*** Timeout "));
-    Status(TStatus::Timeout);
+    // What the server said before, unless the close has shown it already.
     ShowLoginWords();
+    AddEndNotice(QStringLiteral("*** Timeout "));
+    Status(TStatus::Timeout);
 }
 
 void TFormMain::ShowLoginWords() {
@@ -134,8 +140,34 @@ void TFormMain::ShowLoginWords() {
         auto data = std::make_unique<TData>();
         data->ArrivalTime = word.ArrivalTime;
         // Data, not markup, and in no category's colour: the server's own text.
-        AddChatLine(std::string_view(word.Text), std::string_view(), std::move(data));
+        AddEndLine(word.Text, std::string_view(), std::move(data));
     }
+}
+
+void TFormMain::AddEndLine(std::string_view bytes, std::string_view category,
+                           std::unique_ptr<TData> data) {
+    // Lines of the ended connection still held by the pause come first.
+    if (Paused && !Client->Active() && Client->HasData) {
+        if (!data) {
+            data = std::make_unique<TData>();
+            data->ArrivalTime = TData::FromMSecsOfDay(Clock().msecsSinceStartOfDay());
+        }
+        FEndLines.push_back({std::string(bytes), std::string(category), std::move(data)});
+        return;
+    }
+    AddChatLine(bytes, category, std::move(data));
+}
+
+void TFormMain::AddEndNotice(const QString& text) {
+    AddEndLine(TextCodec::ToBytes(text), "PELBO", nullptr);
+}
+
+void TFormMain::WriteHeldLines() {
+    DispatchQueue();
+    std::vector<TEndLine> lines = std::move(FEndLines);
+    FEndLines.clear();
+    for (TEndLine& line : lines)
+        AddChatLine(line.Text, line.Category, std::move(line.Data));
 }
 
 void TFormMain::SplitData(std::string_view data) {
@@ -185,6 +217,9 @@ void TFormMain::HandleData_Whisper(TPelboBnetClient*, std::string_view data,
     WriteTalkLine(*this, name, "==> ", " fl\xFCstert: ", Bnet::WhisperText(data, *Tokens),
                   std::move(lineData));
     ChannelView->TouchUser(name);
+    // In the background the task bar entry flashes until the window is
+    // activated (an active window is left alone).
+    QApplication::alert(this);
 }
 
 void TFormMain::HandleData_Talk(TPelboBnetClient*, std::string_view data,

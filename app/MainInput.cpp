@@ -6,7 +6,11 @@
 #include "TPelboChannelView.h"
 #include "TextCodec.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
@@ -20,6 +24,17 @@ constexpr char kCharLineFeed = 10;
 
 // The working entry and nine earlier inputs.
 constexpr int kHistorySize = 10;
+
+// A key that types a character: printable text, without Ctrl or Alt, which
+// belong to shortcuts (AltGr, which Windows reports as Ctrl+Alt, types).
+bool TypesCharacter(const QKeyEvent* event) {
+    const QString text = event->text();
+    if (text.isEmpty() || !text.front().isPrint())
+        return false;
+    const auto held =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    return held == Qt::NoModifier || held == (Qt::ControlModifier | Qt::AltModifier);
+}
 
 // Shows a recalled text with the caret at its end, ready to go on typing.
 void SetInputText(QPlainTextEdit* memo, const QString& text) {
@@ -70,7 +85,7 @@ void TFormMain::HandleLineSent(TPelboBnetClient*, std::string_view line) {
 
 void TFormMain::HandleSendQueueChange(TPelboBnetClient*, std::size_t dropped) {
     if (dropped > 0)
-        AddInfoLine(QStringLiteral("*** %1 Zeile(n) nicht gesendet").arg(dropped));
+        AddEndNotice(QStringLiteral("*** %1 Zeile(n) nicht gesendet").arg(dropped));
     ShowHelpLine();
 }
 
@@ -130,6 +145,32 @@ void TFormMain::ComboInputKeyPress(QObject*, char& key) {
     key = 0;
     // Sends what the input line holds, not the box's own text.
     ButtonSendClick();
+}
+
+void TFormMain::FocusInputAtLogin() {
+    // The title bar holds the focus when no control does; a button that was
+    // clicked ("laden", say) is done with its work.
+    QWidget* const focus = focusWidget();
+    if (!focus || focus == PanelControl || qobject_cast<QAbstractButton*>(focus))
+        MemoInput->setFocus(Qt::OtherFocusReason);
+}
+
+// A letter typed while reading the log starts a line in the input line;
+// the log keeps its own keys (copy, select all, arrows, pages), which type
+// nothing.
+bool TFormMain::RouteLogKey(QKeyEvent* event) {
+    if (!PanelChatInput->isVisible() || !TypesCharacter(event))
+        return false;
+    MemoInput->setFocus(Qt::OtherFocusReason);
+    // Through the input line's own key handlers, as if typed there; its key
+    // release follows the focus.
+    QCoreApplication::sendEvent(MemoInput, event);
+    return true;
+}
+
+void TFormMain::ComboInputFocusIn() {
+    if (QLineEdit* edit = ComboInput->lineEdit())
+        edit->setText(TypedText(MemoInput)); // also ends the selection, the caret at the end
 }
 
 std::string TFormMain::TypedLineBytes(const QString& text) {

@@ -5,6 +5,7 @@
 #include "OneLineMemo.h"
 #include "PelboVersion.h"
 #include "StartUp.h"
+#include "TCaptionFit.h"
 #include "TChatLogView.h"
 #include "TControlLayout.h"
 #include "TOneLineValidator.h"
@@ -72,7 +73,8 @@ TSpeedButton* NewSpeedButton(QWidget* parent, const char* name, const QRect& geo
 
 QPushButton* NewPushButton(QWidget* parent, const char* name, const QRect& geometry,
                            const QString& caption, const QFont& font) {
-    auto button = new QPushButton(caption, parent);
+    auto button = new TSymbolPushButton(TSymbolFont::None, parent);
+    button->setText(caption);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(geometry);
     button->setFont(font);
@@ -142,7 +144,9 @@ void TFormMain::CreateControls() {
     windowPalette.setColor(QPalette::Window, kWhite);
     setPalette(windowPalette);
     SetClientFrame(this, 1);
-    PlaceOnScreen();
+    // Built at the designed size; PlaceOnScreen fits it to the screen once
+    // the anchors are taken.
+    resize(kDesignedGeometry.size());
 
     PanelStatusBar = NewPanel(this, "PanelStatusBar", kBlack, TAlign::Bottom, 686, 20);
     PanelStatusBar->setFont(LayoutFont(11));
@@ -372,10 +376,13 @@ void TFormMain::CreateControls() {
     // A coarse timer may fire half a second late; this one keeps the rhythm.
     TimerHelp->setTimerType(Qt::PreciseTimer);
 
-    // Lay the tree out at the designed size, then let the anchored controls
-    // remember their distances to the edges of their parents.
+    // Lay the tree out at the designed size, let the anchored controls
+    // remember their distances to the edges of their parents there, then
+    // fit the window to the screen.
     AlignControls(this);
     FreezeAnchors(this);
+    PlaceOnScreen();
+    TCaptionFit::Install(this);
 
     // The Tab sequence; the channel user list joins it when it is created.
     setTabOrder(PanelControl, RichEditChat);

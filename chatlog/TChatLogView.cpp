@@ -434,6 +434,7 @@ void TChatLogView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     FSelecting = false;
+    OfferSelection();
 }
 
 // A double click selects the word under the mouse: the run without a blank
@@ -458,6 +459,7 @@ void TChatLogView::mouseDoubleClickEvent(QMouseEvent* event) {
     FSelecting = false;
     viewport()->update();
     emit SelectionChanged();
+    OfferSelection();
 }
 
 bool TChatLogView::HasSelection() const {
@@ -504,6 +506,14 @@ void TChatLogView::Copy() const {
         QApplication::clipboard()->setText(SelectedText());
 }
 
+// What the user selects is what a middle click pastes, as with every text
+// on X11; the clipboard of Ctrl+C stays as it was.
+void TChatLogView::OfferSelection() const {
+    QClipboard* clipboard = QApplication::clipboard();
+    if (HasSelection() && clipboard->supportsSelection())
+        clipboard->setText(SelectedText(), QClipboard::Selection);
+}
+
 QMenu* TChatLogView::CreateContextMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
     QAction* copy = menu->addAction(QStringLiteral("Kopieren"), this, &TChatLogView::Copy);
@@ -525,6 +535,7 @@ void TChatLogView::keyPressEvent(QKeyEvent* event) {
         Copy();
     } else if (event->matches(QKeySequence::SelectAll)) {
         SelectAll();
+        OfferSelection();
     } else if (event->matches(QKeySequence::MoveToStartOfDocument)) {
         bar->triggerAction(QAbstractSlider::SliderToMinimum);
     } else if (event->matches(QKeySequence::MoveToEndOfDocument)) {

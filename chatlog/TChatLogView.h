@@ -154,6 +154,7 @@ private:
     void UpdateScrollRange();
     void PruneLayouts(const std::vector<TPlaced>& placed);
     TPos HitTest(const QPoint& point);
+    void OfferSelection() const;
     int Margin() const { return 4; }
     int TextWidth() const;
 

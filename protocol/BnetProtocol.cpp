@@ -40,11 +40,10 @@ bool IsDigit(char c) {
 
 // Where the four digits of HeadCode begin, or npos.
 std::size_t HeadCodeAt(std::string_view line) {
-    const auto first = std::find_if(line.begin(), line.end(), IsDigit);
-    const auto at = static_cast<std::size_t>(first - line.begin());
-    if (line.size() - at < 4 || (at > 0 && line[at - 1] != ' '))
+    const std::size_t at = std::min(line.find_first_not_of(' '), line.size());
+    if (line.size() - at < 4 || !std::all_of(line.begin() + at, line.begin() + at + 4, IsDigit))
         return std::string_view::npos;
-    if (!std::all_of(first, first + 4, IsDigit) || (line.size() > at + 4 && line[at + 4] != ' '))
+    if (line.size() > at + 4 && line[at + 4] != ' ')
         return std::string_view::npos;
     return at;
 }

@@ -25,16 +25,16 @@ int MessageCode(std::string_view line);
 // The line without its first five characters, whatever they are.
 std::string_view MessageData(std::string_view line);
 
-// The message code where the line carries it as servers write it: the
-// line's first digits are four standing as a word of their own, at the
-// start of the line (or after a blank, when prompts without a line end came
-// before them) and followed by a blank or the end of the line; 0 otherwise.
-// Banners and prompts that merely hold digits (an address such as
-// [10.1.8.5], whose first four digits read 1018) carry no code.
+// The message code where the line carries it as servers write it: four
+// digits at the start of the line (after blanks at most) that stand as a
+// word of their own, followed by a blank or the end of the line; 0
+// otherwise. Banners and prompts that merely hold digits ("seit 2010", an
+// address such as [10.1.8.5], a prompt with the echoed account
+// "Username: 2010") carry no code.
 int HeadCode(std::string_view line);
 
-// The name in a line "2010 NAME <name>", the name the server gives this
-// session; empty for any other line.
+// The name in a line "2010 NAME <name>" (its code as HeadCode reads it),
+// the name the server gives this session; empty for any other line.
 std::string SignUpName(std::string_view line);
 
 // Cuts message data into fields, as owned strings: blanks outside double

@@ -372,24 +372,28 @@ void TPelboBnetClient::DoDisconnect() {
         // The server's last words may lack their line end ("Username: ").
         if (!FPendingTail.empty() && !FDroppingRest)
             KeepLoginWord(FPendingTail, TData::FromMSecsOfDay(Clock().msecsSinceStartOfDay()));
-        // The server closing before the login is its failure: the owner
-        // shows what it said. Any other close keeps the words for the
-        // time-out.
-        if (!FCloseRequested)
+        // The server closing before the login is its failure, and so is the
+        // time-out: the owner shows what the server said. Any other close
+        // keeps the words for the time-out.
+        if (!FCloseRequested || FTimingOut)
             FLoginWordsDue = true;
     }
-    HasData = false;
     ReadCount = 0;
     FLoginDone = false;
     FSawSignUp = false;
     FSawTableCode = false;
-    LineQueue.clear();
+    // Whole lines the owner holds back (a paused chat) stay queued: the
+    // server delivered them, and the owner dispatches them when it is ready.
+    // Their memory goes back once they are dispatched.
+    HasData = !LineQueue.empty();
     FPendingTail.clear();
     FDroppingRest = false;
     FDropSawCr = false;
-    if (FHeldPeak > kReleaseAfterBytes)
-        ReleaseMemory();
-    FHeldPeak = 0;
+    if (!HasData) {
+        if (FHeldPeak > kReleaseAfterBytes)
+            ReleaseMemory();
+        FHeldPeak = 0;
+    }
     // What still waits goes with the connection: the next one starts anew.
     const std::size_t dropped = SendQueue.Reset();
     SendTimer->stop();
@@ -412,9 +416,12 @@ void TPelboBnetClient::DoError(TErrorEvent, int&) {
 void TPelboBnetClient::DoTimeout() {
     TimeoutTimer->stop();
     std::exception_ptr failure;
-    CollectFailure(failure, [this] { Disconnect(); });
-    // The login failed: what the server said comes after the owner's word
-    // of the time-out.
+    {
+        // The login failed: what the server said is due before the close,
+        // so that the owner can show it ahead of its word of the end.
+        const QScopedValueRollback timingOut(FTimingOut, true);
+        CollectFailure(failure, [this] { Disconnect(); });
+    }
     FLoginWordsDue = true;
     CollectFailure(failure, [this] { Raise(OnTimeout, TimeoutTimer); });
     RethrowFailure(failure);
@@ -423,27 +430,39 @@ void TPelboBnetClient::DoTimeout() {
 void TPelboBnetClient::QueueLine(std::string_view line, double arrivalTime) {
     if (FFailAllocationAfter >= 0 && FFailAllocationAfter-- == 0)
         throw std::bad_alloc();
-    NoteQueuedLine(line, arrivalTime);
+    if (!NoteQueuedLine(line, arrivalTime))
+        return;
     auto data = std::make_unique<TData>();
     data->ArrivalTime = arrivalTime;
     LineQueue.emplace_back(line, std::move(data));
     HasData = true;
 }
 
-void TPelboBnetClient::NoteQueuedLine(std::string_view line, double arrivalTime) {
-    if (FLoginDone)
-        return;
+bool TPelboBnetClient::NoteQueuedLine(std::string_view line, double arrivalTime) {
+    // From the login line on, and in the receive event that completes the
+    // login, every line is a message.
+    if (FLoginDone || FSawSignUp || (FSawTableCode && ReadCount >= 1))
+        return true;
     const int code = Bnet::HeadCode(line);
+    if (code == static_cast<int>(TCode::SignUp)) {
+        // The first login line names the session. A bare "2010" is no
+        // login: it is how a server echoes an account of that name.
+        std::string name = Bnet::SignUpName(line);
+        if (name.empty()) {
+            KeepLoginWord(line, arrivalTime);
+            return false;
+        }
+        FSawSignUp = true;
+        FSawTableCode = true;
+        UniqueName = std::move(name);
+        return true;
+    }
     if (code == 0 || EventFor(code) == nullptr) {
         KeepLoginWord(line, arrivalTime);
-        return;
+        return false;
     }
     FSawTableCode = true;
-    if (code == static_cast<int>(TCode::SignUp)) {
-        FSawSignUp = true;
-        if (std::string name = Bnet::SignUpName(line); !name.empty())
-            UniqueName = std::move(name);
-    }
+    return true;
 }
 
 void TPelboBnetClient::KeepLoginWord(std::string_view line, double arrivalTime) {

@@ -36,6 +36,8 @@ public:
     explicit TPelboBnetClient(QObject* owner = nullptr);
     ~TPelboBnetClient() override;
 
+    // Lines not yet dispatched outlive the connection they came on: an
+    // owner that held them back dispatches them later, closed or not.
     TLineQueue LineQueue;
     std::string Account;
     // The name the server gives this session, which the window shows as the
@@ -102,9 +104,11 @@ public:
         double ArrivalTime = 0;
     };
     // What the server said before a login that failed, once the failure is
-    // known (the server closed the connection first, or the time-out ended
-    // the attempt): the last of its lines without a message code. Handed
-    // out once; empty at any other time.
+    // known (the server closed the connection first, or the time-out ends
+    // the attempt: from the close it causes on, so that the owner can show
+    // the words before its notices of the end): the last of the lines that
+    // carried no code at their start. Handed out once; empty at any other
+    // time.
     std::vector<TLoginWord> TakeLoginWords();
 
     // Returns false when the socket refused a change while active.
@@ -155,18 +159,20 @@ private:
     void AdaptReadPiece(std::size_t bytes, std::int64_t nanos);
     std::chrono::steady_clock::time_point FLastReadEnd;
     std::int64_t FBetweenReadsNanos = 0;
-    // Notes what a line queued before the login tells of it: the server's
-    // 2010 line with the session's name, another line with a code of the
-    // table, or words without a code, which are kept aside.
-    void NoteQueuedLine(std::string_view line, double arrivalTime);
+    // Notes what a line received before the login tells of it: the server's
+    // login line "2010 NAME <name>" with the session's name, another line
+    // with a code of the table at its start, or words of the server, which
+    // are kept aside and not queued. Returns whether the line is queued.
+    bool NoteQueuedLine(std::string_view line, double arrivalTime);
     void KeepLoginWord(std::string_view line, double arrivalTime);
 
     // The login completes once per connection, on the server's word: at the
-    // first receive event that brings its 2010 line, or at the second one or
-    // a later one once a line with a code of the table has come. Servers
-    // deliver their login in any number of reads, the whole of it in one
-    // read included; banners and prompts carry no code and complete nothing,
-    // so a refused password never counts as a login.
+    // first receive event that brings its login line "2010 NAME <name>", or
+    // at the second one or a later one once a line with a code of the table
+    // has come. Servers deliver their login in any number of reads, the
+    // whole of it in one read included; banners and prompts carry no code
+    // at their start and complete nothing, so a refused password never
+    // counts as a login, whatever digits the banner or the account hold.
     bool FLoginDone = false;
     bool FSawSignUp = false;
     bool FSawTableCode = false;
@@ -179,6 +185,8 @@ private:
     // While the client or its owner closes the connection: such a close is
     // no failure of the server's.
     bool FCloseRequested = false;
+    // While the time-out closes the connection: a failure of the login.
+    bool FTimingOut = false;
     // Tests: the time-out in milliseconds, in place of TimeoutSeconds.
     std::int32_t FTimeoutMSecs = 0;
 

@@ -114,6 +114,25 @@ pelbo_start_real_server() {
         return 1
     fi
     start=$(date +%s)
+    _pelbo_run_real_server "$dir" "$address" || return 1
+    # One more account, named like a message code ("2010"), with the others'
+    # password, made as the server's script makes theirs. The server reads
+    # its accounts at its start: a first run, which builds the tool that
+    # makes the password's hash, starts it once more.
+    if ! [ -f "$dir/inst/var/pvpgn/users/2010" ]; then
+        pelbo_stop_real_server
+        _pelbo_add_real_server_account "$dir" 2010 10 || return 1
+        _pelbo_run_real_server "$dir" "$address" || return 1
+    fi
+    echo "real server: pid $PELBO_SERVER_PID on $address:6112, ready after $(($(date +%s) - start)) s"
+}
+
+_pelbo_run_real_server() {
+    local dir=$1 address=$2
+    # Made before the start where the hash tool is built already.
+    if [ -x "$dir/inst/bin/bnpass" ]; then
+        _pelbo_add_real_server_account "$dir" 2010 10 || return 1
+    fi
     PELBO_SERVER_PID=$(bash "$PELBO_PVPGN_SOURCE/server.sh" start "$dir" "$address" | tail -n 1)
     case "$PELBO_SERVER_PID" in
         '' | *[!0-9]*)
@@ -122,7 +141,17 @@ pelbo_start_real_server() {
             return 1
             ;;
     esac
-    echo "real server: pid $PELBO_SERVER_PID on $address:6112, ready after $(($(date +%s) - start)) s"
+}
+
+# The account NAME with the user id UID and the password "secret".
+_pelbo_add_real_server_account() {
+    local dir=$1 name=$2 uid=$3 users=$1/inst/var/pvpgn/users hash
+    mkdir -p "$users"
+    [ -f "$users/$name" ] && return 0
+    hash=$(echo secret | "$dir/inst/bin/bnpass" | sed -n 's/.*"BNET\\\\acct\\\\passhash1"="\([0-9a-f]*\)".*/\1/p')
+    [ -n "$hash" ] || { echo "real server: no password hash for $name" >&2; return 1; }
+    printf '"BNET\\\\acct\\\\username"="%s"\n"BNET\\\\acct\\\\userid"="%s"\n"BNET\\\\acct\\\\passhash1"="%s"\n"BNET\\\\auth\\\\botlogin"="true"\n' \
+        "$name" "$uid" "$hash" >"$users/$name"
 }
 
 pelbo_stop_real_server() {

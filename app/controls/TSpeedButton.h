@@ -17,6 +17,7 @@ public:
     // An opaque button fills its face; a transparent one shows its parent.
     void SetTransparent(bool transparent);
     void SetSymbolFont(TSymbolFont font);
+    TSymbolFont SymbolFont() const { return FSymbolFont; }
     void SetFontColor(const QColor& color);
 
 protected:

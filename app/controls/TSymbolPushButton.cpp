@@ -13,7 +13,13 @@ void TSymbolPushButton::paintEvent(QPaintEvent*) {
     option.text.clear();
     style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
     const QRect face = isDown() ? rect().translated(1, 1) : rect();
+    const QColor color = palette().color(QPalette::ButtonText);
+    if (FSymbolFont == TSymbolFont::None) {
+        painter.setFont(font());
+        painter.setPen(color);
+        painter.drawText(face, Qt::AlignCenter | Qt::TextSingleLine, text());
+        return;
+    }
     for (QChar ch : text())
-        DrawSymbol(painter, face, FSymbolFont, ch, palette().color(QPalette::ButtonText),
-                   font().bold());
+        DrawSymbol(painter, face, FSymbolFont, ch, color, font().bold());
 }

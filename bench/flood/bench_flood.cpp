@@ -7,6 +7,8 @@
 //   that is, how long the window stops answering;
 // - the same flood received while paused, then the resume;
 // - a paused flood past the bound of held lines: where reading stops;
+// - a paused flood when the connection ends: the memory after the end,
+//   after the pause has shown the lines and with the log cleared;
 // - the flood with 1, 100, 1,000 and 10,000 members in the channel;
 // - the window idle, connected to a silent server: CPU and wake-ups;
 // - beside it, the limit: a plain reader that only drains the socket and
@@ -393,7 +395,7 @@ int RunWindow(long lines, int port, bool paused, bool longLine, bool idle, bool 
     if (paused || held || dropped)
         form.ButtonChatPauseClick();
     // The resume of the whole flood is measured: here the queue may take it.
-    if (paused || dropped)
+    if (paused)
         form.Client->MaxHeldBytes = std::numeric_limits<std::size_t>::max();
     const long linesBefore = long(log->LineCount());
     const long target = linesBefore + (longLine ? 2 : lines);
@@ -439,13 +441,32 @@ int RunWindow(long lines, int port, bool paused, bool longLine, bool idle, bool 
     form.Client->SendLine("/go");
     std::map<std::string, double> result;
     if (dropped) {
-        // The whole flood waits in the queue; the disconnect drops it, and
-        // its memory must go back to the system.
-        WaitFor([&] { return long(form.Client->LineQueue.size()) >= lines; }, 120000);
-        result["queued_mb"] = ResidentMB() - rssBefore;
+        // The whole flood waits in the queue when the connection ends; the
+        // lines outlive it and show when the pause ends, and the memory
+        // that held them must go back to the system then. What stays is
+        // the log's own, which clearing the log gives back. The product's
+        // bound of held lines holds: past it, the rest stays with TCP.
+        std::size_t queued = 0;
+        WaitFor(
+            [&] {
+                const bool still = form.Client->LineQueue.size() == queued;
+                queued = form.Client->LineQueue.size();
+                return long(queued) >= lines || (still && form.Client->ReadingHeld());
+            },
+            120000);
+        result["rss_before_mb"] = rssBefore;
+        result["queued_mb"] = ResidentMB();
         form.Client->Disconnect();
         WaitFor([] { return false; }, 200);
-        result["after_drop_mb"] = ResidentMB() - rssBefore;
+        result["after_close_mb"] = ResidentMB();
+        result["held_after_close"] = double(form.Client->LineQueue.size());
+        form.ButtonChatPauseClick();
+        WaitFor([] { return false; }, 500);
+        result["after_resume_mb"] = ResidentMB();
+        result["shown"] = double(long(log->LineCount()) - linesBefore);
+        form.ButtonChatClearClick();
+        WaitFor([] { return false; }, 500);
+        result["after_clear_mb"] = ResidentMB();
         PrintResult(result);
         return 0;
     }
@@ -646,16 +667,18 @@ void BM_WindowPausedPastBound(benchmark::State& state) {
     }
 }
 
-// A paused queue of the whole flood, dropped by a disconnect: how much of
-// its memory goes back to the system.
+// A paused queue of the whole flood when the connection ends: the lines are
+// kept and shown when the pause ends, and how much of the memory that held
+// them goes back to the system then.
 void BM_WindowQueueDropped(benchmark::State& state) {
     for (auto _ : state) {
         auto values = RunClient("dropped", state.range(0), state);
         if (values.empty())
             return;
         state.SetIterationTime(1);
-        state.counters["queued_MB"] = values["queued_mb"];
-        state.counters["after_drop_MB"] = values["after_drop_mb"];
+        for (const char* key :
+             {"rss_before_mb", "queued_mb", "after_close_mb", "after_resume_mb", "after_clear_mb"})
+            state.counters[key] = values[key];
         gResults["dropped"] = values;
     }
 }
@@ -725,7 +748,7 @@ BENCHMARK(BM_WindowPausedPastBound)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowQueueDropped)
-    ->Arg(1000000)
+    ->Arg(450000)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -811,9 +834,14 @@ void PrintSummary() {
                     value("held/1000000", "held_lines"), value("held/1000000", "held_mb"),
                     value("held/1000000", "shown"));
     if (gResults.count("dropped"))
-        std::printf("  a paused queue of 1,000,000 lines: %.1f MB more; after the disconnect "
-                    "%.1f MB more than before the flood\n",
-                    value("dropped", "queued_mb"), value("dropped", "after_drop_mb"));
+        std::printf("  a paused queue of 450,000 lines when the connection ends: %.1f MB before "
+                    "the flood, %.1f MB queued, %.1f MB after the end (%.0f lines kept), "
+                    "%.1f MB once the pause has shown them (%.0f lines), %.1f MB with the log "
+                    "cleared\n",
+                    value("dropped", "rss_before_mb"), value("dropped", "queued_mb"),
+                    value("dropped", "after_close_mb"), value("dropped", "held_after_close"),
+                    value("dropped", "after_resume_mb"), value("dropped", "shown"),
+                    value("dropped", "after_clear_mb"));
     std::printf("Kept from before:\n");
     if (reader > 0 && window > 0)
         Target("time of 100,000 lines / the plain reader's", window / reader, "x", 25,

@@ -140,7 +140,7 @@ echo "Depends: $depends"
 [ "$(field Maintainer)" = "Pelbo <pelbo@example.org>" ] || fail "Maintainer is $(field Maintainer)"
 # The package names alone, one a line, alternatives included.
 depends_names=$(echo "$depends" | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//')
-for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libstdc++6 libc6 qt6-translations-l10n; do
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libstdc++6 libc6 qt6-translations-l10n fonts-liberation2; do
     grep -qxF "$lib" <<<"$depends_names" || fail "Depends does not name $lib"
 done
 if grep -q -- '-dev$' <<<"$depends_names"; then

@@ -386,9 +386,12 @@ void TestChatLog::pauseHoldsServerLines() {
                                     "INFO \"dritte\""}));
 }
 
+// Lines held by the pause outlive their connection: ending the pause
+// offline writes them all the same, with their arrival stamps.
 void TestChatLog::pauseEndsWhileOffline() {
     TFormHarness f;
     TFormMain& form = *f.Form;
+    form.CheckTime->setChecked(true);
     form.ButtonChatPauseClick();
     form.Client->LineQueue.emplace_back("1018 INFO \"wartet\"", DataAt(1, 1, 1));
     form.Client->HasData = true;
@@ -399,8 +402,9 @@ void TestChatLog::pauseEndsWhileOffline() {
     QVERIFY(form.PanelChatPause->isVisible());
     QCOMPARE(form.PanelStatus->Caption(), QStringLiteral("offline"));
     QCOMPARE(form.PanelStatus->FontColor(), QColor(255, 0, 0));
-    QCOMPARE(form.Client->LineQueue.size(), std::size_t(1));
-    QCOMPARE(f.LogLines(), QStringList());
+    QVERIFY(form.Client->LineQueue.empty());
+    QVERIFY(!form.Client->HasData);
+    QCOMPARE(f.LogLines(), QStringList{"[01:01:01]  wartet"});
 }
 
 // The time-stamp setting counts for each line of a round: a change while

@@ -4,12 +4,10 @@
 // offscreen platform with that screen and reads back where the window went.
 
 #include "Main.h"
+#include "TScreenRun.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QProcess>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 #include <cstdio>
@@ -49,39 +47,11 @@ struct TPlacement {
 // Starts a copy of this test on a screen of size (device pixels) at the
 // scale factor, and reads its report.
 std::optional<TPlacement> PlacementOn(QSize size, const QString& scale, QString& failure) {
-    QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("screen.json"));
-    QFile file(config);
-    if (!dir.isValid() || !file.open(QIODevice::WriteOnly)) {
-        failure = QStringLiteral("no screen file");
+    const std::optional<QByteArray> report =
+        RunOnScreen(size, scale, kChildVariable, QProcessEnvironment(), failure);
+    if (!report)
         return std::nullopt;
-    }
-    file.write(
-        QStringLiteral(R"({"screens": [{"name": "s", "x": 0, "y": 0, "width": %1, "height": %2}]})")
-            .arg(size.width())
-            .arg(size.height())
-            .toUtf8());
-    file.close();
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
-                             "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
-                       QStringLiteral("offscreen:configfile=") + config);
-    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
-    environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    if (!child.waitForFinished(30000) || child.exitStatus() != QProcess::NormalExit ||
-        child.exitCode() != 0) {
-        failure = QStringLiteral("the window did not show: ") +
-                  QString::fromLocal8Bit(child.readAllStandardError());
-        return std::nullopt;
-    }
-    const QStringList numbers =
-        QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+    const QStringList numbers = QString::fromLatin1(*report).trimmed().split(QLatin1Char(' '));
     if (numbers.size() != 16) {
         failure = QStringLiteral("unreadable report: ") + numbers.join(QLatin1Char(' '));
         return std::nullopt;
@@ -113,6 +83,7 @@ void TestWindowPlace::opensWithinTheScreen_data() {
     QTest::newRow("1920 x 1080, unscaled: as designed") << QSize(1920, 1080) << "1" << designed << minimum;
     QTest::newRow("2560 x 1600 at 2: as designed") << QSize(2560, 1600) << "2" << designed << minimum;
     QTest::newRow("1024 x 768: moved left") << QSize(1024, 768) << "1" << QRect(336, 164, 688, 505) << minimum;
+    QTest::newRow("660 x 480: moved and shrunk") << QSize(660, 480) << "1" << QRect(0, 0, 660, 480) << minimum;
     QTest::newRow("1920 x 1080 at 3: moved and shrunk") << QSize(1920, 1080) << "3" << QRect(0, 0, 640, 360) << minimum;
     QTest::newRow("1366 x 768 at 2: moved and shrunk") << QSize(1366, 768) << "2" << QRect(0, 0, 683, 384) << minimum;
     QTest::newRow("1920 x 1080 at 5: the screen, below the minimum") << QSize(1920, 1080) << "5" << QRect(0, 0, 384, 216) << QSize(384, 216);

@@ -11,6 +11,9 @@ struct TPelboBnetClientTestAccess {
     static void Receive(TPelboBnetClient& client, std::string_view bytes) {
         client.HandleReceived(bytes);
     }
+    // The connection is past its login: every line is queued, and
+    // dispatched by its code.
+    static void SetLoggedIn(TPelboBnetClient& client) { client.FLoginDone = true; }
     static const std::string& PendingTail(const TPelboBnetClient& client) {
         return client.FPendingTail;
     }

@@ -178,44 +178,56 @@ void TestConnectFailures::refusedAtOnceWhilePaused() {
 }
 
 void TestConnectFailures::refusedLoginShowsTheServersWords_data() {
+    using L = QList<QByteArray>;
     QTest::addColumn<bool>("serverCloses");
-    QTest::newRow("the time-out ends the attempt") << false;
-    QTest::newRow("the server closes first") << true;
+    QTest::addColumn<L>("segments");
+    QTest::addColumn<QStringList>("words");
+    const L refused{
+        "BOT or Telnet Connection from [127.0.0.1]\r\n\r\nUsername: ", "abc\r\nPassword: ",
+        "\r\nLogin failed.\r\n<b>nein</b> &amp;\r\n\r\nUsername: "};
+    const QStringList refusedWords{"BOT or Telnet Connection from [127.0.0.1]",
+                                   "Username: abc",
+                                   "Password: ",
+                                   "Login failed.",
+                                   "<b>nein</b> &amp;",
+                                   "Username: "};
+    // clang-format off
+    QTest::newRow("the time-out ends the attempt") << false << refused << refusedWords;
+    QTest::newRow("the server closes first") << true << refused << refusedWords;
+    QTest::newRow("a banner with 2010") << false << L{"Willkommen! Dieser Server laeuft seit 2010 ohne Pause.\r\nUsername: "} << QStringList{"Willkommen! Dieser Server laeuft seit 2010 ohne Pause.", "Username: "};
+    QTest::newRow("a banner with 1005") << false << L{"Willkommen\r\n", "Besucher heute: 1005 Personen\r\nUsername: "} << QStringList{"Willkommen", "Besucher heute: 1005 Personen", "Username: "};
+    QTest::newRow("the echoed account 2010") << false << L{"BOT or Telnet Connection from [127.0.0.1]\r\n\r\nUsername: ", "2010\r\nPassword: ", "\r\nLogin failed.\r\n\r\nUsername: "} << QStringList{"BOT or Telnet Connection from [127.0.0.1]", "Username: 2010", "Password: ", "Login failed.", "Username: "};
+    // clang-format on
 }
 
 // A server that refuses the password answers with prompts and "Login
-// failed.", none of it with a message code: no login, nothing sent after the
-// preamble, and once the attempt has failed the log shows what the server
-// said, once, as the plain text it is.
+// failed.", none of it with a message code at the start of a line (digits
+// in a banner or an echoed account are no code): no login, nothing sent
+// after the preamble, and once the attempt has failed the log shows what
+// the server said, once, as the plain text it is, before the notices of
+// the failure, in the order things happened.
 void TestConnectFailures::refusedLoginShowsTheServersWords() {
     QFETCH(bool, serverCloses);
+    QFETCH(QList<QByteArray>, segments);
+    QFETCH(QStringList, words);
     TFormSetUp setUp = kSessionSetUp;
     setUp.TimeoutMSecs = serverCloses ? 1500 : 700;
     TFormHarness session(setUp);
     TFormMain& form = *session.Form;
     QVERIFY(session.ConnectUntilPreamble());
-    session.Gateway.SendSegments(
-        {"BOT or Telnet Connection from [127.0.0.1]\r\n\r\nUsername: ", "abc\r\nPassword: ",
-         "\r\nLogin failed.\r\n<b>nein</b> &amp;\r\n\r\nUsername: "});
-    const QStringList words{"BOT or Telnet Connection from [127.0.0.1]",
-                            "Username: abc",
-                            "Password: ",
-                            "Login failed.",
-                            "<b>nein</b> &amp;",
-                            "Username: "};
-    const QStringList loggedOut{kTrying, QStringLiteral("*** Ausgeloggt")};
+    session.Gateway.SendSegments(segments);
+    const QString loggedOut = QStringLiteral("*** Ausgeloggt");
     const QString timeout = QStringLiteral("*** Timeout ");
+    const QStringList closed = QStringList{kTrying} + words + QStringList{loggedOut};
     if (serverCloses) {
         session.Gateway.CloseClient();
-        QTRY_COMPARE(session.LogLines(), loggedOut + words);
+        QTRY_COMPARE(session.LogLines(), closed);
         QCOMPARE(session.StatusText(), QStringLiteral("offline"));
-        QTRY_COMPARE(session.LogLines(), loggedOut + words + QStringList{timeout});
-    } else {
-        QTRY_COMPARE(session.LogLines(), loggedOut + QStringList{timeout} + words);
     }
+    QTRY_COMPARE(session.LogLines(), closed + QStringList{timeout});
     QCOMPARE(session.StatusText(), QStringLiteral("Timeout"));
     QCOMPARE(session.StatusColor(), Colors::Red);
-    QCOMPARE(session.LineColor(int(session.LogLines().indexOf("Login failed."))), Colors::Black);
+    QCOMPARE(session.LineColor(int(session.LogLines().indexOf(words.last()))), Colors::Black);
     QCOMPARE(session.Gateway.Received(), QByteArray("\x03\x04"
                                                     "abc\r\nsecret\r\n"));
     QVERIFY(form.ButtonConnect->isVisible());

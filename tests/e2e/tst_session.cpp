@@ -29,6 +29,8 @@ private slots:
     void pauseHoldsServerLinesUntilResumed();
     void disconnectEndsInPause();
     void serverClosesMidSession();
+    void heldLinesOutliveTheConnection_data();
+    void heldLinesOutliveTheConnection();
     void typingAfterTheInputBarHides_data();
     void lineBreaksPastedIntoTheConnectionFields_data();
     void lineBreaksPastedIntoTheConnectionFields();
@@ -453,6 +455,69 @@ void TestSession::serverClosesMidSession() {
     QVERIFY(!form.ButtonDisconnect->isVisible());
     QVERIFY(form.PanelChatPause->isVisible());
     QVERIFY(!form.PanelChatInput->isVisible());
+    QVERIFY(session.Errors.isEmpty());
+}
+
+void TestSession::heldLinesOutliveTheConnection_data() {
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("resume");
+    // clang-format off
+    QTest::newRow("the server closes, the pause ends") << "server" << "pause";
+    QTest::newRow("the server resets, the pause ends") << "reset" << "pause";
+    QTest::newRow("Trennen, the pause ends") << "disconnect" << "pause";
+    QTest::newRow("the server closes, Verbinden") << "server" << "connect";
+    // clang-format on
+}
+
+// Lines the pause held when the connection ended are not lost: when the
+// pause ends (by its button or by "Verbinden") they are written first, in
+// order, with their arrival stamps, then what the end of the connection
+// wrote, with its own time; the status tells of the end at once.
+void TestSession::heldLinesOutliveTheConnection() {
+    QFETCH(QString, end);
+    QFETCH(QString, resume);
+    TFormHarness session;
+    TFormMain& form = *session.Form;
+    QVERIFY(session.LogIn({.Answer = kChannelAnswer}));
+    session.Click(form.ButtonChatPause);
+    const QStringList before = session.LogLines();
+
+    session.ClockMSecs = QTime(12, 0, 1).msecsSinceStartOfDay();
+    session.Gateway.SendSegment("1005 TALK anna 0010 \"hallo\"\r\n");
+    QTRY_COMPARE(form.Client->LineQueue.size(), std::size_t(1));
+    session.ClockMSecs = QTime(12, 0, 2).msecsSinceStartOfDay();
+    session.Gateway.SendSegment("1004 WHISPER bert 0010 \"psst\"\r\n"
+                                "1018 INFO \"Der Server wird neu gestartet.\"\r\n");
+    QTRY_COMPARE(form.Client->LineQueue.size(), std::size_t(3));
+    session.ClockMSecs = QTime(12, 0, 3).msecsSinceStartOfDay();
+    if (end == "server")
+        session.Gateway.CloseClient();
+    else if (end == "reset")
+        session.Gateway.ResetClient();
+    else
+        session.Click(form.ButtonDisconnect);
+    QTRY_VERIFY(!form.Client->Active());
+    QCOMPARE(session.LogLines(), before);
+    QCOMPARE(session.StatusText(), QStringLiteral("offline"));
+    QVERIFY(form.Paused);
+    QVERIFY(form.ButtonConnect->isVisible());
+
+    session.ClockMSecs = QTime(12, 0, 9).msecsSinceStartOfDay();
+    QStringList expected{"[12:00:01]  <anna> hallo", "[12:00:02]  ==> bert flüstert: psst",
+                         "[12:00:02]  Der Server wird neu gestartet.",
+                         "[12:00:03]  *** Ausgeloggt"};
+    if (resume == "pause") {
+        session.Click(form.ButtonChatPause);
+        QCOMPARE(session.StatusText(), QStringLiteral("offline"));
+    } else {
+        session.Click(form.ButtonConnect);
+        expected << "[12:00:09]  *** Versuche zu verbinden .. ";
+        QVERIFY(session.Gateway.WaitForConnections(2));
+    }
+    QVERIFY(!form.Paused);
+    QCOMPARE(session.LogLines().mid(before.size()), expected);
+    QVERIFY(form.Client->LineQueue.empty());
+    QVERIFY(!form.Client->HasData);
     QVERIFY(session.Errors.isEmpty());
 }
 

@@ -2,7 +2,8 @@
 // carried from one receive event to the next. The fuzzer's bytes are fed as
 // a run of receive events cut at pseudo-random places (empty ones included,
 // and cuts between CR and LF), and the queue must hold exactly the lines of
-// the whole stream cut at CR LF at once, each with its own arrival stamp.
+// the whole stream cut at CR LF at once, each with its own arrival stamp,
+// on a connection past its login.
 
 #include "FuzzCheck.h"
 #include "TPelboBnetClient.h"
@@ -16,6 +17,8 @@ struct TPelboBnetClientTestAccess {
         client.SplitLines(text);
     }
     static const std::string& Tail(const TPelboBnetClient& client) { return client.FPendingTail; }
+    // After the login every line is queued, words and messages alike.
+    static void SetLoggedIn(TPelboBnetClient& client) { client.FLoginDone = true; }
     static constexpr std::size_t kMaxTail = TPelboBnetClient::kMaxPendingTail;
 };
 
@@ -71,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TPelboBnetClient client;
     int stampCalls = 0;
     client.Clock = [&stampCalls] { return QTime(0, 0).addMSecs(++stampCalls); };
+    Access::SetLoggedIn(client);
 
     std::size_t pos = 0;
     int events = 0;

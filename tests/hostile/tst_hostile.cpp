@@ -243,9 +243,10 @@ private slots:
         QVERIFY(ShowsProbe(session, QStringLiteral("after single bytes")));
     }
 
-    // The connection ends at a bad moment. Lines the window has not shown
-    // yet are gone with the connection; the window goes offline, and a new
-    // connection works as the first one did.
+    // The connection ends at a bad moment. A line cut off by the end is
+    // gone with the connection; whole lines the pause held stay, and show,
+    // before the notice of the end, when the pause ends. The window goes
+    // offline, and a new connection works as the first one did.
     void connectionEnds_data() {
         QTest::addColumn<QString>("when");
         QTest::newRow("in mid-line") << "mid-line";
@@ -304,16 +305,26 @@ private slots:
                 session.Gateway.SendSegment("1005 TALK x 0010 \"cut off");
                 session.Gateway.CloseClient();
             }
-            QTRY_COMPARE_WITH_TIMEOUT(session.LastLogLine(), QStringLiteral("*** Ausgeloggt"),
-                                      kWaitMs);
-            QVERIFY(!session.Form->Client->Active());
-            QVERIFY(session.Form->Client->LineQueue.empty());
             if (when == "paused" || when.startsWith("held")) {
+                TPelboBnetClient& client = *session.Form->Client;
+                QTRY_VERIFY_WITH_TIMEOUT(!client.Active(), kWaitMs);
                 QCOMPARE(session.StatusText(), QStringLiteral("offline"));
+                QVERIFY(!session.LogShows("*** Ausgeloggt"));
+                const int held = int(client.LineQueue.size());
+                QVERIFY(held >= 2);
                 session.Form->ButtonChatPause->click();
                 QCOMPARE(session.StatusText(), QStringLiteral("offline"));
-                QVERIFY(!session.LogShows("queued one"));
+                QVERIFY(client.LineQueue.empty());
+                const QStringList tail = session.Tail(held + 1);
+                QCOMPARE(tail.last(), QStringLiteral("*** Ausgeloggt"));
+                QCOMPARE(tail.first(), QStringLiteral("queued one"));
+                if (when == "paused")
+                    QCOMPARE(tail, (QStringList{"queued one", "queued two", "*** Ausgeloggt"}));
             } else {
+                QTRY_COMPARE_WITH_TIMEOUT(session.LastLogLine(), QStringLiteral("*** Ausgeloggt"),
+                                          kWaitMs);
+                QVERIFY(!session.Form->Client->Active());
+                QVERIFY(session.Form->Client->LineQueue.empty());
                 QCOMPARE(session.StatusText(), QStringLiteral("offline"));
             }
             QVERIFY(!session.LogLines().join('\n').contains("cut off"));

@@ -1,3 +1,4 @@
+#include "BnetProtocol.h"
 #include "ClientHarness.h"
 #include "TPelboBnetClientTestAccess.h"
 
@@ -74,11 +75,13 @@ private slots:
     // The login completes on the server's word: at once at its 2010 line,
     // whichever receive event brings it (a server may deliver its whole
     // login in one read), or at the second receive event or a later one
-    // once a line with a code has come. Lines without a code (banners,
-    // prompts, "Login failed.") complete nothing; when the login fails, by
-    // the time-out or by the server closing first, what they said is handed
-    // out once, at the failure. Either way the login comes once, and
-    // nothing is sent after the preamble before it.
+    // once a line with a code has come. A code counts only at the start of
+    // its line, and the login line is "2010 NAME <name>": banners, prompts
+    // (with an echoed account of digits too) and "Login failed." complete
+    // nothing, and are no messages to dispatch. When the login fails, by the
+    // time-out or by the server closing first, what they said is handed out
+    // once, at the close. Either way the login comes once, and nothing is
+    // sent after the preamble before it.
     void loginCompletesOnTheServersWord_data() {
         using L = QList<QByteArray>;
         QTest::addColumn<L>("segments");
@@ -89,7 +92,8 @@ private slots:
             "words: BOT or Telnet Connection from [10.1.8.5]|Username: abc|Password: ";
         // clang-format off
         QTest::newRow("whole login in one receive event") << L{"2010 NAME abc\r\n1007 CHANNEL \"Chat\"\r\n1019 ERROR \"Hello\"\r\n"} << false << QStringList{"login", "data1"};
-        QTest::newRow("after prompts without a line end") << L{"Username: Password: 2010 NAME abc\r\n"} << false << QStringList{"login", "data1"};
+        QTest::newRow("after prompts without a line end: no login") << L{"Username: Password: 2010 NAME abc\r\n"} << false << QStringList{"data1", "logout", "words: Username: Password: 2010 NAME abc", "timeout"};
+        QTest::newRow("after leading blanks") << L{"  2010 NAME abc\r\n"} << false << QStringList{"login", "data1"};
         QTest::newRow("2010 first, more after") << L{"2010 NAME abc\r\n", "1018 INFO \"a\"\r\n"} << false << QStringList{"login", "data1", "data2"};
         QTest::newRow("2010 in the fourth event, after prompts") << L{banner, "abc\r\nPassword: ", "\r\n", "2010 NAME abc\r\n1007 CHANNEL \"Chat\"\r\n"} << false << QStringList{"data1", "data2", "data3", "login", "data4"};
         QTest::newRow("no 2010: a coded line, then the second event") << L{"1019 ERROR \"a\"\r\n", "1018 INFO \"b\"\r\n", "1018 INFO \"c\"\r\n"} << false << QStringList{"data1", "login", "data2", "data3"};
@@ -99,8 +103,12 @@ private slots:
         QTest::newRow("2010 in the first and the second: once") << L{"2010 NAME abc\r\n", "2010 NAME abc\r\n"} << false << QStringList{"login", "data1", "data2"};
         QTest::newRow("2010 line still open counts when it ends") << L{"1019 ERROR \"a\"\r\n2010 NA", "ME abc\r\n"} << false << QStringList{"data1", "login", "data2"};
         QTest::newRow("2010 inside a text is not the code") << L{"1018 INFO \"2010\"\r\n"} << false << QStringList{"data1", "logout", "timeout"};
-        QTest::newRow("refused password: the time-out, then the words") << L{banner, "abc\r\nPassword: ", "\r\nLogin failed.\r\n\r\nUsername: "} << false << QStringList{"data1", "data2", "data3", "logout", "timeout", bannerWords + "|Login failed.|Username: "};
-        QTest::newRow("digits that are no code") << L{"x2010 NAME abc\r\n", "PvPGN 1.99.7.2.1\r\n"} << false << QStringList{"data1", "data2", "logout", "timeout", "words: x2010 NAME abc|PvPGN 1.99.7.2.1"};
+        QTest::newRow("refused password: the words at the time-out's close") << L{banner, "abc\r\nPassword: ", "\r\nLogin failed.\r\n\r\nUsername: "} << false << QStringList{"data1", "data2", "data3", "logout", bannerWords + "|Login failed.|Username: ", "timeout"};
+        QTest::newRow("echoed account 2010, refused") << L{banner, "2010\r\nPassword: ", "\r\nLogin failed.\r\n\r\nUsername: "} << false << QStringList{"data1", "data2", "data3", "logout", "words: BOT or Telnet Connection from [10.1.8.5]|Username: 2010|Password: |Login failed.|Username: ", "timeout"};
+        QTest::newRow("a bare 2010 is no login line") << L{"2010\r\n", "2010 NAME\r\n"} << false << QStringList{"data1", "data2", "logout", "words: 2010|2010 NAME", "timeout"};
+        QTest::newRow("banner with 2010") << L{"Willkommen! Dieser Server laeuft seit 2010 ohne Pause.\r\nUsername: "} << false << QStringList{"data1", "logout", "words: Willkommen! Dieser Server laeuft seit 2010 ohne Pause.|Username: ", "timeout"};
+        QTest::newRow("banner with 1005, then a second event") << L{"Willkommen\r\n", "Besucher heute: 1005 Personen\r\nUsername: "} << false << QStringList{"data1", "data2", "logout", "words: Willkommen|Besucher heute: 1005 Personen|Username: ", "timeout"};
+        QTest::newRow("digits that are no code") << L{"x2010 NAME abc\r\n", "PvPGN 1.99.7.2.1\r\n"} << false << QStringList{"data1", "data2", "logout", "words: x2010 NAME abc|PvPGN 1.99.7.2.1", "timeout"};
         QTest::newRow("server closes first: the words at the close") << L{banner, "abc\r\nPassword: \r\nLogin failed.\r\n"} << true << QStringList{"data1", "data2", "logout", bannerWords + "|Login failed.", "timeout"};
         QTest::newRow("server closes after words without a line end") << L{"Welcome\r\n", "Login failed."} << true << QStringList{"data1", "data2", "logout", "words: Welcome|Login failed.", "timeout"};
         QTest::newRow("server closes after a coded line") << L{"1019 ERROR \"a\"\r\n"} << true << QStringList{"data1", "logout", "timeout"};
@@ -136,6 +144,10 @@ private slots:
             // Whatever the owner sends before the login stays unsent.
             if (!Recorded->Events.contains("login"))
                 client.SendLine("early");
+            // Before the login only lines with their code at the start wait
+            // to be dispatched; the server's words do not.
+            for (const QByteArray& line : Recorded->QueuedLines())
+                QVERIFY2(loggedIn || Bnet::HeadCode(line.toStdString()) != 0, line);
         }
         if (serverCloses)
             Gateway->CloseClient();
@@ -211,6 +223,35 @@ private slots:
         QCOMPARE(nameAtLogin, QByteArray("abc"));
     }
 
+    // The first login line of a connection names the session, however the
+    // server's reads fall; a later one is a message like any other.
+    void firstLoginLineNamesTheSession_data() {
+        using L = QList<QByteArray>;
+        QTest::addColumn<L>("segments");
+        QTest::addColumn<QStringList>("events");
+        // clang-format off
+        QTest::newRow("two in one read") << L{"2010 NAME erster\r\n2010 NAME zweiter\r\n"} << QStringList{"login", "data1"};
+        QTest::newRow("two in two reads") << L{"2010 NAME erster\r\n", "2010 NAME zweiter\r\n"} << QStringList{"login", "data1", "data2"};
+        QTest::newRow("after a coded line, in one read") << L{"1018 INFO \"a\"\r\n2010 NAME erster\r\n2010 NAME zweiter\r\n"} << QStringList{"login", "data1"};
+        // clang-format on
+    }
+    void firstLoginLineNamesTheSession() {
+        QFETCH(QList<QByteArray>, segments);
+        QFETCH(QStringList, events);
+        auto& client = Recorded->Client;
+        QByteArray nameAtLogin;
+        client.OnLogin = [&](QObject*) {
+            Recorded->Events << "login";
+            nameAtLogin = Bytes(client.UniqueName);
+        };
+        ConnectToGateway();
+        Gateway->SendSegments(segments);
+        QTRY_COMPARE(Recorded->Events, events);
+        QCOMPARE(nameAtLogin, QByteArray("erster"));
+        QCOMPARE(Bytes(client.UniqueName), QByteArray("erster"));
+        QVERIFY(Recorded->QueuedLines().contains("2010 NAME zweiter"));
+    }
+
     // After a disconnect the next connection logs in by the same rule.
     void signUpRuleStartsAgainAfterDisconnect() {
         auto& client = Recorded->Client;
@@ -251,6 +292,7 @@ private slots:
     void dispatchesQueuedLinesInOrder() {
         Recorded->AssignAllMessages();
         ConnectToGateway();
+        TPelboBnetClientTestAccess::SetLoggedIn(Recorded->Client);
         Recorded->ClockMSecs = 1000;
         Gateway->SendSegment("1005 TALK a 0010 \"one\"\r\n1008 ODD x\r\n12 xy\r\n\r\n");
         QTRY_COMPARE(Recorded->Client.ReadCount, 1);
@@ -286,6 +328,7 @@ private slots:
         QFETCH(QByteArray, line);
         QFETCH(int, code);
         Recorded->AssignAllMessages();
+        TPelboBnetClientTestAccess::SetLoggedIn(Recorded->Client);
         TPelboBnetClientTestAccess::Receive(Recorded->Client, (line + "\r\n").toStdString());
         Recorded->Client.ProcessLine();
         QVERIFY(!Recorded->Client.HasData);
@@ -336,6 +379,7 @@ private slots:
             QVERIFY(lineData);
             data = Bytes(text);
         };
+        TPelboBnetClientTestAccess::SetLoggedIn(client);
         TPelboBnetClientTestAccess::Receive(client, std::to_string(code) + " KEY x\r\n");
         client.ProcessLine();
         QCOMPARE(data, QByteArray("KEY x"));
@@ -404,6 +448,7 @@ private slots:
         QFETCH(QList<QByteArray>, segments);
         QFETCH(QList<QByteArray>, lines);
         ConnectToGateway();
+        TPelboBnetClientTestAccess::SetLoggedIn(Recorded->Client);
         Gateway->SendSegments(segments);
         QTRY_COMPARE(Recorded->Client.ReadCount, int(segments.size()));
         QCOMPARE(Recorded->QueuedLines(), lines);
@@ -443,6 +488,7 @@ private slots:
         QFETCH(QList<QByteArray>, segments);
         QFETCH(QList<QByteArray>, lines);
         auto& client = Recorded->Client;
+        TPelboBnetClientTestAccess::SetLoggedIn(client);
         for (const QByteArray& segment : segments)
             TPelboBnetClientTestAccess::Receive(
                 client, std::string_view(segment.constData(), std::size_t(segment.size())));
@@ -548,8 +594,9 @@ private slots:
     }
 
     // A close or a reset by the server ends the connection also while
-    // reading is held: the held lines go with it, the logout follows at
-    // once, and neither is an error. The same as when nothing is held.
+    // reading is held: the logout follows at once, and neither is an error.
+    // The lines read before it stay queued for the owner, who dispatches
+    // them later. The same as when nothing is held.
     void noticesCloseWhileReadingHeld_data() {
         QTest::addColumn<bool>("held");
         QTest::addColumn<bool>("reset");
@@ -591,6 +638,7 @@ private slots:
         }
         QVERIFY(client.Active());
         Recorded->Events.clear();
+        const QList<QByteArray> queued = Recorded->QueuedLines();
 
         if (reset)
             Gateway->ResetClient();
@@ -599,18 +647,46 @@ private slots:
         QTRY_COMPARE(Recorded->Events, QStringList{"logout"});
         QVERIFY(!client.Active());
         QVERIFY(!client.ReadingHeld());
-        QVERIFY(!client.HasData);
-        QVERIFY(client.LineQueue.empty());
+        QVERIFY(client.HasData);
+        QCOMPARE(Recorded->QueuedLines(), queued);
         QCOMPARE(client.ReadCount, 0);
         QVERIFY(Errors.isEmpty());
         // Nothing of it comes later.
         QTest::qWait(100);
         QCOMPARE(Recorded->Events, QStringList{"logout"});
+        Recorded->DispatchAll();
+        QVERIFY(client.LineQueue.empty());
         client.MaxHeldBytes = TPelboBnetClient().MaxHeldBytes;
         ReconnectLogsInAtSecondEvent();
     }
 
-    // What a closed connection left half sent does not reach the next one.
+    // A large queue held when the connection ends stays whole, and gives its
+    // memory back once the owner has dispatched it, as it does while
+    // connected.
+    void heldQueueGivesItsMemoryBackAfterTheClose() {
+        auto& client = Recorded->Client;
+        LogIn();
+        Recorded->DispatchAll();
+        constexpr int kLines = 80000; // past the few MiB after which memory goes back
+        std::string flood;
+        for (int i = 0; i < kLines; ++i)
+            flood += "1018 INFO \"held line " + std::to_string(i) + " of the flood\"\r\n";
+        TPelboBnetClientTestAccess::Receive(client, flood);
+        QVERIFY(client.LineQueue.HeldBytes() > std::size_t(5) * 1024 * 1024);
+        client.Disconnect();
+        QVERIFY(!client.Active());
+        QVERIFY(client.HasData);
+        QCOMPARE(client.LineQueue.size(), std::size_t(kLines));
+        QCOMPARE(Bytes(client.LineQueue[kLines - 1].Text),
+                 QByteArray("1018 INFO \"held line 79999 of the flood\""));
+        Recorded->DispatchAll();
+        QVERIFY(client.LineQueue.empty());
+        QVERIFY(client.LineQueue.BlockCount() <= 1);
+        QVERIFY(client.LineQueue.SpareBlockCount() <= 2);
+    }
+
+    // What a closed connection left half sent does not reach the next one;
+    // its whole lines stay queued.
     void dropsTailOnDisconnect() {
         ConnectToGateway();
         Gateway->SendSegment("1018 INFO \"a\"\r\n1019 ERROR \"cut");
@@ -618,26 +694,26 @@ private slots:
         Gateway->CloseClient();
         QTRY_COMPARE(Recorded->Events, (QStringList{"data1", "logout"}));
         QVERIFY(!Recorded->Client.Active());
-        QVERIFY(!Recorded->Client.HasData);
-        QVERIFY(Recorded->Client.LineQueue.empty());
+        QCOMPARE(Recorded->QueuedLines(), QList<QByteArray>{"1018 INFO \"a\""});
         QVERIFY(Errors.isEmpty()); // a remote close is no error
+        Recorded->DispatchAll();
 
         Recorded->Client.Connect();
         QVERIFY(Gateway->WaitForConnections(2));
         QTRY_VERIFY(Recorded->Client.Active());
-        Gateway->SendSegment("off\"\r\n");
+        Gateway->SendSegment("1018 INFO \"b\"\r\n");
         QTRY_COMPARE(Recorded->Client.ReadCount, 1);
-        QCOMPARE(Recorded->QueuedLines(), QList<QByteArray>{"off\""});
+        QCOMPARE(Recorded->QueuedLines(), QList<QByteArray>{"1018 INFO \"b\""});
     }
 
     // Connect on an established connection closes it first, within the call.
     void reconnectClosesFirst() {
         auto& client = Recorded->Client;
         LogIn();
+        Recorded->DispatchAll();
         Recorded->Events.clear();
         client.OnLogout = [&](QObject*) {
             Recorded->Events << "logout";
-            QVERIFY(client.LineQueue.empty());
             QCOMPARE(client.ReadCount, 0);
         };
         client.Connect();

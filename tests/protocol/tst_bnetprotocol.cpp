@@ -49,8 +49,8 @@ private slots:
         QCOMPARE(Bnet::MessageCode(line), code);
     }
 
-    // The code as servers write it, which alone tells the login: banners
-    // and prompts that hold digits carry none.
+    // The code as servers write it, at the start of the line, which alone
+    // tells the login: banners and prompts that hold digits carry none.
     void headCode_data() {
         QTest::addColumn<std::string>("line");
         QTest::addColumn<int>("code");
@@ -58,7 +58,12 @@ private slots:
         // clang-format off
         QTest::newRow("talk") << "1005 TALK someone 0010 \"hi\""s << 1005 << ""s;
         QTest::newRow("the server's name") << "2010 NAME tester#2"s << 2010 << "tester#2"s;
-        QTest::newRow("after prompts without a line end") << "Username: Password: 2010 NAME abc"s << 2010 << "abc"s;
+        QTest::newRow("after leading blanks") << "  2010 NAME abc"s << 2010 << "abc"s;
+        QTest::newRow("after prompts without a line end") << "Username: Password: 2010 NAME abc"s << 0 << ""s;
+        QTest::newRow("an echoed account of digits") << "Username: 2010"s << 0 << ""s;
+        QTest::newRow("a year in a banner") << "Willkommen! Dieser Server laeuft seit 2010 ohne Pause."s << 0 << ""s;
+        QTest::newRow("a number in a banner") << "Besucher heute: 1005 Personen"s << 0 << ""s;
+        QTest::newRow("after a tab") << "\t2010 NAME abc"s << 0 << ""s;
         QTest::newRow("four digits alone") << "2010"s << 2010 << ""s;
         QTest::newRow("2010 without NAME") << "2010 USER abc"s << 2010 << ""s;
         QTest::newRow("2010 NAME without a name") << "2010 NAME"s << 2010 << ""s;

@@ -25,6 +25,12 @@ public:
         return FServer.listen(QHostAddress::LocalHost);
     }
     quint16 Port() const { return FServer.serverPort(); }
+    // Closes every connection towards the server, as a server that goes
+    // away does: the window gets what was on its way, then the close.
+    void CloseServerSides() {
+        for (const std::unique_ptr<TPair>& pair : FPairs)
+            pair->Server.disconnectFromHost();
+    }
 
 private:
     struct TPair {

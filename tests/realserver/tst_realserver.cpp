@@ -62,6 +62,9 @@ private slots:
     void burstReachesTheChannelInOrder();
     void longLineReachesTheChannelInPieces();
     void wrongPasswordLeavesNothingStuck();
+    void accountNamedLikeACode_data();
+    void accountNamedLikeACode();
+    void heldLinesOutliveTheServer();
 
 private:
     void ConnectAs(TFormHarness& session, const QString& password);
@@ -242,7 +245,8 @@ void TestRealServer::longLineReachesTheChannelInPieces() {
 }
 
 // A wrong password logs nobody in: the channel sees no join, the time-out
-// closes the connection, and the log shows the server's "Login failed.". The
+// closes the connection, and the log shows the server's "Login failed."
+// before the notices of the end, as things happened. The
 // next attempt with the right password logs in once. Both through a relay
 // that hands the server's answers on in small pieces: the window meets them
 // in many receive events, as over a slow network.
@@ -264,8 +268,10 @@ void TestRealServer::wrongPasswordLeavesNothingStuck() {
     QVERIFY2(sinceClick.elapsed() < 6500, qPrintable(QString::number(sinceClick.elapsed())));
     const QStringList log = session.LogLines();
     QVERIFY2(log.filter(QStringLiteral("Eingeloggt")).isEmpty(), qPrintable(log.join('\n')));
-    const qsizetype timeout = log.indexOf(QStringLiteral("*** Timeout "));
-    QVERIFY2(timeout >= 0 && log.indexOf(QStringLiteral("Login failed."), timeout) > timeout,
+    const qsizetype failed = log.indexOf(QStringLiteral("Login failed."));
+    const qsizetype loggedOut = log.indexOf(QStringLiteral("*** Ausgeloggt"), failed);
+    QVERIFY2(failed >= 0 && loggedOut > failed &&
+                 log.indexOf(QStringLiteral("*** Timeout "), loggedOut) > loggedOut,
              qPrintable(log.join('\n')));
     QCOMPARE(log.count(QStringLiteral("Login failed.")), 1);
     QVERIFY(form.ButtonConnect->isVisible());
@@ -287,6 +293,91 @@ void TestRealServer::wrongPasswordLeavesNothingStuck() {
         1);
     session.Click(form.ButtonDisconnect);
     QVERIFY(bob.WaitForLineStarting("1003 LEAVE alice"));
+}
+
+void TestRealServer::accountNamedLikeACode_data() {
+    QTest::addColumn<QString>("password");
+    QTest::newRow("wrong password") << QStringLiteral("falsch");
+    QTest::newRow("right password") << kPassword;
+}
+
+// An account named like a message code, "2010": the server echoes it after
+// its prompt ("Username: 2010"), which is no login line. A wrong password
+// logs nobody in (the time-out, "Login failed." shown); the right one logs
+// in once, under that name.
+void TestRealServer::accountNamedLikeACode() {
+    QFETCH(QString, password);
+    const bool right = password == kPassword;
+    TRawClient& bob = *Bob;
+    TFormHarness session(kSessionSetUp);
+    TFormMain& form = *session.Form;
+    session.ClickConnect(
+        {.Account = QStringLiteral("2010"), .Password = password, .Channel = kChannel}, 6112,
+        ServerAddress());
+    if (right) {
+        QVERIFY(bob.WaitForLineStarting("1002 JOIN 2010 "));
+        QTRY_VERIFY_WITH_TIMEOUT(session.MemberNames().contains(QStringLiteral("bob")), kWaitMs);
+        QTest::qWait(500); // a second login would have come by now
+        QCOMPARE(session.LogLines().count(QStringLiteral("*** Eingeloggt als 2010")), 1);
+        QVERIFY(session.LogLines().filter(QStringLiteral("Login failed.")).isEmpty());
+        session.Click(form.ButtonDisconnect);
+        QVERIFY(bob.WaitForLineStarting("1003 LEAVE 2010"));
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Client->Active() && session.StatusText() == "Timeout", kWaitMs);
+    const QStringList log = session.LogLines();
+    QVERIFY2(log.filter(QStringLiteral("Eingeloggt")).isEmpty(), qPrintable(log.join('\n')));
+    const qsizetype failed = log.indexOf(QStringLiteral("Login failed."));
+    QVERIFY2(failed >= 0 && log.indexOf(QStringLiteral("*** Ausgeloggt"), failed) > failed,
+             qPrintable(log.join('\n')));
+    QVERIFY(!form.PanelChatInput->isVisible());
+    QTest::qWait(200);
+    QVERIFY(!bob.Seen("1002 JOIN 2010"));
+}
+
+// Paused, with lines from bob held, the server goes away: nothing is lost.
+// When the pause ends the held lines come first, in order, then the notice
+// of the end. The server's end is a relay closing its side, as a server
+// that goes away closes the window's connection after its last lines.
+void TestRealServer::heldLinesOutliveTheServer() {
+    TRawClient& bob = *Bob;
+    TSlowRelay relay;
+    QVERIFY(relay.Listen(ServerAddress()));
+    TFormHarness session(kSessionSetUp);
+    TFormMain& form = *session.Form;
+    session.ClickConnect(
+        {.Account = QStringLiteral("alice"), .Password = kPassword, .Channel = kChannel},
+        relay.Port(), QStringLiteral("127.0.0.1"));
+    QVERIFY(bob.WaitForLineStarting("1002 JOIN alice "));
+    QTRY_VERIFY_WITH_TIMEOUT(session.MemberNames().contains(QStringLiteral("bob")), kWaitMs);
+    session.Click(form.ButtonChatPause);
+    const int before = session.LineCount();
+
+    bob.Send("Hallo Alice, bist du da?");
+    QTest::qWait(1500); // bob spaces his lines
+    bob.Send("/w alice nur fuer dich");
+    const auto held = [&](const QByteArray& start) {
+        for (const auto& line : form.Client->LineQueue)
+            if (line.Text.starts_with(std::string_view(start.constData(), start.size())))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(held("1005 TALK bob ") && held("1004 WHISPER bob "), kWaitMs);
+    relay.CloseServerSides();
+    QVERIFY(bob.WaitForLineStarting("1003 LEAVE alice"));
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Client->Active(), kWaitMs);
+    QCOMPARE(session.LineCount(), before);
+    QCOMPARE(session.StatusText(), QStringLiteral("offline"));
+
+    session.Click(form.ButtonChatPause);
+    const QStringList shown = session.Tail(session.LineCount() - before);
+    const qsizetype talk = shown.indexOf(QStringLiteral("<bob> Hallo Alice, bist du da?"));
+    const qsizetype whisper = shown.indexOf(QStringLiteral("==> bob flüstert: nur fuer dich"));
+    QVERIFY2(talk >= 0 && whisper > talk, qPrintable(shown.join('\n')));
+    QCOMPARE(shown.last(), QStringLiteral("*** Ausgeloggt"));
+    QCOMPARE(shown.count(QStringLiteral("*** Ausgeloggt")), 1);
+    QVERIFY(form.Client->LineQueue.empty());
+    QVERIFY(session.Errors.isEmpty());
 }
 
 QTEST_MAIN(TestRealServer)

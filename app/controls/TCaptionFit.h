@@ -1,0 +1,42 @@
+#pragma once
+
+// Keeps a control's caption inside its box whatever face the system gives
+// for the designed one: where the caption would draw past its box in the
+// designed font, the control gets the same font as many pixels smaller as
+// it needs, and the designed font back once the caption fits again. The
+// boxes themselves keep their designed places and sizes.
+
+#include <QFont>
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+class TCaptionFit : public QObject {
+    Q_OBJECT
+public:
+    // Keeps every caption of root and of the controls below it fitting,
+    // as captions, boxes and fonts change.
+    static void Install(QWidget* root);
+
+    // The caption a control draws as text (none for glyphs drawn by hand).
+    static QString Caption(const QWidget* control);
+    // Where the caption is drawn: inside frames, bevels and indicators.
+    static QRect CaptionBox(const QWidget* control);
+    // The designed font, or smaller by whole pixels until the caption fits
+    // the box (at most down to kSmallestPixels).
+    static QFont FittingFont(const QFont& designed, const QString& caption, const QSize& box);
+
+    static constexpr int kSmallestPixels = 6;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit TCaptionFit(QWidget* control);
+    void Fit(QWidget* control);
+
+    QFont FDesigned;
+    bool FApplying = false;
+};
