@@ -291,9 +291,6 @@ void TFormMain::FormClose() {
 
 void TFormMain::ReleaseMembers() {
     Tokens.reset();
-    // The list keeps a reference to the name table: it goes with the table.
-    if (ChannelView)
-        ChannelView->ImageNames = nullptr;
     ImageNames.reset();
     if (Client) {
         // Closing the socket would raise OnLogout into a half-released window.

@@ -204,6 +204,12 @@ public:
 
     // --- input line and commands (MainInput.cpp) ---------------------------
     void SendInput(const QString& text);
+    // A command about a member ("/w ", "/whois "): the member's name goes
+    // out as the server sent it, then the rest as typed.
+    void SendMemberCommand(std::string_view command, std::string_view member, const QString& rest);
+    // What every input does once its bytes are known: they go out, and the
+    // text as handed over becomes the newest history entry.
+    void SendInputLine(const std::string& line, const QString& text);
     // A typed line went out, at once or when the server's allowance let it:
     // its echo and the mark of the user's own activity come now.
     void HandleLineSent(TPelboBnetClient* sender, std::string_view line);

@@ -42,19 +42,37 @@ void SetInputText(QPlainTextEdit* memo, const QString& text) {
     memo->moveCursor(QTextCursor::End);
 }
 
-} // namespace
-
-void TFormMain::SendInput(const QString& text) {
-    if (text.isEmpty())
-        return;
-    // Control characters (a pasted line break, a tab) never reach the wire.
+// Control characters (a pasted line break, a tab) never reach the wire.
+QString WithoutControls(const QString& text) {
     QString cleaned;
     cleaned.reserve(text.size());
     for (const QChar c : text)
         if (c.unicode() >= 32)
             cleaned.append(c);
+    return cleaned;
+}
 
-    const std::string line = TypedLineBytes(cleaned);
+} // namespace
+
+void TFormMain::SendInput(const QString& text) {
+    if (text.isEmpty())
+        return;
+    SendInputLine(TypedLineBytes(WithoutControls(text)), text);
+}
+
+void TFormMain::SendMemberCommand(std::string_view command, std::string_view member,
+                                  const QString& rest) {
+    // The code page's bytes below 32 are its control characters.
+    std::string line(command);
+    for (const char c : member)
+        if (static_cast<unsigned char>(c) >= 32)
+            line += c;
+    line += TypedLineBytes(WithoutControls(rest));
+    SendInputLine(line, QString::fromLatin1(command.data(), qsizetype(command.size())) +
+                            TextCodec::FromBytes(member) + rest);
+}
+
+void TFormMain::SendInputLine(const std::string& line, const QString& text) {
     // A line too long for one goes out as several; each is echoed when it
     // leaves (HandleLineSent).
     for (const std::string& piece : Bnet::CutTypedLine(line))
@@ -94,12 +112,12 @@ void TFormMain::ButtonSendClick() {
 }
 
 void TFormMain::ButtonWhisperClick() {
-    SendInput(QStringLiteral("/w ") + ChannelView->GetSelectedUser() + QStringLiteral(" ") +
-              TypedText(MemoInput));
+    SendMemberCommand("/w ", ChannelView->GetSelectedUserBytes(),
+                      QStringLiteral(" ") + TypedText(MemoInput));
 }
 
 void TFormMain::ButtonInfoClick() {
-    SendInput(QStringLiteral("/whois ") + ChannelView->GetSelectedUser());
+    SendMemberCommand("/whois ", ChannelView->GetSelectedUserBytes(), QString());
 }
 
 void TFormMain::MemoInputKeyDown(QObject*, int& key, Qt::KeyboardModifiers shift) {

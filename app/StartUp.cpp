@@ -1,5 +1,6 @@
 #include "StartUp.h"
 
+#include "FreeHeap.h"
 #include "LayoutFont.h"
 #include "Main.h"
 #include "PelboVersion.h"
@@ -13,21 +14,9 @@
 #include <initializer_list>
 #include <optional>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace StartUp {
 
 namespace {
-
-// Gives the heap that is free back to the system, where the C library
-// keeps it.
-void ReleaseFreeHeap() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
 
 // Building the window takes heap for a moment (the system's font lists,
 // images decoded, layouts of the first texts) that the C library keeps

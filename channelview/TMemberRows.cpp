@@ -1,11 +1,6 @@
 #include "TMemberRows.h"
 
-#include "Cp1252.h"
-
 #include <bit>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -23,20 +18,11 @@ void TMemberRows::Clear() {
     FSlots = {};
     FTree = {};
     FIndex = {};
-    FWideIndex = {};
     FLive = 0;
 }
 
-void TMemberRows::Append(TRow row) {
-    if (KeyOf(row.Name)) {
-        Append(std::move(row), std::string_view(FKey));
-        return;
-    }
-    FWideIndex[row.Name].push_back(FSlots.size());
-    AddSlot(std::move(row));
-}
-
 void TMemberRows::Append(TRow row, std::string_view bytes) {
+    row.Bytes.assign(bytes);
     auto found = FIndex.find(TName::Viewed(bytes));
     if (found == FIndex.end())
         found = FIndex.insert(TName::Kept(bytes), {});
@@ -54,58 +40,9 @@ void TMemberRows::AddSlot(TRow row) {
     ++FLive;
 }
 
-bool TMemberRows::KeyOf(const QString& name) const {
-    const qsizetype size = name.size();
-    FKey.resize(std::size_t(size));
-    const char16_t* units = reinterpret_cast<const char16_t*>(name.constData());
-    char* out = FKey.data();
-    qsizetype i = 0;
-#ifdef __SSE2__
-    // Eight characters at a time while they are ASCII, as names mostly are.
-    const __m128i high = _mm_set1_epi16(short(0xFF80));
-    for (; i + 8 <= size; i += 8) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(block, high), _mm_setzero_si128())) !=
-            0xFFFF)
-            break;
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(block, block));
-    }
-#endif
-    for (; i < size; ++i) {
-        const char16_t unit = units[i];
-        if (unit < 0x80) {
-            out[i] = char(unit);
-        } else if (const auto byte = Cp1252::FromUnit(unit)) {
-            out[i] = char(*byte);
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-const std::vector<TMemberRows::TSlot>& TMemberRows::Find(const QString& name) const {
-    if (!KeyOf(name)) {
-        const auto found = FWideIndex.constFind(name);
-        return found == FWideIndex.constEnd() ? kNone : *found;
-    }
-    return Find(std::string_view(FKey));
-}
-
 const std::vector<TMemberRows::TSlot>& TMemberRows::Find(std::string_view bytes) const {
     const auto found = FIndex.constFind(TName::Viewed(bytes));
     return found == FIndex.constEnd() ? kNone : *found;
-}
-
-std::vector<int> TMemberRows::Remove(const QString& name) {
-    if (KeyOf(name))
-        return Remove(std::string_view(FKey));
-    const auto found = FWideIndex.find(name);
-    if (found == FWideIndex.end())
-        return {};
-    const std::vector<TSlot> places = std::move(*found);
-    FWideIndex.erase(found);
-    return TakeAway(places);
 }
 
 std::vector<int> TMemberRows::Remove(std::string_view bytes) {
@@ -124,7 +61,9 @@ std::vector<int> TMemberRows::TakeAway(const std::vector<TSlot>& places) {
     for (auto slot = places.rbegin(); slot != places.rend(); ++slot) {
         rows.push_back(RowOf(*slot));
         FSlots[*slot].Live = false;
-        FSlots[*slot].Row.Name = QString(); // a long name goes now, not at the sweep
+        // A long name goes now, not at the sweep.
+        FSlots[*slot].Row.Name = QString();
+        std::string().swap(FSlots[*slot].Row.Bytes);
         for (std::size_t i = *slot + 1; i <= FTree.size(); i += Span(i))
             --FTree[i - 1];
         --FLive;
@@ -180,7 +119,6 @@ void TMemberRows::Sweep() {
                 place = moved[place];
     };
     renumber(FIndex);
-    renumber(FWideIndex);
     FTree.resize(FSlots.size());
     // A big channel that emptied gives most of its memory back.
     if (FSlots.capacity() > 4 * FSlots.size() + 1024) {
@@ -189,8 +127,6 @@ void TMemberRows::Sweep() {
     }
     if (std::size_t(FIndex.capacity()) > 8 * std::size_t(FIndex.size()) + 1024)
         FIndex.squeeze();
-    if (std::size_t(FWideIndex.capacity()) > 8 * std::size_t(FWideIndex.size()) + 1024)
-        FWideIndex.squeeze();
     // Every slot is live now: entry i counts Span(i) of them.
     for (TSlot slot = 0; slot < FSlots.size(); ++slot)
         FTree[slot] = static_cast<int>(Span(slot + 1));

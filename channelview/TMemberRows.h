@@ -18,6 +18,9 @@ class TMemberRows {
 public:
     struct TRow {
         QString Name;
+        // The name as the server sent it, which Name shows: what goes back
+        // to the server (a whisper's target) goes as it came.
+        std::string Bytes;
         int Image = -1; // none for a row added without images
         int Stamp = -1; // likewise
         // The monotonic time (ms) at which the second of Stamp began: what
@@ -31,19 +34,16 @@ public:
 
     int Count() const { return FLive; }
     void Clear();
-    void Append(TRow row);
-    // The same for a name given as its Windows-1252 bytes, which row.Name
-    // shows: the index takes the bytes as they are.
+    // Names are given as their Windows-1252 bytes, as the server sent them,
+    // which row.Name shows: the index takes the bytes as they are (the code
+    // page maps bytes and characters one to one, so equal bytes are equal
+    // names).
     void Append(TRow row, std::string_view bytes);
     // The slots of the rows with that name, in row order; none for a name
     // that is not in the list.
-    const std::vector<TSlot>& Find(const QString& name) const;
-    // The same for a name given as its Windows-1252 bytes, without decoding.
     const std::vector<TSlot>& Find(std::string_view bytes) const;
     // Takes every row of that name away and returns their row numbers as they
     // were before the call, in falling order.
-    std::vector<int> Remove(const QString& name);
-    // The same for a name given as its Windows-1252 bytes, without decoding.
     std::vector<int> Remove(std::string_view bytes);
 
     TRow& At(TSlot slot) { return FSlots[slot].Row; }
@@ -112,9 +112,6 @@ private:
         bool FIsKept = false;
     };
 
-    // The name's bytes in FKey; false for a name with a character outside
-    // the code page.
-    bool KeyOf(const QString& name) const;
     void AddSlot(TRow row);
     std::vector<int> TakeAway(const std::vector<TSlot>& places);
     void Sweep();
@@ -122,12 +119,8 @@ private:
 
     std::vector<TEntry> FSlots;
     std::vector<int> FTree; // Fenwick tree of the live marks, 1-based
-    // The index by name: the names that the code page holds by their bytes,
-    // so that a name from the wire is found without decoding it (the code
-    // page maps bytes and characters one to one, so equal bytes are equal
-    // names); the few others by their text. A name is in exactly one.
+    // The index by name, by its bytes: a name from the wire is found
+    // without decoding it.
     QHash<TName, std::vector<TSlot>> FIndex;
-    QHash<QString, std::vector<TSlot>> FWideIndex;
-    mutable std::string FKey; // kept, so that a look-up by text allocates nothing
     int FLive = 0;
 };

@@ -8,7 +8,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <chrono>
 
 namespace {
 
@@ -105,6 +104,7 @@ void TPelboChannelView::SetImages(const TImageList& images, const QStringList& n
     FIdleVariant.assign(static_cast<std::size_t>(count), -1);
     FPlainVariant.assign(static_cast<std::size_t>(count), -1);
     FTagImage.clear();
+    FTagImage.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const QString& name = names[i];
         if (name.endsWith(kIdleSuffix)) {
@@ -113,11 +113,10 @@ void TPelboChannelView::SetImages(const TImageList& images, const QStringList& n
         } else {
             FIdleVariant[static_cast<std::size_t>(i)] =
                 static_cast<int>(names.indexOf(name + kIdleSuffix));
-            FTagImage.insert(name, i);
+            FTagImage.emplace_back(TextCodec::ToBytes(name), i);
         }
     }
 
-    ImageNames = &names;
     HasImages = true;
 }
 
@@ -136,37 +135,25 @@ void TPelboChannelView::NewChannel(const QString& channel) {
     ListView->SetHeaderCaption(channel);
 }
 
-void TPelboChannelView::AddUser(const QString& name, const QString& clientTag) {
-    AddRow({name}, clientTag, nullptr);
-}
-
 void TPelboChannelView::AddUser(std::string_view name, std::string_view clientTag) {
-    if (HasImages) {
-        FTag.resize(0);
-        TextCodec::AppendFromBytes(FTag, clientTag);
-    }
-    AddRow({TextCodec::FromBytes(name)}, FTag, &name);
-}
-
-// A row for a member, indexed by its name's bytes where they are given.
-void TPelboChannelView::AddRow(TMemberRows::TRow row, const QString& clientTag,
-                               const std::string_view* bytes) {
+    TMemberRows::TRow row;
+    row.Name = TextCodec::FromBytes(name);
     if (HasImages) {
         // Only plain icon names are client tags: a new member is never idle.
-        row.Image = FTagImage.value(clientTag, 0);
+        // A tag that names no icon gets the first one.
+        row.Image = 0;
+        for (const auto& [tag, image] : FTagImage) {
+            if (tag == clientTag) {
+                row.Image = image;
+                break;
+            }
+        }
         const TNow now = CurrentStamp();
         row.Stamp = now.Stamp;
         row.Since = now.Since;
     }
-    if (bytes)
-        FRows.Append(std::move(row), *bytes);
-    else
-        FRows.Append(std::move(row));
+    FRows.Append(std::move(row), name);
     ListView->RowsAppended();
-}
-
-void TPelboChannelView::RemoveUser(const QString& name) {
-    RowsRemoved(FRows.Remove(name));
 }
 
 void TPelboChannelView::RemoveUser(std::string_view name) {
@@ -176,10 +163,6 @@ void TPelboChannelView::RemoveUser(std::string_view name) {
 void TPelboChannelView::RowsRemoved(const std::vector<int>& removed) {
     if (!removed.empty())
         ListView->RowsRemoved(removed);
-}
-
-void TPelboChannelView::TouchUser(const QString& name) {
-    Touch(FRows.Find(name));
 }
 
 void TPelboChannelView::TouchUser(std::string_view name) {
@@ -206,6 +189,12 @@ void TPelboChannelView::Touch(const std::vector<TMemberRows::TSlot>& places) {
 
 QString TPelboChannelView::GetSelectedUser() const {
     return ListView->Caption(ListView->SelectedRow());
+}
+
+std::string_view TPelboChannelView::GetSelectedUserBytes() const {
+    const int row = ListView->SelectedRow();
+    return row >= 0 && row < FRows.Count() ? std::string_view(FRows.At(FRows.SlotOf(row)).Bytes)
+                                           : std::string_view();
 }
 
 void TPelboChannelView::DoIdleTimer() {
@@ -241,12 +230,6 @@ void TPelboChannelView::DoSelectItem() {
 void TPelboChannelView::HoldStamp(bool hold) {
     FHoldStamp = hold;
     FHeld = {};
-}
-
-std::int64_t TPelboChannelView::SteadyMSecs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 TPelboChannelView::TNow TPelboChannelView::CurrentStamp() const {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "SteadyClock.h"
 #include "TMemberListView.h"
 #include "TMemberRows.h"
 
 #include <QColor>
-#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -13,7 +13,9 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QTimer;
@@ -39,9 +41,6 @@ public:
     // The visible list. This view owns it and deletes it; its Qt parent, the
     // container, only shows it. See FOwnedListView for the other order.
     TMemberListView* ListView = nullptr;
-    // The owner's name table, not owned; the owner clears this before it
-    // frees the table.
-    const QStringList* ImageNames = nullptr;
     bool HasImages = false;
     bool IdleEnabled = false;
     int IdleTime = 0;
@@ -54,7 +53,6 @@ public:
     // jumps. Idleness is the time passed on it, so that neither midnight nor
     // a clock that is set changes who is idle. Tests set their own.
     std::function<std::int64_t()> Monotonic = &SteadyMSecs;
-    static std::int64_t SteadyMSecs();
 
     void SetColor(const QColor& color);
     void SetFontColor(const QColor& color);
@@ -62,16 +60,15 @@ public:
     void SetImages(const TImageList& images, const QStringList& names);
     void SetIdleTime(int seconds);
     void NewChannel(const QString& channel);
-    void AddUser(const QString& name, const QString& clientTag);
-    void RemoveUser(const QString& name);
-    void TouchUser(const QString& name);
-    // The same for a name and a client tag given as their Windows-1252
-    // bytes (as the server sent them): the index of names takes the bytes
-    // as they are, and only the row's caption is decoded.
+    // A name and a client tag as their Windows-1252 bytes, as the server
+    // sent them: the index of names takes the bytes as they are, and only
+    // the row's caption is decoded.
     void AddUser(std::string_view name, std::string_view clientTag);
     void RemoveUser(std::string_view name);
     void TouchUser(std::string_view name);
     QString GetSelectedUser() const;
+    // The same as the server sent it: its Windows-1252 bytes.
+    std::string_view GetSelectedUserBytes() const;
 
     // While held, the activity stamp is read from Clock once and reused for
     // a few milliseconds, never into the next second: a burst of lines
@@ -88,7 +85,6 @@ public:
 
 private:
     void DoSelectItem();
-    void AddRow(TMemberRows::TRow row, const QString& clientTag, const std::string_view* bytes);
     void RowsRemoved(const std::vector<int>& removed);
     void Touch(const std::vector<TMemberRows::TSlot>& places);
     // An activity stamp and the monotonic time at which its second began.
@@ -120,6 +116,7 @@ private:
     // table has to outlive the call. The icons go to the control.
     std::vector<int> FIdleVariant;  // per image: its "_timeout" image, or -1
     std::vector<int> FPlainVariant; // per "_timeout" image: its plain image, or -1
-    QHash<QString, int> FTagImage;  // plain icon name to image index
-    QString FTag;                   // a client tag decoded, kept for its buffer
+    // Plain icon names as the server's bytes, with their image index: a
+    // client tag is looked up as it came. A handful, so a list.
+    std::vector<std::pair<std::string, int>> FTagImage;
 };

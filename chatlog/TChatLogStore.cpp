@@ -1,5 +1,6 @@
 #include "TChatLogStore.h"
 
+#include "FreeHeap.h"
 #include "TextCodec.h"
 
 #include <QTime>
@@ -8,9 +9,6 @@
 #include <cstring>
 #include <new>
 #include <utility>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -77,13 +75,6 @@ void CopyWithoutBreaks(const char* text, std::size_t size, char* out) {
     }
     for (; at < size; ++at)
         out[at] = text[at] == '\n' || text[at] == '\r' ? ' ' : text[at];
-}
-
-// Freed memory goes back to the system, not only to the allocator.
-void GiveBackMemory() {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
 }
 
 QString PlainStamp(int second) {
@@ -300,7 +291,7 @@ void TChatLogStore::Clear() {
     FFirst = FEnd = FPageOrigin = 0;
     FKeptBytes = 0;
     FDropped = FDropNotice = false;
-    GiveBackMemory();
+    ReleaseFreeHeap();
 }
 
 QString TChatLogStore::LineText(qsizetype line) const {

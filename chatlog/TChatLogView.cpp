@@ -1,5 +1,6 @@
 #include "TChatLogView.h"
 
+#include "SteadyClock.h"
 #include "TChatLogAccessible.h"
 
 #include <QAction>
@@ -17,7 +18,6 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <tuple>
@@ -86,11 +86,7 @@ TChatLogView::TChatLogView(QWidget* parent) : QAbstractScrollArea(parent) {
     // need be painted first, frame after frame of a flood.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(1);
-    FrameClock = [] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    };
+    FrameClock = &SteadyMSecs;
     FFrameTimer.setSingleShot(true);
     connect(&FFrameTimer, &QTimer::timeout, this, [this] { Settle(); });
     TChatLogAccessible::Install();

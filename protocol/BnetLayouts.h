@@ -1,8 +1,9 @@
 #pragma once
 
-// The layouts of the messages' data (BnetMessages.def lists the messages),
-// read by name: a handler asks for the name or the text of its message,
-// never for a field by its position. Each reads the fields of the data as
+// The messages' data read by name: a handler asks for the name or the text
+// of its message, never for a field by its position. The layout of each
+// message is written once, above its row in BnetMessages.def; each reader
+// here names the codes it serves. Each reads the fields of the data as
 // TFields cut them, except the text of a talk or whisper line, which is cut
 // from the data itself. Servers do send short lines (a join without its
 // client tag, a talk line without a name): a field the line lacks reads as
@@ -26,41 +27,33 @@ inline std::string_view Keyword(const TFields& fields) {
     return FieldAt(fields, 0);
 }
 
-// 1001 <keyword> <name> <flags> <client tag>
-// 1002 JOIN <name> <flags> <client tag>
-// 1003 LEAVE <name> ...
-// 1004, 1010 WHISPER <name> <flags> "<text>"
-// 1005 TALK <name> <flags> "<text>"
-// 1023 EMOTE <name> <flags> "<text>"
+// 1001 to 1005, 1010, 1023: the member the message is about.
 inline std::string_view UserName(const TFields& fields) {
     return FieldAt(fields, 1);
-}
-inline std::string_view UserFlags(const TFields& fields) {
-    return FieldAt(fields, 2);
 }
 // 1001, 1002: the client the member uses.
 inline std::string_view ClientTag(const TFields& fields) {
     return FieldAt(fields, 3);
 }
 
-// 1005 TALK <name> <flags> "<text>": the text, inner double quotes and all.
+// 1005: the text, inner double quotes and all.
 // It is cut by lengths alone: the data without "TALK <name> 0010 \"" and
 // without its last character, so it relies on the server's four-character
 // flags field; a field of another length shifts it.
 std::string_view TalkText(std::string_view data, const TFields& fields);
-// 1004, 1010 WHISPER <name> <flags> "<text>": the same cut.
+// 1004, 1010: the same cut.
 std::string_view WhisperText(std::string_view data, const TFields& fields);
-// 1023 EMOTE <name> <flags> "<text>": the text, as the field rule gives it.
+// 1023: the text, as the field rule gives it.
 inline std::string_view EmoteText(const TFields& fields) {
     return FieldAt(fields, 3);
 }
 
-// 1007 CHANNEL "<channel>"
+// 1007: the channel entered.
 inline std::string_view ChannelName(const TFields& fields) {
     return FieldAt(fields, 1);
 }
 
-// 1018 INFO "<text>", 1019 ERROR "<text>"
+// 1018, 1019: the text.
 inline std::string_view QuotedText(const TFields& fields) {
     return FieldAt(fields, 1);
 }

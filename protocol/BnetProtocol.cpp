@@ -8,10 +8,19 @@
 
 namespace Bnet {
 
+namespace {
+
+// ASCII digits only, whatever the locale.
+constexpr bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
 int MessageCode(std::string_view line) {
     // Nearly every line starts with its four digits: read them at once.
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (line.size() >= 4 && digit(line[0]) && digit(line[1]) && digit(line[2]) && digit(line[3]))
+    if (line.size() >= 4 && IsDigit(line[0]) && IsDigit(line[1]) && IsDigit(line[2]) &&
+        IsDigit(line[3]))
         return (line[0] - '0') * 1000 + (line[1] - '0') * 100 + (line[2] - '0') * 10 +
                (line[3] - '0');
     // The first four digits anywhere in the line, as a number. A line with
@@ -19,7 +28,7 @@ int MessageCode(std::string_view line) {
     int code = 0;
     int digits = 0;
     for (const char c : line) {
-        if (c >= '0' && c <= '9') {
+        if (IsDigit(c)) {
             code = code * 10 + (c - '0');
             if (++digits == 4)
                 break;
@@ -33,10 +42,6 @@ std::string_view MessageData(std::string_view line) {
 }
 
 namespace {
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // Where the four digits of HeadCode begin, or npos.
 std::size_t HeadCodeAt(std::string_view line) {

@@ -5,8 +5,15 @@
 #include <QString>
 #include <exception>
 #include <new>
+#include <utility>
 
 inline void ShowFailure(const std::exception_ptr& failure);
+
+// Calls the event's handler when one is assigned.
+template <class TEvent, class... TArgs> void Raise(const TEvent& event, TArgs&&... args) {
+    if (event)
+        event(std::forward<TArgs>(args)...);
+}
 
 // Runs one step of a multi-step operation; the remaining steps still run,
 // so that a throwing handler cannot leave the client half-way through a

@@ -3,6 +3,7 @@
 #include "ApplicationError.h"
 #include "EventGuard.h"
 #include "THangUpWatch.h"
+#include "TextCodec.h"
 
 namespace {
 
@@ -55,11 +56,6 @@ TWinSockError WinSockError(TSocketError error) {
     }
 }
 
-void Raise(const std::function<void()>& notify) {
-    if (notify)
-        notify();
-}
-
 const QString kActiveRefusal =
     QStringLiteral("Der Wert kann nicht geändert werden, während der Socket aktiv ist");
 
@@ -72,8 +68,11 @@ TClientSocket::~TClientSocket() {
     RetireSocket();
 }
 
-bool TClientSocket::SetHost(const QString& host) {
-    if (!AcceptChange(host.compare(FHost, Qt::CaseInsensitive) == 0))
+bool TClientSocket::SetHost(std::string_view host) {
+    // Only a connection that stands compares: its letters as text, so that
+    // case is ignored beyond ASCII too.
+    if (FConnected && !AcceptChange(TextCodec::FromBytes(host).compare(TextCodec::FromBytes(FHost),
+                                                                       Qt::CaseInsensitive) == 0))
         return false;
     if (!FConnected)
         FHost = host;
@@ -114,13 +113,6 @@ void TClientSocket::SetActive(bool active) {
     }
     // An attempt still looking up or connecting is abandoned quietly.
     RetireSocket();
-}
-
-std::string TClientSocket::ReceiveText() {
-    std::string text;
-    if (!ReceiveText(text))
-        text.clear();
-    return text;
 }
 
 bool TClientSocket::ReceiveText(std::string& text) {
@@ -222,7 +214,7 @@ void TClientSocket::StartAttempt() {
     // so whoever starts it sees it before SetActive returns.
     Raise(FOnSocketLookup);
     if (FSocket)
-        FSocket->ConnectToHost(FHost, quint16(FPort));
+        FSocket->ConnectToHost(TextCodec::FromBytes(FHost), quint16(FPort));
 }
 
 void TClientSocket::StopHangUpWatch() {

@@ -22,12 +22,14 @@ public:
     explicit TClientSocket(QObject* owner = nullptr);
     ~TClientSocket() override;
 
-    QString Host() const { return FHost; }
+    // The host as the user gave it, Windows-1252 bytes like every other
+    // text of the program; it becomes text only for the look-up.
+    const std::string& Host() const { return FHost; }
     int Port() const { return FPort; }
     // While Active, a different host (letter case ignored) or port is refused
     // through the standard error box with "Der Wert kann nicht geändert
     // werden, während der Socket aktiv ist"; the setters return false then.
-    bool SetHost(const QString& host);
+    bool SetHost(std::string_view host);
     bool SetPort(int port);
 
     // True from the moment the connection is established until it closes.
@@ -37,10 +39,9 @@ public:
     // before returning, and abandons an attempt still under way.
     void SetActive(bool active);
 
-    // All bytes that can be read at this moment, possibly none.
-    std::string ReceiveText();
-    // The same into the caller's buffer, whose memory is kept for the next
-    // read. False when the read failed: the failure has been reported and,
+    // All bytes that can be read at this moment, possibly none, into the
+    // caller's buffer, whose memory is kept for the next read. False when
+    // the read failed: the failure has been reported and,
     // unless the owner marked it handled, the connection is closed.
     bool ReceiveText(std::string& text);
     // Writes all bytes when connected; otherwise sends nothing, no error.
@@ -96,7 +97,7 @@ private:
     bool FHoldReading = false;
     bool FReadPosted = false;
     qint64 FReadPiece = 64 * 1024;
-    QString FHost;
+    std::string FHost;
     int FPort = 0;
     bool FConnected = false;
 };

@@ -2,7 +2,7 @@
 
 #include "BnetProtocol.h"
 #include "EventGuard.h"
-#include "TextCodec.h"
+#include "FreeHeap.h"
 
 #include <QDateTime>
 #include <QScopedValueRollback>
@@ -13,10 +13,6 @@
 #include <limits>
 #include <new>
 #include <optional>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -71,24 +67,16 @@ constexpr qint64 kMaxReadPiece = 1536 * 1024;
 // A queue that held more than this gives its memory back once it is empty.
 constexpr std::size_t kReleaseAfterBytes = 4 * 1024 * 1024;
 
-template <class TEvent, class... TArgs> void Raise(const TEvent& event, TArgs&&... args) {
-    if (event)
-        event(std::forward<TArgs>(args)...);
-}
-
 } // namespace
 
 TPelboBnetClient::TPelboBnetClient(QObject* owner)
     : TClientSocket(owner), TimeoutTimer(new QTimer(this)) {
     FOnSocketLookup = [this] { DoLookup(); };
-    FOnSocketConnecting = [] {};
     FOnSocketConnect = [this] { DoConnect(); };
     FOnSocketDisconnect = [this] { DoDisconnect(); };
     FOnSocketRead = [this] { DoRead(); };
     FOnSocketError = [this](TErrorEvent kind, int& code) { DoError(kind, code); };
-    TimeoutSeconds = 5;
     connect(TimeoutTimer, &QTimer::timeout, this, [this] { RunGuarded([this] { DoTimeout(); }); });
-    TimeoutTimer->stop();
     TimeoutTimer->setInterval(TimeoutSeconds * 1000);
     // A coarse timer may fire up to 5 % early; the time-out is a promise.
     TimeoutTimer->setTimerType(Qt::PreciseTimer);
@@ -131,8 +119,7 @@ QTime TPelboBnetClient::LocalTimeOfDay() {
 }
 
 bool TPelboBnetClient::SetServer(const std::string& host, int port) {
-    // Bytes like every other text of the program: Windows-1252.
-    return SetHost(TextCodec::FromBytes(host)) && SetPort(port);
+    return SetHost(host) && SetPort(port);
 }
 
 void TPelboBnetClient::SetLogin(const std::string& account, const std::string& password) {
@@ -229,7 +216,7 @@ void TPelboBnetClient::ProcessLine() {
         // not leave its line behind to fail again. Its bytes stay where they
         // are until the handler is done, later lines queued or dispatched
         // meanwhile included.
-        TLineStore::TTaken line = LineQueue.TakeFront();
+        TLineQueue::TTaken line = LineQueue.TakeFront();
         HasData = !LineQueue.empty();
         const auto event = EventFor(Bnet::MessageCode(line.Text));
         // Unknown code or no handler: the TData goes with the line.
@@ -263,9 +250,7 @@ void TPelboBnetClient::ReleaseMemory() {
         this,
         [this] {
             FTrimPosted = false;
-#if defined(__GLIBC__)
-            malloc_trim(0);
-#endif
+            ReleaseFreeHeap();
         },
         Qt::QueuedConnection);
 }
@@ -274,7 +259,7 @@ void TPelboBnetClient::FailAllocation() {
     // First make room: whatever the queue and its buffers hold goes.
     LineQueue.FreeAll();
     std::string().swap(FReadBuffer);
-    std::string().swap(FPendingTail);
+    FFramer.FreeAll();
     HasData = false;
     FHeldPeak = kReleaseAfterBytes + 1;
     std::exception_ptr failure;
@@ -345,7 +330,14 @@ void TPelboBnetClient::AdaptReadPiece(std::size_t bytes, std::int64_t nanos) {
 
 void TPelboBnetClient::HandleReceived(std::string_view text) {
     try {
-        SplitLines(text);
+        // All lines of one receive event arrive at the same instant.
+        std::optional<double> stamp;
+        FFramer.Feed(text, [&](std::string_view line) {
+            if (!stamp)
+                stamp = TData::FromMSecsOfDay(Clock().msecsSinceStartOfDay());
+            QueueLine(line, *stamp);
+        });
+        ++ReadCount;
     } catch (const std::bad_alloc&) {
         FailAllocation();
         return;
@@ -370,8 +362,8 @@ void TPelboBnetClient::HandleReceived(std::string_view text) {
 void TPelboBnetClient::DoDisconnect() {
     if (!FLoginDone) {
         // The server's last words may lack their line end ("Username: ").
-        if (!FPendingTail.empty() && !FDroppingRest)
-            KeepLoginWord(FPendingTail, TData::FromMSecsOfDay(Clock().msecsSinceStartOfDay()));
+        if (!FFramer.Tail().empty())
+            KeepLoginWord(FFramer.Tail(), TData::FromMSecsOfDay(Clock().msecsSinceStartOfDay()));
         // The server closing before the login is its failure, and so is the
         // time-out: the owner shows what the server said. Any other close
         // keeps the words for the time-out.
@@ -386,9 +378,7 @@ void TPelboBnetClient::DoDisconnect() {
     // server delivered them, and the owner dispatches them when it is ready.
     // Their memory goes back once they are dispatched.
     HasData = !LineQueue.empty();
-    FPendingTail.clear();
-    FDroppingRest = false;
-    FDropSawCr = false;
+    FFramer.Reset();
     if (!HasData) {
         if (FHeldPeak > kReleaseAfterBytes)
             ReleaseMemory();
@@ -428,8 +418,6 @@ void TPelboBnetClient::DoTimeout() {
 }
 
 void TPelboBnetClient::QueueLine(std::string_view line, double arrivalTime) {
-    if (FFailAllocationAfter >= 0 && FFailAllocationAfter-- == 0)
-        throw std::bad_alloc();
     if (!NoteQueuedLine(line, arrivalTime))
         return;
     auto data = std::make_unique<TData>();
@@ -476,73 +464,4 @@ void TPelboBnetClient::KeepLoginWord(std::string_view line, double arrivalTime) 
     } catch (const std::bad_alloc&) {
         // Without memory to spare they are not kept; the line itself is.
     }
-}
-
-void TPelboBnetClient::QueuePendingTail(double arrivalTime) {
-    QueueLine(FPendingTail, arrivalTime);
-    // A head of an over-long line leaves no large buffer behind.
-    if (FPendingTail.capacity() > kMaxKeptTail)
-        std::string().swap(FPendingTail);
-    else
-        FPendingTail.clear();
-}
-
-void TPelboBnetClient::SplitLines(std::string_view text) {
-    // All lines of one receive event arrive at the same instant.
-    std::optional<double> stamp;
-    auto arrival = [&] {
-        if (!stamp)
-            stamp = TData::FromMSecsOfDay(Clock().msecsSinceStartOfDay());
-        return *stamp;
-    };
-    constexpr std::string_view kCrLf{"\r\n"};
-
-    std::size_t pos = 0;
-    if (FDroppingRest && !text.empty()) {
-        if (FDropSawCr && text.front() == '\n') {
-            pos = 1;
-            FDroppingRest = false;
-        } else if (const std::size_t end = text.find(kCrLf); end != std::string_view::npos) {
-            pos = end + 2;
-            FDroppingRest = false;
-        } else {
-            pos = text.size();
-        }
-        FDropSawCr = FDroppingRest && text.back() == '\r';
-    }
-    if (!FPendingTail.empty()) {
-        // TCP may cut anywhere, also between CR and LF.
-        if (FPendingTail.back() == '\r' && !text.empty() && text.front() == '\n') {
-            FPendingTail.pop_back();
-            QueuePendingTail(arrival());
-            pos = 1;
-        } else if (const std::size_t end = text.find(kCrLf); end != std::string_view::npos) {
-            FPendingTail.append(text.substr(0, end));
-            QueuePendingTail(arrival());
-            pos = end + 2;
-        } else {
-            FPendingTail.append(text);
-            pos = text.size();
-        }
-    }
-    while (pos < text.size()) {
-        const std::size_t end = text.find(kCrLf, pos);
-        if (end == std::string_view::npos) {
-            FPendingTail.assign(text.substr(pos));
-            break;
-        }
-        QueueLine(text.substr(pos, end - pos), arrival());
-        pos = end + 2;
-    }
-    if (FPendingTail.size() > kMaxPendingTail) {
-        // No line end in sight: the head is shown as a line, the rest of the
-        // line is dropped up to its line end. A final CR may be the first
-        // half of that line end.
-        FDropSawCr = FPendingTail.back() == '\r';
-        if (FDropSawCr)
-            FPendingTail.pop_back();
-        QueuePendingTail(arrival());
-        FDroppingRest = true;
-    }
-    ++ReadCount;
 }

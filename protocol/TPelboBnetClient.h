@@ -2,7 +2,8 @@
 
 #include "TClientSocket.h"
 #include "TData.h"
-#include "TLineStore.h"
+#include "TLineFramer.h"
+#include "TLineQueue.h"
 #include "TSendQueue.h"
 
 #include <QTime>
@@ -29,7 +30,6 @@ public:
     // data is valid while it runs.
     using TDataEvent = std::function<void(TPelboBnetClient* sender, std::string_view data,
                                           std::unique_ptr<TData> lineData)>;
-    using TLineQueue = TLineStore;
     using TLineEvent = std::function<void(TPelboBnetClient* sender, std::string_view line)>;
     using TSendQueueEvent = std::function<void(TPelboBnetClient* sender, std::size_t dropped)>;
 
@@ -142,11 +142,9 @@ private:
     void SendDue();
     // The number of waiting lines the owner last heard of.
     std::size_t FReportedWaiting = 0;
-    void SplitLines(std::string_view text);
     // One receive event with its bytes: what DoRead does after receiving.
     void HandleReceived(std::string_view text);
     void QueueLine(std::string_view line, double arrivalTime);
-    void QueuePendingTail(double arrivalTime);
     // The queue is empty: reading goes on, and a queue that grew large gives
     // its memory back to the system.
     void QueueDrained();
@@ -190,24 +188,13 @@ private:
     // Tests: the time-out in milliseconds, in place of TimeoutSeconds.
     std::int32_t FTimeoutMSecs = 0;
 
-    // The unterminated tail of the last receive event, joined with the next.
-    // Past kMaxPendingTail bytes without a line end it is queued as a line
-    // of its own.
-    std::string FPendingTail;
-    static constexpr std::size_t kMaxPendingTail = 64 * 1024;
-    static constexpr std::size_t kMaxKeptTail = 4 * 1024;
-    // After such a head, the rest of its line up to the line end is dropped:
-    // it is no line of the server's, whatever it looks like. A CR at the end
-    // of a receive event may be the first half of that line end.
-    bool FDroppingRest = false;
-    bool FDropSawCr = false;
+    // The unfinished line of the last receive event waits here for the next.
+    TLineFramer FFramer;
     // The bytes of the last receive event, its buffer kept.
     std::string FReadBuffer;
     // The most the queue held since it was last empty.
     std::size_t FHeldPeak = 0;
     bool FTrimPosted = false;
-    // Tests: the queue fails to take a line after this many more (-1: never).
-    int FFailAllocationAfter = -1;
 };
 
 // The message events by code, in ascending order of code: what the client

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <string>
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -42,12 +43,11 @@ int main(int argc, char** argv) {
     const char* const tags[] = {"Default", "[CHAT]", "[DRTL]", "[D2DV]", "[D2XP]", "[STAR]",
                                 "[SEXP]",  "[SSHR]", "[W2BN]", "[WAR3]", "[W3XP]"};
     for (const char* tag : tags)
-        view.AddUser(QStringLiteral("idle %1").arg(QString::fromLatin1(tag)),
-                     QString::fromLatin1(tag));
+        view.AddUser("idle " + std::string(tag), tag);
     now = QTime(12, 3, 1);
     view.DoIdleTimer();
     for (const char* tag : tags)
-        view.AddUser(QString::fromLatin1(tag), QString::fromLatin1(tag));
+        view.AddUser(tag, tag);
     view.ListView->SelectRow(13);
 
     panel.resize(130, view.ListView->Header()->height() +

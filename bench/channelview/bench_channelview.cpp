@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -34,8 +35,11 @@ constexpr int Members = 10000;
 const char* const Tags[] = {"[CHAT]", "[DRTL]", "[D2DV]", "[D2XP]", "[STAR]", "[SEXP]",
                             "[SSHR]", "[W2BN]", "[WAR3]", "[W3XP]", "[XXXX]"};
 
-QString MemberName(int i) {
-    return QStringLiteral("Member#%1").arg(i, 5, 10, QLatin1Char('0'));
+// As the server sends it: the name's bytes.
+std::string MemberName(int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Member#%05d", i);
+    return name;
 }
 
 // A shown side panel with the list set up as the main window does.
@@ -61,7 +65,7 @@ struct TChannel {
     void Fill(int members = Members) {
         View->NewChannel(QStringLiteral("Public Chat"));
         for (int i = 0; i < members; ++i)
-            View->AddUser(MemberName(i), QString::fromLatin1(Tags[i % std::size(Tags)]));
+            View->AddUser(MemberName(i), Tags[i % std::size(Tags)]);
         QApplication::processEvents(); // the deferred layout and the first paint
     }
 
@@ -168,35 +172,28 @@ BENCHMARK(BM_RemoveAllOneByOne)
     ->Iterations(1);
 
 // A talk line in a channel of N members: the touch by name alone, of a
-// member (spread over the list) or of a name that is not in the channel;
-// the name as text, or as the server's bytes, as a talk line touches.
+// member (spread over the list) or of a name that is not in the channel,
+// by the name's bytes, as a talk line touches.
 void BM_Touch(benchmark::State& state) {
     const int members = static_cast<int>(state.range(0));
     const bool stranger = state.range(1) != 0;
-    const bool bytes = state.range(2) != 0;
     TChannel channel;
     channel.Fill(members);
-    std::vector<QString> names;
-    if (stranger)
-        names.push_back(QStringLiteral("Stranger#00001"));
-    for (int i = 0; !stranger && i < std::min(members, 1024); ++i)
-        names.push_back(MemberName(static_cast<int>((static_cast<long long>(i) * 7919) % members)));
     std::vector<std::string> wire;
-    for (const QString& name : names)
-        wire.push_back(name.toStdString());
+    if (stranger)
+        wire.push_back("Stranger#00001");
+    for (int i = 0; !stranger && i < std::min(members, 1024); ++i)
+        wire.push_back(MemberName(static_cast<int>((static_cast<long long>(i) * 7919) % members)));
     std::size_t next = 0;
     for (auto _ : state) {
-        if (bytes)
-            channel.View->TouchUser(std::string_view(wire[next]));
-        else
-            channel.View->TouchUser(names[next]);
-        next = (next + 1) % names.size();
+        channel.View->TouchUser(std::string_view(wire[next]));
+        next = (next + 1) % wire.size();
     }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Touch)
-    ->ArgNames({"members", "stranger", "bytes"})
-    ->ArgsProduct({{1, 100, 1000, 10000}, {0, 1}, {0, 1}})
+    ->ArgNames({"members", "stranger"})
+    ->ArgsProduct({{1, 100, 1000, 10000}, {0, 1}})
     ->Unit(benchmark::kNanosecond);
 
 // The touch of a talk line in a dispatch round: the stamp held, as the
@@ -204,12 +201,11 @@ BENCHMARK(BM_Touch)
 void BM_TouchHeld(benchmark::State& state) {
     const int members = static_cast<int>(state.range(0));
     TChannel channel;
-    channel.View->Monotonic = &TPelboChannelView::SteadyMSecs;
+    channel.View->Monotonic = &SteadyMSecs;
     channel.Fill(members);
     std::vector<std::string> wire;
     for (int i = 0; i < std::min(members, 1024); ++i)
-        wire.push_back(MemberName(static_cast<int>((static_cast<long long>(i) * 7919) % members))
-                           .toStdString());
+        wire.push_back(MemberName(static_cast<int>((static_cast<long long>(i) * 7919) % members)));
     channel.View->HoldStamp(true);
     std::size_t next = 0;
     for (auto _ : state) {
@@ -246,13 +242,13 @@ void BM_LongNames(benchmark::State& state) {
     constexpr int LongMembers = 200;
     const int step = static_cast<int>(state.range(0)); // 0 join, 1 talk, 2 leave
     TChannel channel;
-    std::vector<QString> names;
+    std::vector<std::string> names;
     for (int i = 0; i < LongMembers; ++i)
-        names.push_back(MemberName(i) + QString(64 * 1024 - 12, QChar(u'a' + i % 26)));
+        names.push_back(MemberName(i) + std::string(64 * 1024 - 12, char('a' + i % 26)));
     auto join = [&] {
         channel.View->NewChannel(QStringLiteral("Public Chat"));
-        for (const QString& name : names) {
-            channel.View->AddUser(name, QStringLiteral("[CHAT]"));
+        for (const std::string& name : names) {
+            channel.View->AddUser(name, "[CHAT]");
             QApplication::processEvents();
         }
     };
@@ -265,7 +261,7 @@ void BM_LongNames(benchmark::State& state) {
         if (step == 0) {
             join();
         } else {
-            for (const QString& name : names) {
+            for (const std::string& name : names) {
                 if (step == 1)
                     channel.View->TouchUser(name);
                 else

@@ -1,4 +1,5 @@
 // Run: QT_QPA_PLATFORM=offscreen ./bench_chatlog
+#include "FreeHeap.h"
 #include "Main.h"
 
 #include "TChatLogView.h"
@@ -15,9 +16,6 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 // Every heap allocation of the process is counted, for the figures of the
 // log's steady state.
@@ -57,14 +55,8 @@ QString ShownLine(int i) {
 
 // Memory freed by the last run goes back to the system (glibc keeps it
 // otherwise); elsewhere the figures include what the allocator keeps.
-void ReleaseFreedMemory() {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
-
 void Settle() {
-    ReleaseFreedMemory();
+    ReleaseFreeHeap();
     QCoreApplication::processEvents();
 }
 
@@ -98,7 +90,7 @@ void BM_DispatchRounds(benchmark::State& state) {
             QCoreApplication::processEvents();
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ReleaseFreedMemory();
+        ReleaseFreeHeap();
         bytesPerLine = double(ResidentBytes() - afterStart) / lines;
         // The log keeps one byte a character, and the time stamp once for
         // all the lines of its second.

@@ -35,10 +35,10 @@ for corpus in "$fuzz_src"/corpus/*/; do
     scratch=$fuzz_build/work/$target
     rm -rf "$scratch"
     mkdir -p "$scratch"
-    # The splitter's inputs are cut into many receive events each; shorter
+    # The framer's inputs are cut into many reads each; shorter
     # inputs keep it fast enough to try many of them.
     case $target in
-    fuzz_line_splitter) max_len=8192 ;;
+    fuzz_line_framer) max_len=8192 ;;
     *) max_len=65536 ;;
     esac
     echo "fuzz: $target for $seconds s"

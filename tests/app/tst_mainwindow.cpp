@@ -48,8 +48,8 @@ private slots:
     void statusWordsAndColours_data();
     void statusWordsAndColours();
     void closeReleasesWithoutHandlers();
-    void listForgetsTheFreedNameTable_data();
-    void listForgetsTheFreedNameTable();
+    void releasesNameTableThenClientThenList_data();
+    void releasesNameTableThenClientThenList();
     void exitButtonEndsWhileConnected();
     void minimiseAndRestore();
     void keysOfTheConnectionEdits();
@@ -320,32 +320,30 @@ void TestMainWindow::closeReleasesWithoutHandlers() {
     f.Form->DispatchQueue();
 }
 
-void TestMainWindow::listForgetsTheFreedNameTable_data() {
+void TestMainWindow::releasesNameTableThenClientThenList_data() {
     QTest::addColumn<bool>("closed");
     QTest::newRow("closed from outside") << true;
     QTest::newRow("destroyed") << false;
 }
 
-// The window frees its name table before the member list; from then on the
-// list holds no reference to it. The client goes in between.
-void TestMainWindow::listForgetsTheFreedNameTable() {
+// The window frees its name table first, then the client, then the member
+// list: when the client goes, the list is still there and the table gone.
+void TestMainWindow::releasesNameTableThenClientThenList() {
     QFETCH(bool, closed);
     TFormHarness f;
     TFormMain* form = f.Form.get();
-    QCOMPARE(form->ChannelView->ImageNames, form->ImageNames.get());
     bool listAlive = false;
-    const QStringList* names = form->ImageNames.get();
+    bool namesAlive = true;
     QObject::connect(form->Client.get(), &QObject::destroyed, [&] {
         listAlive = form->ChannelView != nullptr;
-        if (listAlive)
-            names = form->ChannelView->ImageNames;
+        namesAlive = form->ImageNames != nullptr;
     });
     if (closed)
         QVERIFY(form->close());
     else
         f.Form.reset();
     QVERIFY(listAlive);
-    QCOMPARE(names, nullptr);
+    QVERIFY(!namesAlive);
 }
 
 void TestMainWindow::exitButtonEndsWhileConnected() {

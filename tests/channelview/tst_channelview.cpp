@@ -23,13 +23,13 @@ namespace {
 
 // A name as the server would send it, in the code page; none for a name
 // that the code page cannot hold.
-std::optional<std::string> WireBytes(const QString& name) {
+// A name or a tag as the server sends it: its Windows-1252 bytes. A
+// character outside the code page, which no server's name holds, becomes '?'.
+std::string Wire(const QString& text) {
     std::string bytes;
-    for (const QChar ch : name) {
+    for (const QChar ch : text) {
         const std::optional<unsigned char> byte = Cp1252::FromUnit(ch.unicode());
-        if (!byte)
-            return std::nullopt;
-        bytes += char(*byte);
+        bytes += byte ? char(*byte) : '?';
     }
     return bytes;
 }
@@ -105,8 +105,8 @@ class TestChannelView : public QObject {
             ++ClockReads;
             return Now;
         };
-        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[W2BN]"));
-        View->AddUser(QStringLiteral("Bob"), QStringLiteral("[W2BN]"));
+        View->AddUser("Ann", "[W2BN]");
+        View->AddUser("Bob", "[W2BN]");
         View->HoldStamp(true);
         ClockReads = 0;
     }
@@ -199,14 +199,14 @@ private slots:
         QFETCH(QString, tag);
         QFETCH(int, image);
         Now = QTime(10, 59, 50, 999);
-        View->AddUser(QStringLiteral("Someone"), tag);
+        View->AddUser("Someone", Wire(tag));
         // As the server's lines give them: name and tag as their bytes.
         const std::string tagBytes = tag.toStdString();
-        View->AddUser(std::string_view("J\xFCrgen"), std::string_view(tagBytes));
+        View->AddUser("J\xFCrgen", std::string_view(tagBytes));
         QCOMPARE(Rows(), 2);
         QCOMPARE(Caption(1), QStringLiteral("J\u00FCrgen"));
         QCOMPARE(View->ImageIndex(1), image);
-        View->RemoveUser(std::string_view("J\xFCrgen"));
+        View->RemoveUser("J\xFCrgen");
         QCOMPARE(Rows(), 1);
         QCOMPARE(Caption(0), QStringLiteral("Someone"));
         QCOMPARE(View->ImageIndex(0), image);
@@ -218,29 +218,17 @@ private slots:
     void namesAreKeptExactlyAndInOrder() {
         const QStringList names{"Bob", "<b>Eve</b>", "bob", "Bob", "  Ann "};
         for (const QString& name : names)
-            View->AddUser(name, QStringLiteral("[CHAT]"));
+            View->AddUser(Wire(name), "[CHAT]");
         QCOMPARE(Captions(), names);
     }
 
     // Two rows of one name go and come back together; a name that differs
-    // only in case is another member. Touched by the name's text or, as
-    // the server's lines do, by its bytes.
-    void duplicatesAndCaseSensitiveNames_data() {
-        QTest::addColumn<bool>("byBytes");
-        QTest::newRow("touched by text") << false;
-        QTest::newRow("touched by bytes") << true;
-    }
+    // only in case is another member.
     void duplicatesAndCaseSensitiveNames() {
-        QFETCH(bool, byBytes);
-        const auto touch = [&](const char* name) {
-            if (byBytes)
-                View->TouchUser(std::string_view(name));
-            else
-                View->TouchUser(QString::fromLatin1(name));
-        };
+        const auto touch = [&](const char* name) { View->TouchUser(name); };
         Now = QTime(10, 0, 0);
         for (const char* name : {"Bob", "Ann", "bob", "Bob", "Cy"})
-            View->AddUser(QString::fromLatin1(name), QStringLiteral("[STAR]"));
+            View->AddUser(name, "[STAR]");
 
         Tick(QTime(10, 5, 0));
         for (int row = 0; row < Rows(); ++row)
@@ -260,10 +248,10 @@ private slots:
         touch("Bobb");
         QCOMPARE(View->ImageIndex(2), 11);
 
-        View->RemoveUser(QStringLiteral("Bob"));
+        View->RemoveUser("Bob");
         QCOMPARE(Captions(), QStringList({"Ann", "bob", "Cy"}));
-        View->RemoveUser(QStringLiteral("Nobody"));
-        View->RemoveUser(QStringLiteral("CY"));
+        View->RemoveUser("Nobody");
+        View->RemoveUser("CY");
         QCOMPARE(Captions(), QStringList({"Ann", "bob", "Cy"}));
     }
 
@@ -271,8 +259,8 @@ private slots:
     // and the count starts anew.
     void idleAfterTheIdleTimeAndActiveAgainOnTouch() {
         Now = QTime(10, 59, 50);
-        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[W2BN]"));
-        View->AddUser(QStringLiteral("Bob"), QStringLiteral("Unknown"));
+        View->AddUser("Ann", "[W2BN]");
+        View->AddUser("Bob", "Unknown");
 
         Tick(QTime(11, 2, 50));
         QCOMPARE(View->ImageIndex(0), 16);
@@ -284,10 +272,10 @@ private slots:
         QCOMPARE(View->ImageIndex(0), 17);
 
         Now = QTime(11, 5, 0);
-        View->TouchUser(QStringLiteral("Ann"));
+        View->TouchUser("Ann");
         QCOMPARE(View->ImageIndex(0), 16);
         QCOMPARE(Stamp(0), QStringLiteral("39900"));
-        View->TouchUser(QStringLiteral("Ann")); // touching an active row renews its stamp only
+        View->TouchUser("Ann"); // touching an active row renews its stamp only
         QCOMPARE(View->ImageIndex(0), 16);
 
         Tick(QTime(11, 8, 0));
@@ -303,17 +291,17 @@ private slots:
         Now = QTime(11, 0, 0);
         HoldWithTwoMembers();
         for (int i = 0; i < 100; ++i)
-            View->TouchUser(i % 2 ? QStringLiteral("Ann") : QStringLiteral("Bob"));
+            View->TouchUser(i % 2 ? "Ann" : "Bob");
         QCOMPARE(ClockReads, 1);
         QCOMPARE(Stamp(0), QStringLiteral("39600"));
         Now = QTime(11, 0, 5);
-        View->TouchUser(QStringLiteral("Ann"));
+        View->TouchUser("Ann");
         QCOMPARE(ClockReads, 2);
         QCOMPARE(Stamp(0), QStringLiteral("39605"));
         View->HoldStamp(false);
         Now = QTime(11, 0, 9);
-        View->TouchUser(QStringLiteral("Bob"));
-        View->TouchUser(QStringLiteral("Bob"));
+        View->TouchUser("Bob");
+        View->TouchUser("Bob");
         QCOMPARE(ClockReads, 4);
         QCOMPARE(Stamp(1), QStringLiteral("39609"));
     }
@@ -342,9 +330,9 @@ private slots:
         QFETCH(int, reads);
         HoldWithTwoMembers();
         Now = first;
-        View->TouchUser(QStringLiteral("Ann"));
+        View->TouchUser("Ann");
         Pass(later);
-        View->TouchUser(QStringLiteral("Bob"));
+        View->TouchUser("Bob");
         QCOMPARE(View->Stamp(1), stamp);
         QCOMPARE(ClockReads, reads);
         View->HoldStamp(false);
@@ -377,7 +365,7 @@ private slots:
         QFETCH(int, after);
         QFETCH(bool, idle);
         SetWallClock(active);
-        View->AddUser(QStringLiteral("Owl"), QStringLiteral("[D2XP]"));
+        View->AddUser("Owl", "[D2XP]");
         Pass(before);
         if (setTo.isValid())
             SetWallClock(setTo);
@@ -390,23 +378,23 @@ private slots:
     // Idle icons already shown stay; nothing more turns idle.
     void idleTimeZeroStopsTheCheck() {
         Now = QTime(9, 0, 0);
-        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[WAR3]"));
+        View->AddUser("Ann", "[WAR3]");
         Tick(QTime(9, 10, 0));
         QCOMPARE(View->ImageIndex(0), 19);
-        View->AddUser(QStringLiteral("Bob"), QStringLiteral("[WAR3]"));
+        View->AddUser("Bob", "[WAR3]");
 
         View->SetIdleTime(0);
         QVERIFY(!View->IdleTimer->isActive());
         Tick(QTime(10, 0, 0));
         QCOMPARE(View->ImageIndex(0), 19);
         QCOMPARE(View->ImageIndex(1), 18);
-        View->TouchUser(QStringLiteral("Ann"));
+        View->TouchUser("Ann");
         QCOMPARE(View->ImageIndex(0), 18);
     }
 
     void newChannelEmptiesTheListAndNamesTheColumn() {
-        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
-        View->AddUser(QStringLiteral("Bob"), QStringLiteral("[CHAT]"));
+        View->AddUser("Ann", "[CHAT]");
+        View->AddUser("Bob", "[CHAT]");
         View->NewChannel(QStringLiteral("Public Chat"));
         QCOMPARE(Rows(), 0);
         QCOMPARE(View->ListView->HeaderCaption(), QStringLiteral("Public Chat"));
@@ -421,7 +409,7 @@ private slots:
         QCOMPARE(View->ListView->HeaderCaption(), odd);
         QCOMPARE(View->ListView->ShownHeaderCaption(),
                  (QStringLiteral("Cl\u2421") + QString(40000, QChar(u'n'))).left(1024));
-        View->AddUser(QStringLiteral("Cy"), QStringLiteral("[CHAT]"));
+        View->AddUser("Cy", "[CHAT]");
         QCOMPARE(Captions(), QStringList{"Cy"});
     }
 
@@ -436,18 +424,17 @@ private slots:
             QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Bilder: 22 Namen: 21"));
         }
         QVERIFY(!View->HasImages);
-        QVERIFY(View->ImageNames == nullptr);
 
         // The window then goes on without icons: rows carry their names alone.
-        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
+        View->AddUser("Ann", "[CHAT]");
         QCOMPARE(View->ImageIndex(0), -1);
         QVERIFY(View->ListView->RowIcon(0).isNull());
         QCOMPARE(Stamp(0), QString());
         View->IdleEnabled = true; // even if the check were running
         View->IdleTime = 180;
         Tick(QTime(23, 0, 0));
-        View->TouchUser(QStringLiteral("Ann"));
-        View->RemoveUser(QStringLiteral("Ann"));
+        View->TouchUser("Ann");
+        View->RemoveUser("Ann");
         QCOMPARE(Rows(), 0);
     }
 
@@ -460,12 +447,12 @@ private slots:
         View->SetImages(Images, names);
         View->SetIdleTime(180);
         Now = QTime(8, 0, 0);
-        View->AddUser(QStringLiteral("Bot"), QStringLiteral("[CHAT]"));
-        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[DRTL]"));
+        View->AddUser("Bot", "[CHAT]");
+        View->AddUser("Ann", "[DRTL]");
         Tick(QTime(9, 0, 0));
         QCOMPARE(View->ImageIndex(0), 2);
         QCOMPARE(View->ImageIndex(1), 5);
-        View->TouchUser(QStringLiteral("Bot"));
+        View->TouchUser("Bot");
         QCOMPARE(View->ImageIndex(0), 2);
     }
 
@@ -473,7 +460,7 @@ private slots:
         Panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
         for (const char* name : {"Ann", "Bob", "Cy"})
-            View->AddUser(QString::fromLatin1(name), QStringLiteral("[CHAT]"));
+            View->AddUser(name, "[CHAT]");
         QCOMPARE(View->GetSelectedUser(), QString());
 
         TMemberListView* list = View->ListView;
@@ -504,12 +491,12 @@ private slots:
     // Losing the selected row leaves no stale selection behind, and the
     // control reports it, so that the window can disable its member buttons.
     void removingTheSelectedRowClearsTheSelection() {
-        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
-        View->AddUser(QStringLiteral("Bob"), QStringLiteral("[CHAT]"));
+        View->AddUser("Ann", "[CHAT]");
+        View->AddUser("Bob", "[CHAT]");
         View->ListView->SelectRow(1);
         QCOMPARE(View->GetSelectedUser(), QStringLiteral("Bob"));
         UserChanges = 0;
-        View->RemoveUser(QStringLiteral("Bob"));
+        View->RemoveUser("Bob");
         QCOMPARE(View->GetSelectedUser(), QString());
         QVERIFY(UserChanges >= 1);
 
@@ -526,10 +513,10 @@ private slots:
     void destroyedAfterItsNameTableAndWithASelection() {
         auto names = std::make_unique<QStringList>(ClientImageNames());
         View->SetImages(Images, *names);
-        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
+        View->AddUser("Ann", "[CHAT]");
         View->ListView->SelectRow(0);
         names.reset();
-        View->TouchUser(QStringLiteral("Ann"));
+        View->TouchUser("Ann");
         Tick(QTime(23, 0, 0));
         QCOMPARE(View->ImageIndex(0), 3);
         bool called = false;
@@ -544,7 +531,7 @@ private slots:
         Panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
         Now = QTime(12, 0, 0);
-        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
+        View->AddUser("Ann", "[CHAT]");
         TMemberListView* list = View->ListView;
         // What is on screen, not a fresh rendering of the widget.
         auto rowShows = [this, list](QColor colour) {
@@ -574,8 +561,7 @@ private slots:
         };
         std::vector<TMember> expected;
         // Beside plain names: names with bytes beyond ASCII (one of them a
-        // byte the code page leaves undefined), one with a character outside
-        // the code page and the name a lossy conversion would make of it.
+        // byte the code page leaves undefined) and one with a question mark.
         const QStringList names{"Ann",
                                 "ann",
                                 "Bob",
@@ -586,7 +572,6 @@ private slots:
                                 "Gus",
                                 QStringLiteral("\u00C4\u20AC"),
                                 QStringLiteral("x\u0081"),
-                                QStringLiteral("a\u2192b"),
                                 "a?b"};
         std::mt19937 random(7);
         int seconds = 8 * 3600;
@@ -595,31 +580,21 @@ private slots:
             Now = QTime(0, 0).addSecs(++seconds);
             const int stamp = seconds;
             // Names from the wire come, go and are touched by their bytes.
-            const std::optional<std::string> bytes = WireBytes(name);
-            const bool byBytes = bytes && step % 2;
+            const std::string bytes = Wire(name);
             switch (random() % 7) {
             case 0:
             case 1:
             case 2:
-                if (byBytes)
-                    View->AddUser(std::string_view(*bytes), std::string_view("[STAR]"));
-                else
-                    View->AddUser(name, QStringLiteral("[STAR]"));
+                View->AddUser(bytes, "[STAR]");
                 expected.push_back({name, 10, stamp});
                 break;
             case 3:
             case 4:
-                if (byBytes)
-                    View->RemoveUser(std::string_view(*bytes));
-                else
-                    View->RemoveUser(name);
+                View->RemoveUser(bytes);
                 std::erase_if(expected, [&](const TMember& m) { return m.Name == name; });
                 break;
             case 5:
-                if (byBytes)
-                    View->TouchUser(std::string_view(*bytes));
-                else
-                    View->TouchUser(name);
+                View->TouchUser(bytes);
                 for (TMember& m : expected)
                     if (m.Name == name)
                         m = {name, 10, stamp};
@@ -658,7 +633,7 @@ private slots:
         QStringList left;
         for (int i = 0; i < count; ++i) {
             left << QStringLiteral("m%1").arg(i);
-            View->AddUser(left.back(), QStringLiteral("[CHAT]"));
+            View->AddUser(Wire(left.back()), "[CHAT]");
         }
         std::vector<int> leaving;
         for (int i = 0; i < count; ++i)
@@ -667,13 +642,13 @@ private slots:
             std::stable_partition(leaving.begin(), leaving.end(), [](int i) { return i % 3 == 0; });
         for (int i : leaving) {
             const QString name = QStringLiteral("m%1").arg(i);
-            View->RemoveUser(name);
+            View->RemoveUser(Wire(name));
             left.removeOne(name);
             if (left.size() % 37 == 0)
                 QCOMPARE(Captions(), left);
         }
         QCOMPARE(Rows(), 0);
-        View->AddUser(QStringLiteral("again"), QStringLiteral("[CHAT]"));
+        View->AddUser("again", "[CHAT]");
         QCOMPARE(Captions(), QStringList{"again"});
     }
 
@@ -681,18 +656,18 @@ private slots:
     // it, and the selection ends, reported, when its own rows go.
     void selectionFollowsRemoval() {
         for (int i = 0; i < 200; ++i)
-            View->AddUser(QStringLiteral("m%1").arg(i), QStringLiteral("[CHAT]"));
+            View->AddUser(Wire(QStringLiteral("m%1").arg(i)), "[CHAT]");
         View->ListView->SelectRow(150);
         QCOMPARE(View->GetSelectedUser(), QStringLiteral("m150"));
         UserChanges = 0;
         for (int i = 0; i < 200; ++i)
             if (i != 150 && i % 4 != 1)
-                View->RemoveUser(QStringLiteral("m%1").arg(i)); // enough to compact the rows
+                View->RemoveUser(Wire(QStringLiteral("m%1").arg(i))); // enough to compact the rows
         QCOMPARE(View->GetSelectedUser(), QStringLiteral("m150"));
         QCOMPARE(Caption(View->ListView->SelectedRow()), QStringLiteral("m150"));
         QCOMPARE(UserChanges, 0);
-        View->AddUser(QStringLiteral("m150"), QStringLiteral("[CHAT]"));
-        View->RemoveUser(QStringLiteral("m150"));
+        View->AddUser("m150", "[CHAT]");
+        View->RemoveUser("m150");
         QCOMPARE(View->GetSelectedUser(), QString());
         QCOMPARE(View->ListView->SelectedRow(), -1);
         QCOMPARE(UserChanges, 1);
@@ -704,7 +679,7 @@ private slots:
         Panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
         for (int i = 0; i < 100; ++i)
-            View->AddUser(QStringLiteral("m%1").arg(i), QStringLiteral("[CHAT]"));
+            View->AddUser(Wire(QStringLiteral("m%1").arg(i)), "[CHAT]");
         TMemberListView* list = View->ListView;
         list->setFocus();
         QTest::keyClick(list, Qt::Key_Down);
@@ -739,7 +714,7 @@ private slots:
         Panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
         for (const char* name : {"Ann", "bob", "Cy"})
-            View->AddUser(QString::fromLatin1(name), QStringLiteral("[CHAT]"));
+            View->AddUser(name, "[CHAT]");
         TMemberListView* list = View->ListView;
         const auto click = [list](int row, Qt::KeyboardModifiers modifiers,
                                   Qt::MouseButton button = Qt::LeftButton) {
@@ -795,7 +770,7 @@ private slots:
         Panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
         for (const char* name : {"ann", "Bob", "bea", "carl", "Cy", "cyd", "dave", "a b"})
-            View->AddUser(QString::fromLatin1(name), QStringLiteral("[CHAT]"));
+            View->AddUser(name, "[CHAT]");
         View->ListView->setFocus();
         UserChanges = 0;
         SelectingKeys = 0;
@@ -810,9 +785,9 @@ private slots:
         Panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
         for (int i = 0; i < 2000; ++i)
-            View->AddUser(QStringLiteral("m%1").arg(i), QStringLiteral("[CHAT]"));
-        View->AddUser(QStringLiteral("zed"), QStringLiteral("[CHAT]"));
-        View->RemoveUser(QStringLiteral("m7")); // a removed row is skipped
+            View->AddUser(Wire(QStringLiteral("m%1").arg(i)), "[CHAT]");
+        View->AddUser("zed", "[CHAT]");
+        View->RemoveUser("m7"); // a removed row is skipped
         View->ListView->SelectRow(1500);
         QCOMPARE(TypeIntoList({"z", "m"}), (QStringList{"zed", "m0"}));
         QCOMPARE(TypeIntoList({"m19"}), QStringList{"m19"});
@@ -825,14 +800,14 @@ private slots:
     void longNameEndsBeforeTheScrollBar() {
         // Shown first without the scroll bar, so that the name is cut anew
         // when it comes.
-        View->AddUser(QString(30, QChar(u'W')), QStringLiteral("[CHAT]"));
+        View->AddUser(std::string(30, 'W'), "[CHAT]");
         Panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(Panel.get()));
         TMemberListView* list = View->ListView;
         QVERIFY(!list->viewport()->grab().isNull());
         QVERIFY(!list->verticalScrollBar()->isVisible());
         for (int i = 0; i < 100; ++i)
-            View->AddUser(QStringLiteral("m%1").arg(i), QStringLiteral("[CHAT]"));
+            View->AddUser(Wire(QStringLiteral("m%1").arg(i)), "[CHAT]");
         QTRY_VERIFY(list->verticalScrollBar()->isVisible());
         QVERIFY(list->viewport()->width() < list->ColumnWidth(0));
         const QImage image = list->viewport()->grab().toImage();
@@ -871,22 +846,23 @@ private slots:
         QTest::newRow("tab, LF, CR") << QStringLiteral("a\tb\nc\rd") << QStringLiteral("a\u2409b\u240Ac\u240Dd");
         QTest::newRow("ESC, US") << QStringLiteral("\x1B\x1F") << QStringLiteral("\u241B\u241F");
         QTest::newRow("DEL") << QStringLiteral("del\x7F") << QStringLiteral("del\u2421");
-        QTest::newRow("blank, NBSP and C1 stay") << QStringLiteral("a b\u00A0c\u0085") << QStringLiteral("a b\u00A0c\u0085");
+        // U+0081: a byte the code page leaves undefined, kept as it came.
+        QTest::newRow("blank, NBSP and C1 stay") << QStringLiteral("a b\u00A0c\u0081") << QStringLiteral("a b\u00A0c\u0081");
         // clang-format on
     }
     void controlCharactersShowAsPictures() {
         QFETCH(QString, name);
         QFETCH(QString, shown);
-        View->AddUser(name, QStringLiteral("[CHAT]"));
+        View->AddUser(Wire(name), "[CHAT]");
         QCOMPARE(View->ListView->ShownCaption(0), shown);
         QCOMPARE(Caption(0), name);
         View->ListView->SelectRow(0);
         QCOMPARE(View->GetSelectedUser(), name);
         if (shown != name) {
-            View->RemoveUser(shown); // the picture is not the name
+            View->RemoveUser(Wire(shown)); // the picture is not the name
             QCOMPARE(Rows(), 1);
         }
-        View->RemoveUser(name);
+        View->RemoveUser(Wire(name));
         QCOMPARE(Rows(), 0);
     }
 
@@ -916,8 +892,8 @@ private slots:
     // never lays out all of a long name; look-ups use the whole name.
     void longNameIsCutForShowingOnly() {
         const QString name = QString(64 * 1024, QChar(u'w')) + QStringLiteral("!");
-        View->AddUser(name, QStringLiteral("[CHAT]"));
-        View->AddUser(name.chopped(1), QStringLiteral("[CHAT]"));
+        View->AddUser(Wire(name), "[CHAT]");
+        View->AddUser(Wire(name.chopped(1)), "[CHAT]");
         const QString shown = View->ListView->ShownCaption(0);
         QVERIFY(!shown.isEmpty());
         QVERIFY2(shown.size() <= View->ListView->ColumnWidth(0),
@@ -926,7 +902,7 @@ private slots:
         QCOMPARE(Caption(0), name);
         View->ListView->SelectRow(0);
         QCOMPARE(View->GetSelectedUser(), name);
-        View->RemoveUser(name);
+        View->RemoveUser(Wire(name));
         QCOMPARE(Captions(), QStringList{name.chopped(1)});
 
         Panel->show();
@@ -947,8 +923,8 @@ private slots:
     // Assistive technology reads the list as items named like the rows.
     void assistiveTechnologySeesTheRows() {
         View->NewChannel(QStringLiteral("Public Chat"));
-        View->AddUser(QStringLiteral("Ann"), QStringLiteral("[CHAT]"));
-        View->AddUser(QStringLiteral("b") + QChar(1) + "ob", QStringLiteral("[CHAT]"));
+        View->AddUser("Ann", "[CHAT]");
+        View->AddUser("b\001ob", "[CHAT]");
         QAccessibleInterface* list = QAccessible::queryAccessibleInterface(View->ListView);
         QVERIFY(list);
         QCOMPARE(list->role(), QAccessible::List);
@@ -962,7 +938,7 @@ private slots:
         QVERIFY(list->child(1)->state().selected);
         QVERIFY(!list->child(0)->state().selected);
 
-        View->RemoveUser(QStringLiteral("Ann"));
+        View->RemoveUser("Ann");
         QCOMPARE(list->childCount(), 1);
         QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("b\u2401ob"));
         QVERIFY(list->child(0)->state().selected);

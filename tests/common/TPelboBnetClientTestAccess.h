@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-// Feeds bytes through the client's own receive path, as one receive event,
-// without a socket: for tests of the line cutting and for benchmarks.
+// Reaches into the client for tests and benchmarks: bytes fed through its
+// own receive path, as one receive event, without a socket; the send
+// timer's tick; a failing read; the time-out and the read pieces.
 struct TPelboBnetClientTestAccess {
     static void Receive(TPelboBnetClient& client, std::string_view bytes) {
         client.HandleReceived(bytes);
@@ -14,9 +15,6 @@ struct TPelboBnetClientTestAccess {
     // The connection is past its login: every line is queued, and
     // dispatched by its code.
     static void SetLoggedIn(TPelboBnetClient& client) { client.FLoginDone = true; }
-    static const std::string& PendingTail(const TPelboBnetClient& client) {
-        return client.FPendingTail;
-    }
     // The send timer's tick: what waits and fits the allowance now goes out.
     static void SendDue(TPelboBnetClient& client) { client.SendDue(); }
     // The login time-out of the next attempt, in milliseconds.
@@ -25,10 +23,6 @@ struct TPelboBnetClientTestAccess {
     }
     // The next receive fails as on a broken connection.
     static void FailNextReceive(TPelboBnetClient& client) { client.FFailNextReceive = true; }
-    // The queue runs out of memory after taking this many more lines.
-    static void FailAllocationAfter(TPelboBnetClient& client, int lines) {
-        client.FFailAllocationAfter = lines;
-    }
     // A full receive event of these bytes cost this long, and the loop
     // spent betweenNanos on other work since the last one: the next read
     // piece follows.

@@ -64,7 +64,7 @@ void TestConnectFailures::missingLoginData() {
     QCOMPARE(session.StatusText(), QStringLiteral("offline"));
     QCOMPARE(session.StatusColor(), Colors::Red);
     // The server is taken all the same; no attempt is made.
-    QCOMPARE(session.Form->Client->Host(), TGatewayFixture::Host());
+    QCOMPARE(session.Form->Client->Host(), TGatewayFixture::Host().toStdString());
     QCOMPARE(session.Form->Client->Port(), int(session.Gateway.Port()));
     QVERIFY(!session.Gateway.WaitForClient(200));
 }

@@ -91,6 +91,8 @@ private slots:
     void history_data();
     void history();
     void historyStartsWithOneEmptyEntry();
+    void memberCommandsNameTheMemberAsSent_data();
+    void memberCommandsNameTheMemberAsSent();
 };
 
 void TestInputHistory::history_data() {
@@ -197,6 +199,42 @@ void TestInputHistory::history() {
     QCOMPARE(HistoryItems(session.Form->ComboInput), items);
     QCOMPARE(session.Form->ComboInput->currentIndex(), selected);
     QCOMPARE(session.Form->MemoInput->toPlainText(), input);
+}
+
+// The whisper and info buttons name the member with the bytes the server
+// sent; only the history shows them as text. Control bytes are removed from
+// the line as from any input, and kept in the history entry.
+void TestInputHistory::memberCommandsNameTheMemberAsSent_data() {
+    QTest::addColumn<QByteArray>("member");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QString>("entry");
+    // clang-format off
+    QTest::newRow("whisper, a name beyond ASCII") << QByteArray("J\xFCrgen") << "whisper" << QByteArray("/w J\xFCrgen hi\r\n") << QStringLiteral("/w J\u00FCrgen hi");
+    QTest::newRow("whisper, a byte the code page leaves undefined") << QByteArray("x\x81y") << "whisper" << QByteArray("/w x\x81y hi\r\n") << QStringLiteral("/w x\u0081y hi");
+    QTest::newRow("whisper, a control byte in the name") << QByteArray("b\x01ob") << "whisper" << QByteArray("/w bob hi\r\n") << QStringLiteral("/w b\u0001ob hi");
+    QTest::newRow("info, a name beyond ASCII") << QByteArray("\x80uro") << "info" << QByteArray("/whois \x80uro\r\n") << QStringLiteral("/whois \u20ACuro");
+    // clang-format on
+}
+
+void TestInputHistory::memberCommandsNameTheMemberAsSent() {
+    QFETCH(QByteArray, member);
+    QFETCH(QString, button);
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, entry);
+    TFormHarness session(kSessionSetUp);
+    QVERIFY(session.LogIn({.Account = kAccount}));
+    session.Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n1001 USER " + member +
+                                " 0010 [CHAT]\r\n");
+    QTRY_COMPARE(session.MemberNames().size(), 1);
+    session.Gateway.ClearReceived();
+    session.SelectMember(session.MemberNames().front());
+    QVERIFY(session.Form->ButtonWhisper->isEnabled());
+    RunStep(session, QStringLiteral("type:hi"));
+    RunStep(session, button);
+    session.SendWaitingLines();
+    QTRY_COMPARE(session.Gateway.Received(), sent);
+    QCOMPARE(session.Form->ComboInput->itemText(0), entry);
 }
 
 void TestInputHistory::historyStartsWithOneEmptyEntry() {

@@ -104,7 +104,7 @@ void TestSession::loginCourse() {
     QVERIFY(!form.PanelChatPause->isVisible());
 
     // The channel empties and heads the list; the members fill it silently.
-    form.ChannelView->AddUser(QStringLiteral("stale"), QStringLiteral("[CHAT]"));
+    form.ChannelView->AddUser("stale", "[CHAT]");
     const int linesBefore = int(session.LogLines().size());
     session.Gateway.SendSegment("1007 CHANNEL \"Public Chat\"\r\n");
     QCOMPARE(session.LastLogLine(), QStringLiteral("abc betritt den Channel Public Chat"));

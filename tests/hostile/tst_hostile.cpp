@@ -4,8 +4,8 @@
 // should be, nothing shown that was not meant to be shown, and no crash,
 // hang or sanitizer report.
 
+#include "OutOfMemoryAtStamp.h"
 #include "TFormHarness.h"
-#include "TPelboBnetClientTestAccess.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -128,8 +128,8 @@ private slots:
         // Text without a blank is the hardest case for the log's line wrap.
         QTest::newRow("a talk line of 1 MiB without a blank") << QList<QByteArray>{"1005 TALK long 0010 \"" + QByteArray(1 << 20, 'z') + "\"\r\n"} << QStringList{} << -1;
         // clang-format on
-        // Just below the bound of a line that arrives in pieces (the client's
-        // kMaxPendingTail), so that the name shows whole however the reads
+        // Just below the bound of a line that arrives in pieces
+        // (TLineFramer::kMaxLineBytes), so that the name shows whole however the reads
         // fall; a slow machine reads a longer line in pieces and cuts it.
         const QByteArray hugeName(60 * 1024, 'n');
         // clang-format off
@@ -419,7 +419,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(client.LineQueue.size(), std::size_t(3), kWaitMs);
             session.Form->ButtonChatPause->click();
         } else {
-            TPelboBnetClientTestAccess::FailAllocationAfter(client, 1);
+            RunOutOfMemoryAtNextStamp(client);
             session.Gateway.SendSegment(lines);
         }
         QTRY_COMPARE_WITH_TIMEOUT(session.Errors, QStringList{"Zu wenig Arbeitsspeicher"}, kWaitMs);
@@ -433,7 +433,6 @@ private slots:
         QCOMPARE(session.Tail(int(expected.size())), expected);
 
         client.OnDataTalk = talk;
-        TPelboBnetClientTestAccess::FailAllocationAfter(client, -1);
         QVERIFY(LogIn(session));
         QVERIFY(ShowsProbe(session, QStringLiteral("after the failure")));
     }

@@ -1,5 +1,6 @@
 #include "BnetProtocol.h"
 #include "ClientHarness.h"
+#include "OutOfMemoryAtStamp.h"
 #include "TPelboBnetClientTestAccess.h"
 
 #include <QTimer>
@@ -466,37 +467,6 @@ private slots:
         QCOMPARE(Recorded->QueuedLines(), QList<QByteArray>{"1019 ERROR \"Hello\""});
     }
 
-    // Text without a line end cannot grow without bound: past 64 KiB its
-    // head is queued as a line, and the rest of that line up to its line end
-    // is dropped: chat text there is no line of the server's.
-    void boundsUnterminatedText_data() {
-        QTest::addColumn<QList<QByteArray>>("segments");
-        QTest::addColumn<QList<QByteArray>>("lines");
-        using L = QList<QByteArray>;
-        const QByteArray chunk(40 * 1024, 'x');
-        const QByteArray ghost = "1002 JOIN ghost 0010 [CHAT]";
-        // clang-format off
-        QTest::newRow("rest after the head") << L{chunk, chunk, "yy" + ghost + "\r\nnext\r\n"} << L{chunk + chunk, "next"};
-        QTest::newRow("rest over several events") << L{chunk, chunk, "y", "", ghost, "\r\nnext\r\n"} << L{chunk + chunk, "next"};
-        QTest::newRow("line end cut after the head's CR") << L{chunk, chunk + "\r", "\nnext\r\n"} << L{chunk + chunk, "next"};
-        QTest::newRow("line end cut in the rest") << L{chunk, chunk, ghost + "\r", "\nnext\r\n"} << L{chunk + chunk, "next"};
-        QTest::newRow("a lone CR in the rest is no line end") << L{chunk, chunk, "\r", ghost + "\r\nnext\r\n"} << L{chunk + chunk, "next"};
-        QTest::newRow("long line complete in one event") << L{chunk + chunk + "\r\nnext\r\n"} << L{chunk + chunk, "next"};
-        // clang-format on
-    }
-    void boundsUnterminatedText() {
-        QFETCH(QList<QByteArray>, segments);
-        QFETCH(QList<QByteArray>, lines);
-        auto& client = Recorded->Client;
-        TPelboBnetClientTestAccess::SetLoggedIn(client);
-        for (const QByteArray& segment : segments)
-            TPelboBnetClientTestAccess::Receive(
-                client, std::string_view(segment.constData(), std::size_t(segment.size())));
-        QCOMPARE(Recorded->QueuedLines(), lines);
-        QCOMPARE(client.ReadCount, int(segments.size()));
-        QVERIFY(TPelboBnetClientTestAccess::PendingTail(client).empty());
-    }
-
     // A failed read ends its receive event: it is not counted and raises no
     // data event, so the next connection still logs in at its second one.
     void failedReadEndsReceiveEvent() {
@@ -521,40 +491,48 @@ private slots:
     // connection, not the program: the queue is freed first, then the
     // error is raised and the user told. The client stays usable.
     void allocationFailureClosesConnection_data() {
-        QTest::addColumn<bool>("inHandler");
-        QTest::newRow("while queueing") << false;
-        QTest::newRow("in a message handler") << true;
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QStringList>("handled");
+        // clang-format off
+        QTest::newRow("while queueing") << "queue" << QStringList{"logout", "error"} << QStringList{};
+        QTest::newRow("while queueing, lines held") << "held" << QStringList{"data1", "logout", "error"} << QStringList{};
+        QTest::newRow("in a message handler") << "handler" << QStringList{"data1", "logout", "error"} << QStringList{"INFO \"1\"", "INFO \"2\""};
+        // clang-format on
     }
     void allocationFailureClosesConnection() {
-        QFETCH(bool, inHandler);
+        QFETCH(QString, where);
+        QFETCH(QStringList, events);
+        QFETCH(QStringList, handled);
         auto& client = Recorded->Client;
-        QStringList handled;
+        QStringList seen;
         client.OnDataInfo = [&](TPelboBnetClient*, std::string_view data, std::unique_ptr<TData>) {
-            handled << QString::fromLatin1(Bytes(data));
-            if (inHandler && data == "INFO \"2\"")
+            seen << QString::fromLatin1(Bytes(data));
+            if (where == "handler" && data == "INFO \"2\"")
                 throw std::bad_alloc();
         };
         client.OnData = [&](QObject*) {
             Recorded->Events << QStringLiteral("data%1").arg(client.ReadCount);
-            while (client.HasData)
+            while (client.HasData && where != "held")
                 client.ProcessLine();
         };
         ConnectToGateway();
-        if (!inHandler)
-            TPelboBnetClientTestAccess::FailAllocationAfter(client, 1);
+        if (where == "held") {
+            Gateway->SendSegment("1018 INFO \"0\"\r\n");
+            QTRY_COMPARE(client.LineQueue.size(), std::size_t(1));
+        }
+        if (where != "handler")
+            RunOutOfMemoryAtNextStamp(client);
         Gateway->SendSegment("1018 INFO \"1\"\r\n1018 INFO \"2\"\r\n1018 INFO \"3\"\r\n");
         QTRY_COMPARE(Errors, QStringList{"Zu wenig Arbeitsspeicher"});
-        const QStringList events =
-            inHandler ? QStringList{"data1", "logout", "error"} : QStringList{"logout", "error"};
         QCOMPARE(Recorded->Events, events);
-        QCOMPARE(handled, inHandler ? (QStringList{"INFO \"1\"", "INFO \"2\""}) : QStringList{});
+        QCOMPARE(seen, handled);
         QVERIFY(!client.Active());
         QVERIFY(!client.HasData);
         QVERIFY(client.LineQueue.empty());
         QCOMPARE(client.ReadCount, 0);
         QVERIFY(Gateway->WaitForClientClosed());
 
-        TPelboBnetClientTestAccess::FailAllocationAfter(client, -1);
         ReconnectLogsInAtSecondEvent();
         QCOMPARE(Errors.size(), 1);
     }
@@ -797,7 +775,7 @@ private slots:
         auto& client = Recorded->Client;
         const quint16 port = Gateway->Port();
         QVERIFY(client.SetServer("somewhere.example", 4000)); // not active: taken
-        QCOMPARE(client.Host(), QStringLiteral("somewhere.example"));
+        QCOMPARE(client.Host(), "somewhere.example"s);
         QVERIFY(client.SetServer("127.0.0.1", port));
         ConnectToGateway();
         QVERIFY(client.SetServer("127.0.0.1", port)); // the same: accepted
@@ -807,7 +785,7 @@ private slots:
         const QString refusal =
             QStringLiteral("Der Wert kann nicht geändert werden, während der Socket aktiv ist");
         QCOMPARE(Errors, (QStringList{refusal, refusal}));
-        QCOMPARE(client.Host(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(client.Host(), "127.0.0.1"s);
         QCOMPARE(client.Port(), int(port));
         QVERIFY(client.Active());
     }
@@ -818,7 +796,7 @@ private slots:
         ConnectToGateway();
         QVERIFY(Recorded->Client.SetServer("localhost", Gateway->Port()));
         QVERIFY(Errors.isEmpty());
-        QCOMPARE(Recorded->Client.Host(), QStringLiteral("LocalHost")); // without effect
+        QCOMPARE(Recorded->Client.Host(), "LocalHost"s); // without effect
     }
 
     // A failed look-up closes like a disconnect and tells the user, with

@@ -28,29 +28,26 @@ private slots:
         QTest::addColumn<std::string>("line");
         QTest::addColumn<std::string>("keyword");
         QTest::addColumn<std::string>("name");
-        QTest::addColumn<std::string>("flags");
         QTest::addColumn<std::string>("clientTag");
         // clang-format off
-        QTest::newRow("shown") << "1001 USER alice 0010 [W3XP]"s << "USER"s << "alice"s << "0010"s << "[W3XP]"s;
-        QTest::newRow("join") << "1002 JOIN bob 0000 [SEXP]"s << "JOIN"s << "bob"s << "0000"s << "[SEXP]"s;
-        QTest::newRow("join without a client tag") << "1002 JOIN bob 0000"s << "JOIN"s << "bob"s << "0000"s << ""s;
-        QTest::newRow("join without a name") << "1002 JOIN"s << "JOIN"s << ""s << ""s << ""s;
-        QTest::newRow("leave") << "1003 LEAVE carol 0010"s << "LEAVE"s << "carol"s << "0010"s << ""s;
-        QTest::newRow("a quoted name") << "1002 JOIN \"a b\" 0010 [W3XP]"s << "JOIN"s << "a b"s << "0010"s << "[W3XP]"s;
-        QTest::newRow("bytes above 0x7F kept") << "1002 JOIN J\xFCrgen 0010 [W3XP]"s << "JOIN"s << "J\xFCrgen"s << "0010"s << "[W3XP]"s;
-        QTest::newRow("more fields than the layout") << "1001 USER alice 0010 [W3XP] extra"s << "USER"s << "alice"s << "0010"s << "[W3XP]"s;
+        QTest::newRow("shown") << "1001 USER alice 0010 [W3XP]"s << "USER"s << "alice"s << "[W3XP]"s;
+        QTest::newRow("join") << "1002 JOIN bob 0000 [SEXP]"s << "JOIN"s << "bob"s << "[SEXP]"s;
+        QTest::newRow("join without a client tag") << "1002 JOIN bob 0000"s << "JOIN"s << "bob"s << ""s;
+        QTest::newRow("join without a name") << "1002 JOIN"s << "JOIN"s << ""s << ""s;
+        QTest::newRow("leave") << "1003 LEAVE carol 0010"s << "LEAVE"s << "carol"s << ""s;
+        QTest::newRow("a quoted name") << "1002 JOIN \"a b\" 0010 [W3XP]"s << "JOIN"s << "a b"s << "[W3XP]"s;
+        QTest::newRow("bytes above 0x7F kept") << "1002 JOIN J\xFCrgen 0010 [W3XP]"s << "JOIN"s << "J\xFCrgen"s << "[W3XP]"s;
+        QTest::newRow("more fields than the layout") << "1001 USER alice 0010 [W3XP] extra"s << "USER"s << "alice"s << "[W3XP]"s;
         // clang-format on
     }
     void memberFields() {
         QFETCH(std::string, line);
         QFETCH(std::string, keyword);
         QFETCH(std::string, name);
-        QFETCH(std::string, flags);
         QFETCH(std::string, clientTag);
         const TMessage message(line);
         QCOMPARE(std::string(Bnet::Keyword(message.Fields)), keyword);
         QCOMPARE(std::string(Bnet::UserName(message.Fields)), name);
-        QCOMPARE(std::string(Bnet::UserFlags(message.Fields)), flags);
         QCOMPARE(std::string(Bnet::ClientTag(message.Fields)), clientTag);
     }
 

@@ -1,4 +1,4 @@
-#include "TLineStore.h"
+#include "TLineQueue.h"
 
 #include <QTest>
 #include <string>
@@ -21,7 +21,7 @@ std::string Line(int number, std::size_t length) {
 
 } // namespace
 
-class TestLineStore : public QObject {
+class TestLineQueue : public QObject {
     Q_OBJECT
 private slots:
     // Lines come out as they went in, byte for byte and with their TData,
@@ -30,7 +30,7 @@ private slots:
     void keepsLinesInOrder_data() {
         QTest::addColumn<std::vector<std::size_t>>("lengths");
         using L = std::vector<std::size_t>;
-        constexpr std::size_t kBlock = TLineStore::kBlockSize;
+        constexpr std::size_t kBlock = TLineQueue::kBlockSize;
         QTest::newRow("short lines over several blocks") << L(12000, 75);
         QTest::newRow("empty lines") << L{0, 10, 0, 0, 5, 0};
         QTest::newRow("a line longer than a block between short ones") << L{75, kBlock + 7, 75, 75};
@@ -40,7 +40,7 @@ private slots:
     }
     void keepsLinesInOrder() {
         QFETCH(std::vector<std::size_t>, lengths);
-        TLineStore store;
+        TLineQueue store;
         std::vector<std::string> lines;
         for (std::size_t i = 0; i < lengths.size(); ++i) {
             lines.push_back(lengths[i] == 0 ? std::string() : Line(int(i), lengths[i]));
@@ -57,7 +57,7 @@ private slots:
         }
         QCOMPARE(index, lines.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            const TLineStore::TTaken taken = store.TakeFront();
+            const TLineQueue::TTaken taken = store.TakeFront();
             QVERIFY(taken.Text == lines[i]);
             QVERIFY(taken.Data);
             QCOMPARE(taken.Data->MSecsOfDay(), int(i));
@@ -71,15 +71,15 @@ private slots:
     // being written starts again at its beginning, and the blocks a round
     // needed wait as spares for the next round.
     void reusesBlocks() {
-        TLineStore store;
-        const std::size_t perBlock = TLineStore::kBlockSize / 75;
+        TLineQueue store;
+        const std::size_t perBlock = TLineQueue::kBlockSize / 75;
         const std::size_t perRound = 3 * perBlock + 10;
         // Where the first round's blocks begin: a line not right after the
         // one before it starts a block.
         std::vector<const char*> blocks;
         const auto inFirstBlocks = [&blocks](const char* at) {
             for (const char* block : blocks)
-                if (at >= block && at < block + TLineStore::kBlockSize)
+                if (at >= block && at < block + TLineQueue::kBlockSize)
                     return true;
             return false;
         };
@@ -114,12 +114,12 @@ private slots:
     }
     void takenLineStaysValid() {
         QFETCH(bool, cleared);
-        TLineStore store;
-        const std::size_t perBlock = TLineStore::kBlockSize / 75;
+        TLineQueue store;
+        const std::size_t perBlock = TLineQueue::kBlockSize / 75;
         for (std::size_t i = 0; i < perBlock / 2; ++i)
             store.emplace_back(Line(int(i), 75), Stamp(0));
         {
-            const TLineStore::TTaken held = store.TakeFront();
+            const TLineQueue::TTaken held = store.TakeFront();
             const std::string expected = Line(0, 75);
             // A nested round: everything else taken, then more lines than
             // the blocks around hold.
@@ -147,23 +147,23 @@ private slots:
     // The count of what the store holds: nothing when empty, whole blocks
     // with the ring and the TData while lines wait.
     void countsHeldBytes() {
-        TLineStore store;
+        TLineQueue store;
         QCOMPARE(store.HeldBytes(), std::size_t(0));
         store.emplace_back("1005 TALK a 0010 \"x\"", Stamp(0));
         const std::size_t one = store.HeldBytes();
-        QVERIFY(one >= TLineStore::kBlockSize + sizeof(TData));
-        QVERIFY(one < TLineStore::kBlockSize + 64 * 1024);
+        QVERIFY(one >= TLineQueue::kBlockSize + sizeof(TData));
+        QVERIFY(one < TLineQueue::kBlockSize + 64 * 1024);
         // A second block held counts in full.
-        store.emplace_back(std::string(TLineStore::kBlockSize - 10, 'y'), Stamp(0));
+        store.emplace_back(std::string(TLineQueue::kBlockSize - 10, 'y'), Stamp(0));
         QCOMPARE(store.BlockCount(), std::size_t(2));
-        QVERIFY(store.HeldBytes() >= 2 * TLineStore::kBlockSize);
+        QVERIFY(store.HeldBytes() >= 2 * TLineQueue::kBlockSize);
         // A block whose lines are taken no longer counts.
         store.TakeFront();
-        QVERIFY(store.HeldBytes() >= TLineStore::kBlockSize);
-        QVERIFY(store.HeldBytes() < 2 * TLineStore::kBlockSize);
+        QVERIFY(store.HeldBytes() >= TLineQueue::kBlockSize);
+        QVERIFY(store.HeldBytes() < 2 * TLineQueue::kBlockSize);
         // A longer line counts its own block.
-        store.emplace_back(std::string(3 * TLineStore::kBlockSize, 'z'), Stamp(0));
-        QVERIFY(store.HeldBytes() >= 4 * TLineStore::kBlockSize);
+        store.emplace_back(std::string(3 * TLineQueue::kBlockSize, 'z'), Stamp(0));
+        QVERIFY(store.HeldBytes() >= 4 * TLineQueue::kBlockSize);
         store.clear();
         QCOMPARE(store.HeldBytes(), std::size_t(0));
         QVERIFY(store.empty());
@@ -172,8 +172,8 @@ private slots:
     // After a large queue the store gives back what it kept for the next
     // lines; FreeAll leaves nothing behind, and the store works on.
     void givesMemoryBack() {
-        TLineStore store;
-        const std::size_t lines = 20 * TLineStore::kBlockSize / 75;
+        TLineQueue store;
+        const std::size_t lines = 20 * TLineQueue::kBlockSize / 75;
         for (std::size_t i = 0; i < lines; ++i)
             store.emplace_back(Line(int(i), 75), Stamp(0));
         QVERIFY(store.BlockCount() >= 20);
@@ -198,5 +198,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLineStore)
-#include "tst_linestore.moc"
+QTEST_GUILESS_MAIN(TestLineQueue)
+#include "tst_linequeue.moc"

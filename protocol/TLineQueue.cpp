@@ -1,4 +1,4 @@
-#include "TLineStore.h"
+#include "TLineQueue.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,7 +17,7 @@ constexpr std::size_t kKeptSpareBlocks = 2;
 
 } // namespace
 
-struct TLineStore::TBlock {
+struct TLineQueue::TBlock {
     std::unique_ptr<char[]> Bytes;
     std::size_t Capacity = 0;
     std::size_t Used = 0;
@@ -26,22 +26,22 @@ struct TLineStore::TBlock {
     std::size_t Readers = 0;
 };
 
-TLineStore::TTaken::TTaken(TTaken&& other) noexcept
+TLineQueue::TTaken::TTaken(TTaken&& other) noexcept
     : Text(other.Text), Data(std::move(other.Data)), FStore(std::exchange(other.FStore, nullptr)),
       FBlock(std::exchange(other.FBlock, nullptr)) {}
 
-TLineStore::TTaken::~TTaken() {
+TLineQueue::TTaken::~TTaken() {
     if (FStore)
         FStore->Unpin(FBlock);
 }
 
-TLineStore::TLineStore() {
+TLineQueue::TLineQueue() {
     FSpare.reserve(kMaxSpareBlocks);
 }
 
-TLineStore::~TLineStore() = default;
+TLineQueue::~TLineQueue() = default;
 
-void TLineStore::Grow() {
+void TLineQueue::Grow() {
     const std::size_t capacity = FCapacity == 0 ? kFirstCapacity : FCapacity * 2;
     auto ring = std::make_unique<TEntry[]>(capacity);
     for (std::size_t i = 0; i < FCount; ++i)
@@ -51,7 +51,7 @@ void TLineStore::Grow() {
     FHead = 0;
 }
 
-TLineStore::TBlock& TLineStore::BlockFor(std::size_t bytes) {
+TLineQueue::TBlock& TLineQueue::BlockFor(std::size_t bytes) {
     if (!FBlocks.empty()) {
         TBlock& last = *FBlocks.back();
         if (last.Capacity - last.Used >= bytes)
@@ -77,7 +77,7 @@ TLineStore::TBlock& TLineStore::BlockFor(std::size_t bytes) {
     return *FBlocks.back();
 }
 
-void TLineStore::emplace_back(std::string_view text, std::unique_ptr<TData> data) {
+void TLineQueue::emplace_back(std::string_view text, std::unique_ptr<TData> data) {
     if (FCount == FCapacity)
         Grow();
     TBlock& block = BlockFor(text.size());
@@ -93,7 +93,7 @@ void TLineStore::emplace_back(std::string_view text, std::unique_ptr<TData> data
     ++FCount;
 }
 
-TLineStore::TBlock* TLineStore::FrontBlock() {
+TLineQueue::TBlock* TLineQueue::FrontBlock() {
     // Blocks before it hold only lines already taken, still being read.
     for (const std::unique_ptr<TBlock>& block : FBlocks)
         if (block->Lines > 0)
@@ -101,7 +101,7 @@ TLineStore::TBlock* TLineStore::FrontBlock() {
     return nullptr;
 }
 
-TLineStore::TTaken TLineStore::TakeFront() {
+TLineQueue::TTaken TLineQueue::TakeFront() {
     TTaken taken;
     TEntry& entry = FRing[FHead];
     taken.Text = entry.Text;
@@ -119,19 +119,19 @@ TLineStore::TTaken TLineStore::TakeFront() {
     return taken;
 }
 
-void TLineStore::Unpin(TBlock* block) {
+void TLineQueue::Unpin(TBlock* block) {
     if (--block->Readers == 0 && block->Lines == 0)
         Retire(block);
 }
 
-void TLineStore::Recycle(std::unique_ptr<TBlock> block) {
+void TLineQueue::Recycle(std::unique_ptr<TBlock> block) {
     if (block->Capacity == kBlockSize && FSpare.size() < kMaxSpareBlocks) {
         block->Used = 0;
         FSpare.push_back(std::move(block));
     }
 }
 
-void TLineStore::Retire(TBlock* block) {
+void TLineQueue::Retire(TBlock* block) {
     // The block being written starts again from its beginning.
     if (block == FBlocks.back().get() && block->Capacity == kBlockSize) {
         block->Used = 0;
@@ -144,7 +144,7 @@ void TLineStore::Retire(TBlock* block) {
     Recycle(std::move(owned));
 }
 
-void TLineStore::clear() {
+void TLineQueue::clear() {
     for (std::size_t i = 0; i < FCount; ++i) {
         TEntry& entry = FRing[(FHead + i) & (FCapacity - 1)];
         entry.Text = {};
@@ -165,13 +165,13 @@ void TLineStore::clear() {
     FBlocks.resize(kept);
 }
 
-std::size_t TLineStore::HeldBytes() const {
+std::size_t TLineQueue::HeldBytes() const {
     if (FCount == 0)
         return 0;
     return FLiveBlockBytes + FCapacity * sizeof(TEntry) + FCount * sizeof(TData);
 }
 
-void TLineStore::ShrinkToFit() {
+void TLineQueue::ShrinkToFit() {
     if (FSpare.size() > kKeptSpareBlocks)
         FSpare.resize(kKeptSpareBlocks);
     if (FCount == 0 && FCapacity > kFirstCapacity) {
@@ -181,7 +181,7 @@ void TLineStore::ShrinkToFit() {
     }
 }
 
-void TLineStore::FreeAll() {
+void TLineQueue::FreeAll() {
     clear();
     FSpare.clear();
     FRing.reset();

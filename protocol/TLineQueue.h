@@ -19,7 +19,7 @@
 // in which more lines arrive. A line taken off (TTaken) pins its block, so
 // that new lines never overwrite the bytes a handler still reads; the block
 // is reused once the last such line is let go.
-class TLineStore {
+class TLineQueue {
     struct TBlock;
 
 public:
@@ -41,8 +41,8 @@ public:
         std::unique_ptr<TData> Data;
 
     private:
-        friend class TLineStore;
-        TLineStore* FStore = nullptr;
+        friend class TLineQueue;
+        TLineQueue* FStore = nullptr;
         TBlock* FBlock = nullptr;
     };
 
@@ -51,7 +51,7 @@ public:
         using difference_type = std::ptrdiff_t;
         using value_type = TEntry;
         TIterator() = default;
-        TIterator(const TLineStore* store, std::size_t index) : FStore(store), FIndex(index) {}
+        TIterator(const TLineQueue* store, std::size_t index) : FStore(store), FIndex(index) {}
         const TEntry& operator*() const { return (*FStore)[FIndex]; }
         const TEntry* operator->() const { return &(*FStore)[FIndex]; }
         TIterator& operator++() {
@@ -66,7 +66,7 @@ public:
         bool operator==(const TIterator& other) const { return FIndex == other.FIndex; }
 
     private:
-        const TLineStore* FStore = nullptr;
+        const TLineQueue* FStore = nullptr;
         std::size_t FIndex = 0;
     };
 
@@ -74,10 +74,10 @@ public:
     // gets a block of its own.
     static constexpr std::size_t kBlockSize = 256 * 1024;
 
-    TLineStore();
-    ~TLineStore();
-    TLineStore(const TLineStore&) = delete;
-    TLineStore& operator=(const TLineStore&) = delete;
+    TLineQueue();
+    ~TLineQueue();
+    TLineQueue(const TLineQueue&) = delete;
+    TLineQueue& operator=(const TLineQueue&) = delete;
 
     std::size_t size() const { return FCount; }
     bool empty() const { return FCount == 0; }
