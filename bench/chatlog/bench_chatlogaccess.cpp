@@ -5,11 +5,11 @@
 // Ctrl+A costs.
 #include "TViewedLog.h"
 
+#include "../ProcessFigures.h"
 #include "../QtBenchmarkMain.h"
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
 #include <QKeyEvent>
 
 #include <benchmark/benchmark.h>
@@ -107,21 +107,11 @@ void BM_Round(benchmark::State& state) {
 }
 BENCHMARK(BM_Round)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
-// Resident memory of the process in bytes.
-long long ResidentBytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
-}
-
 // Ctrl+A in a log of 1,000,000 lines, which also makes the selection the
 // primary one where the platform has it; "held MB" is what the process
-// holds more afterwards, until someone pastes.
-// The log is the run's own: a widget must go before the application.
+// holds more afterwards, until someone pastes, and "paste ms" what one
+// paste of the whole selection costs. The log is the run's own: a widget
+// must go before the application.
 void BM_SelectAll(benchmark::State& state) {
     if (!QApplication::clipboard()->supportsSelection()) {
         state.SkipWithError("no primary selection on this platform");
@@ -129,13 +119,17 @@ void BM_SelectAll(benchmark::State& state) {
     }
     const std::unique_ptr<TViewedLog> log = FullLog(kLines);
     log->ClearSelection();
-    const long long before = ResidentBytes();
+    const double before = ProcessFigures::ResidentMB();
     for (auto _ : state) {
         log->ClearSelection();
         QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
         QApplication::sendEvent(log.get(), &key);
     }
-    state.counters["held MB"] = double(ResidentBytes() - before) / (1 << 20);
+    state.counters["held MB"] = ProcessFigures::ResidentMB() - before;
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(QApplication::clipboard()->text(QClipboard::Selection).size());
+    state.counters["paste ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     state.counters["lines"] = double(log->LineCount());
 }
 BENCHMARK(BM_SelectAll)->Iterations(5)->Unit(benchmark::kMillisecond);
