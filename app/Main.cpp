@@ -178,8 +178,11 @@ void TFormMain::FormCreate() {
     Client->OnLineSent = [this](TPelboBnetClient* sender, std::string_view line) {
         HandleLineSent(sender, line);
     };
-    Client->OnSendQueueChange = [this](TPelboBnetClient* sender, std::size_t dropped) {
+    Client->OnSendQueueChange = [this](TPelboBnetClient* sender, TSendQueue::TDropped dropped) {
         HandleSendQueueChange(sender, dropped);
+    };
+    Client->OnLineRefused = [this](TPelboBnetClient* sender, std::string_view line, bool again) {
+        HandleLineRefused(sender, line, again);
     };
     using THandler =
         void (TFormMain::*)(TPelboBnetClient*, std::string_view, std::unique_ptr<TData>);

@@ -4,6 +4,7 @@
 #include "TData.h"
 #include "TFields.h"
 #include "TPanel.h"
+#include "TSendQueue.h"
 #include "TSpeedButton.h"
 #include "TTimer.h"
 
@@ -84,6 +85,10 @@ public:
     std::function<void(const QString& text, const QString& caption)> ShowMessage;
     // The save dialog's answer: a file name, or empty when cancelled; tests replace it.
     std::function<QString()> AskSaveFileName;
+    // Where the save dialog opens the first time in a run (later: in the
+    // folder saved into last); empty for the user's documents folder. Tests
+    // set a folder of their own.
+    QString FirstSaveFolder;
 
     // --- controls (MainLayout.cpp) -----------------------------------------
     TPanel* PanelStatusBar = nullptr;
@@ -212,7 +217,9 @@ public:
     void HandleLineSent(TPelboBnetClient* sender, std::string_view line);
     // Lines wait for the server's allowance (the help line says how many),
     // or were dropped with the connection (the log says how many).
-    void HandleSendQueueChange(TPelboBnetClient* sender, std::size_t dropped);
+    void HandleSendQueueChange(TPelboBnetClient* sender, TSendQueue::TDropped dropped);
+    // The server refused a typed line: it goes out again, or is given up.
+    void HandleLineRefused(TPelboBnetClient* sender, std::string_view line, bool again);
     void ButtonSendClick();
     void ButtonWhisperClick();
     void ButtonInfoClick();
@@ -266,6 +273,7 @@ private:
     // Fits the window, laid out at the designed size, to the screen.
     void PlaceOnScreen();      // MainChrome.cpp
     QFileDialog* SaveDialog(); // MainLayout.cpp
+    QString RunSaveDialog();   // MainLayout.cpp
     void WireControls();
     void ReleaseMembers();
     bool RouteKey(QObject* watched, QKeyEvent* event);
@@ -291,6 +299,8 @@ private:
     int FErrorCount = 0;
     // The rotation's text of the long status panel, shown when no line waits.
     QString FHelpText = HelpTexts().value(2);
+    // The folder of the last file saved in this run.
+    QString FSaveFolder;
     // The typed text as it goes out (MainInput.cpp); the first time in a
     // connection that a character had to become '?', the log says so.
     std::string TypedLineBytes(const QString& text);

@@ -7,7 +7,6 @@
 #include "TPelboBnetClient.h"
 #include "TPelboChannelView.h"
 
-#include <QFileDialog>
 #include <QLabel>
 
 namespace {
@@ -116,14 +115,7 @@ void TFormMain::ButtonChatClearClick() {
 }
 
 void TFormMain::ButtonChatSaveClick() {
-    QString fileName;
-    if (AskSaveFileName) {
-        fileName = AskSaveFileName();
-    } else {
-        QFileDialog* dialog = SaveDialog();
-        if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-            fileName = dialog->selectedFiles().constFirst();
-    }
+    const QString fileName = AskSaveFileName ? AskSaveFileName() : RunSaveDialog();
     if (fileName.isEmpty())
         return;
     if (const auto error = TChatLogFile(fileName).Write(*ChatLog))

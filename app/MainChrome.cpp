@@ -135,7 +135,7 @@ void TFormMain::TimerHelpTimer(QObject*) {
 }
 
 void TFormMain::ShowHelpLine() {
-    const std::size_t waiting = Client ? Client->SendQueue.Waiting() : 0;
+    const std::size_t waiting = Client ? Client->SendQueue.WaitingLines() : 0;
     PanelStatus2->SetCaption(waiting > 0
                                  ? QStringLiteral("%1 Zeile(n) warten auf den Versand").arg(waiting)
                                  : FHelpText);

@@ -75,8 +75,7 @@ void TFormMain::SendMemberCommand(std::string_view command, std::string_view mem
 void TFormMain::SendInputLine(const std::string& line, const QString& text) {
     // A line too long for one goes out as several; each is echoed when it
     // leaves (HandleLineSent).
-    for (const std::string& piece : Bnet::CutTypedLine(line))
-        Client->SendLine(piece);
+    Client->SendPieces(Bnet::CutTypedLine(line));
 
     // Push into the history: everything moves one place down, the oldest of
     // ten falls out, and the raw text becomes entry 0.
@@ -101,10 +100,24 @@ void TFormMain::HandleLineSent(TPelboBnetClient*, std::string_view line) {
     ChannelView->TouchUser(std::string_view(Client->UniqueName));
 }
 
-void TFormMain::HandleSendQueueChange(TPelboBnetClient*, std::size_t dropped) {
-    if (dropped > 0)
-        AddEndNotice(QStringLiteral("*** %1 Zeile(n) nicht gesendet").arg(dropped));
+void TFormMain::HandleSendQueueChange(TPelboBnetClient*, TSendQueue::TDropped dropped) {
+    // Counted as typed: a long line is one line, however many pieces.
+    if (dropped.Lines > 0 && dropped.Partly > 0)
+        AddEndNotice(QStringLiteral("*** %1 Zeile(n) nicht gesendet, davon %2 nur zum Teil")
+                         .arg(dropped.Lines)
+                         .arg(dropped.Partly));
+    else if (dropped.Lines > 0)
+        AddEndNotice(QStringLiteral("*** %1 Zeile(n) nicht gesendet").arg(dropped.Lines));
     ShowHelpLine();
+}
+
+void TFormMain::HandleLineRefused(TPelboBnetClient*, std::string_view line, bool again) {
+    // Its echo is in the log already: say right after it that it did not
+    // reach the channel. It is echoed again when it goes out again.
+    AddChatLine({again ? "*** Vom Server abgewiesen, wird erneut gesendet: "
+                       : "*** Nicht gesendet, vom Server abgewiesen: ",
+                 line},
+                "PELBO", nullptr);
 }
 
 void TFormMain::ButtonSendClick() {

@@ -14,7 +14,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,11 +24,20 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <limits>
 
 using namespace NamedColors;
 
 namespace {
+
+// The save dialog's second filter: every file, as the system writes it
+// (elsewhere than on Windows a file name need not hold a dot).
+#ifdef Q_OS_WIN
+const QString kAllFiles = QStringLiteral("Alle Dateien (*.*)");
+#else
+const QString kAllFiles = QStringLiteral("Alle Dateien (*)");
+#endif
 
 // Shows one '*' per character, whatever the style would use.
 class TPasswordStyle : public QProxyStyle {
@@ -404,11 +415,35 @@ QFileDialog* TFormMain::SaveDialog() {
         DialogSaveChat->setObjectName(QStringLiteral("DialogSaveChat"));
         DialogSaveChat->setAcceptMode(QFileDialog::AcceptSave);
         DialogSaveChat->setFileMode(QFileDialog::AnyFile);
-        // "*" rather than "*.*": on this system a file name need not hold a dot.
-        DialogSaveChat->setNameFilters(
-            {QStringLiteral("Textdateien (*.txt)"), QStringLiteral("Alle Dateien (*)")});
+        DialogSaveChat->setNameFilters({QStringLiteral("Textdateien (*.txt)"), kAllFiles});
         DialogSaveChat->selectNameFilter(QStringLiteral("Textdateien (*.txt)"));
         DialogSaveChat->setDefaultSuffix(QStringLiteral("txt"));
+#ifdef Q_OS_WIN
+        // The system's dialog shows the caption it is given, an empty one
+        // too: it gets the caption the system gives its own save dialogs.
+        DialogSaveChat->setWindowTitle(QCoreApplication::translate("QFileDialog", "Save As"));
+#endif
     }
     return DialogSaveChat;
+}
+
+// The file name chosen, or empty when cancelled. The dialog opens where the
+// system's own would, not in the working folder (the program's own, when
+// started from its shortcut, where a user may not write): in the documents
+// folder, then in the folder saved into last.
+QString TFormMain::RunSaveDialog() {
+    QFileDialog* dialog = SaveDialog();
+    QString folder = FSaveFolder;
+    if (folder.isEmpty())
+        folder = FirstSaveFolder.isEmpty()
+                     ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                     : FirstSaveFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    dialog->setDirectory(folder);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return {};
+    const QString fileName = dialog->selectedFiles().constFirst();
+    FSaveFolder = QFileInfo(fileName).absolutePath();
+    return fileName;
 }

@@ -10,6 +10,14 @@
 #include <QLocale>
 #include <QTimer>
 #include <QTranslator>
+#include <string>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
 
 namespace StartUp {
 
@@ -73,6 +81,22 @@ bool LoadGermanQtTexts(QApplication& application) {
     return QCoreApplication::installTranslator(translator);
 }
 
+const wchar_t* const kRunningMarker = L"" PELBO_APP_ID;
+
+bool MarkRunning() {
+#ifdef _WIN32
+    // Never closed: the system lets go of them when the process ends,
+    // however it ends. Another copy of the program that runs already holds
+    // them too (ERROR_ALREADY_EXISTS), which is as good.
+    const std::wstring global = std::wstring(L"Global\\") + kRunningMarker;
+    const bool local = ::CreateMutexW(nullptr, FALSE, kRunningMarker) != nullptr;
+    const bool everywhere = ::CreateMutexW(nullptr, FALSE, global.c_str()) != nullptr;
+    return local || everywhere;
+#else
+    return true;
+#endif
+}
+
 QIcon ProgramIcon() {
     QIcon icon;
     for (const int size : {16, 32, 48, 256})
@@ -90,6 +114,7 @@ void SetUpApplication(QApplication& application) {
 }
 
 int Run(int& argc, char** argv, const std::function<void()>& beside) {
+    MarkRunning();
     ChoosePlatform();
     QApplication application(argc, argv);
     SetUpApplication(application);

@@ -30,6 +30,17 @@ void ChoosePlatform();
 // is not installed.
 bool LoadGermanQtTexts(QApplication& application);
 
+// The name under which the running program makes itself known to its
+// installer and uninstaller (Windows: a named mutex, held from the start
+// to the end of the process, in the session's namespace and in the global
+// one, so that a run in another user's session counts too).
+extern const wchar_t* const kRunningMarker;
+
+// Takes that marker for the rest of the process. Only on Windows, where a
+// running program's files cannot be replaced; elsewhere a no-op. False
+// where the system refused both names.
+bool MarkRunning();
+
 // The program's emblem at every size it comes in.
 QIcon ProgramIcon();
 

@@ -1,6 +1,7 @@
 # Windows: the program with its run-time in one folder, installed by a
-# 64-bit NSIS installer (with a Start menu entry and an uninstaller) or
-# unpacked from a zip. Included by packaging/CMakeLists.txt for a Windows
+# 64-bit NSIS installer of the project's own (NSIS.template.in: for the
+# user or for all users, a Start menu entry, an uninstaller listed among
+# the installed apps, upgrades in place) or unpacked from a zip. Included by packaging/CMakeLists.txt for a Windows
 # build; the version comes from the top-level CMakeLists.txt.
 
 # What the program needs beside it: Qt's libraries, the window platform and
@@ -95,27 +96,25 @@ set(CPACK_GENERATOR NSIS ZIP)
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};${PELBO_INSTALL_COMPONENT};/")
 set(CPACK_PACKAGE_NAME Pelbo)
-set(CPACK_PACKAGE_VENDOR Pelbo)
+set(CPACK_PACKAGE_VENDOR ${PELBO_PUBLISHER})
 set(CPACK_PACKAGE_FILE_NAME pelbo-${PROJECT_VERSION}-win64)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chat client for the channels of a chat gateway")
 set(CPACK_PACKAGE_HOMEPAGE_URL https://example.org/pelbo)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Pelbo)
+# The name of the entry among the installed apps (its registry key).
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Pelbo)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
-# The Start menu entry "Pelbo" for pelbo.exe, which lies in the top folder.
-set(CPACK_PACKAGE_EXECUTABLES pelbo Pelbo)
-set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
-set(CPACK_NSIS_INSTALLED_ICON_NAME pelbo.exe)
-set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-set(CPACK_NSIS_PACKAGE_NAME Pelbo)
-set(CPACK_NSIS_DISPLAY_NAME Pelbo)
 set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/emblem/pelbo.ico)
 set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/emblem/pelbo.ico)
 set(CPACK_NSIS_URL_INFO_ABOUT https://example.org/pelbo)
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
-# The project's own NSIS.template.in (a 64-bit installer).
+# For the project's own installer script, NSIS.template.in (CPack hands
+# the script only variables that begin with CPACK_): the name the running
+# program holds, and the installer's version resource.
+set(CPACK_PELBO_APP_ID ${PELBO_APP_ID})
+set(CPACK_PELBO_VERSION_QUAD ${PELBO_VERSION_QUAD})
+set(CPACK_PELBO_COPYRIGHT ${PELBO_COPYRIGHT})
 list(PREPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_SOURCE_DIR})
 
 include(CPack)

@@ -184,6 +184,36 @@ std::size_t CutPoint(std::string_view rest, std::size_t limit, bool chat) {
 
 } // namespace
 
+bool IsEmote(std::string_view line) {
+    return EmoteWordEnd(line) > 0;
+}
+
+TErrorKind ErrorKind(std::string_view line) {
+    // 1019 ERROR "<text>"
+    const std::size_t open = line.find('"');
+    const std::size_t close = line.rfind('"');
+    const std::string_view text = open != std::string_view::npos && close > open
+                                      ? line.substr(open + 1, close - open - 1)
+                                      : std::string_view();
+    if (text.find("line length quota") != std::string_view::npos)
+        return TErrorKind::TooLong;
+    if (text.find("message quota") != std::string_view::npos ||
+        text.find("too quickly") != std::string_view::npos)
+        return TErrorKind::Refused;
+    // Readable: printable throughout and mostly letters and blanks.
+    std::size_t letters = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte < 0xA0))
+            return TErrorKind::Unreadable;
+        if (byte == ' ' || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+            byte >= 0xC0)
+            ++letters;
+    }
+    return !text.empty() && letters * 4 >= text.size() * 3 ? TErrorKind::Other
+                                                           : TErrorKind::Unreadable;
+}
+
 int LineUnits(std::string_view line) {
     std::size_t units = UnitsOfLength(line.size());
     if (const std::size_t word = EmoteWordEnd(line); word > 0) {

@@ -65,11 +65,11 @@ std::string JoinCommand(std::string_view channel);
 inline constexpr int kQuotaUnits = 5;
 inline constexpr std::chrono::milliseconds kQuotaWindow{5000};
 inline constexpr std::size_t kQuotaCharsPerUnit = 40;
-// The server counts in whole seconds of its own clock: a line stays counted
-// until the server's second has moved on by the window, at most the window
-// after it arrived. The margin covers the way there and a server that reads
-// its clock late.
-inline constexpr std::chrono::milliseconds kQuotaMargin{500};
+// A line counts from the moment the server has it (its bytes
+// acknowledged). The server counts in whole seconds of the clock it read at
+// the top of its loop: the margin covers that, and a server that reads a
+// line late.
+inline constexpr std::chrono::milliseconds kQuotaMargin{1000};
 // The longest piece of a cut line: one unit less than the limit, so that a
 // piece always fits on its own.
 inline constexpr std::size_t kMaxPieceChars = (kQuotaUnits - 1) * kQuotaCharsPerUnit;
@@ -77,6 +77,24 @@ inline constexpr std::size_t kMaxPieceChars = (kQuotaUnits - 1) * kQuotaCharsPer
 // The units the server counts for a line (without its line end). An emote
 // counts twice: once as a command, once more for its text.
 int LineUnits(std::string_view line);
+
+// Whether the line is an emote ("/me", "/emote"), as the server reads it.
+bool IsEmote(std::string_view line);
+
+// What an error line (code 1019) says of the line the client sent last.
+// Some servers send their texts unreadable (bytes of a freed buffer), so a
+// text that is no text tells as much as the quota's own words.
+enum class TErrorKind {
+    // The flood allowance refused it ("Your message quota has been
+    // exceeded!", "... too quickly ...").
+    Refused,
+    // Too long for the server: sending it again cannot help.
+    TooLong,
+    // A readable text of another kind (a whisper to someone absent).
+    Other,
+    Unreadable,
+};
+TErrorKind ErrorKind(std::string_view line);
 
 // A typed line as the lines it goes out as. One that alone would reach the
 // limit is cut into pieces that each fit: chat text, a whisper (each piece

@@ -2,10 +2,13 @@
 
 #include "ApplicationError.h"
 #include "EventGuard.h"
+#include "NativeSocket.h"
 #include "THangUpWatch.h"
 #include "TextCodec.h"
 
 #include <QTcpSocket>
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -192,6 +195,18 @@ void TClientSocket::SendText(std::string_view text) {
         FailEstablished(TErrorEvent::Send, FSocket->error(), "send");
 }
 
+std::optional<std::size_t> TClientSocket::UnacknowledgedBytes() const {
+    if (!FSocket || !FConnected)
+        return std::size_t(0);
+    const auto unsent = std::size_t(std::max<qint64>(FSocket->bytesToWrite(), 0));
+    const std::optional<std::size_t> system =
+        NativeSocket::UnacknowledgedBytes(std::intptr_t(FSocket->socketDescriptor()));
+    // What Qt still holds is unacknowledged, whether the system tells or not.
+    if (!system)
+        return unsent > 0 ? std::optional(unsent) : std::nullopt;
+    return *system + unsent;
+}
+
 void TClientSocket::StartAttempt() {
     RetireSocket();
     // A fresh socket per attempt: nothing of an abandoned attempt can
@@ -241,6 +256,9 @@ void TClientSocket::RetireSocket() {
 
 void TClientSocket::HandleConnected() {
     FConnected = true;
+    // A line goes out when written: Nagle's algorithm would hold a piece
+    // for an acknowledgement, unseen by the pacing of what is sent.
+    FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     RunGuarded([this] { Raise(FOnSocketConnect); });
 }
 

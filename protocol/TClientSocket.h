@@ -3,7 +3,9 @@
 #include <QAbstractSocket>
 #include <QObject>
 #include <QString>
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +48,11 @@ public:
     bool ReceiveText(std::string& text);
     // Writes all bytes when connected; otherwise sends nothing, no error.
     void SendText(std::string_view text);
+
+    // The bytes written that the peer has not acknowledged yet, ours still
+    // in Qt's buffer included; none where the system cannot tell and Qt
+    // holds nothing.
+    std::optional<std::size_t> UnacknowledgedBytes() const;
 
     // While held, no data read notification comes. Qt's socket still takes
     // up to one read piece into its own buffer; what comes after it is left

@@ -94,6 +94,7 @@ void TPelboBnetClient::ClearEvents() {
         *event = nullptr;
     OnLineSent = nullptr;
     OnSendQueueChange = nullptr;
+    OnLineRefused = nullptr;
     for (const TPelboBnetMessage& message : kPelboBnetMessages)
         this->*message.Event = nullptr;
 }
@@ -150,10 +151,17 @@ void TPelboBnetClient::JoinChannel(const std::string& channel) {
 }
 
 void TPelboBnetClient::SendLine(const std::string& line) {
-    SendPaced(line, true);
+    SendPaced(line, true, ++FLastGroup);
 }
 
-void TPelboBnetClient::SendPaced(std::string text, bool typed) {
+void TPelboBnetClient::SendPieces(const std::vector<std::string>& pieces) {
+    const std::uint64_t group = ++FLastGroup;
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        SendPaced(pieces[i], true, group, i);
+}
+
+void TPelboBnetClient::SendPaced(std::string text, bool typed, std::uint64_t group,
+                                 std::size_t piece) {
     // Without a connection, and before the login, where the server would
     // read it as part of the login, nothing goes out and nothing waits.
     if (!Active() || !FLoginDone) {
@@ -161,13 +169,25 @@ void TPelboBnetClient::SendPaced(std::string text, bool typed) {
             Raise(OnLineSent, this, std::string_view(text));
         return;
     }
-    SendQueue.Push(std::move(text), typed);
+    SendQueue.Push(std::move(text), typed, group, piece);
     SendDue();
+}
+
+bool TPelboBnetClient::LookForAcknowledgement() {
+    const std::optional<TSendQueue::TClock::time_point> since = SendQueue.InFlightSince();
+    if (!since)
+        return true;
+    const std::optional<std::size_t> unacknowledged =
+        Unacknowledged ? Unacknowledged() : std::nullopt;
+    if (unacknowledged ? *unacknowledged > 0 : SendQueue.Clock() < *since + kAssumedAckTime)
+        return false;
+    SendQueue.Acknowledged();
+    return true;
 }
 
 void TPelboBnetClient::SendDue() {
     std::exception_ptr failure;
-    while (Active()) {
+    while (Active() && LookForAcknowledgement()) {
         const std::optional<TSendQueue::TLine> line = SendQueue.TakeDue();
         if (!line)
             break;
@@ -178,20 +198,58 @@ void TPelboBnetClient::SendDue() {
     }
     // A connection closed meanwhile has dropped the rest and said so.
     if (Active()) {
-        const std::optional<TSendQueue::TClock::time_point> due = SendQueue.NextDue();
+        using namespace std::chrono;
+        const std::optional<TSendQueue::TClock::time_point> since = SendQueue.InFlightSince();
+        std::optional<TSendQueue::TClock::time_point> due;
+        if (since) {
+            // The acknowledgement is looked for until it comes; where the
+            // system cannot tell, it is taken as come after a while.
+            const bool told = Unacknowledged && Unacknowledged().has_value();
+            due = told ? SendQueue.Clock() + kAckPoll : *since + kAssumedAckTime;
+        } else {
+            due = SendQueue.NextDue();
+        }
         if (due) {
-            const auto wait =
-                std::chrono::ceil<std::chrono::milliseconds>(*due - SendQueue.Clock()).count();
+            const auto wait = ceil<milliseconds>(*due - SendQueue.Clock()).count();
             SendTimer->start(
                 int(std::clamp<std::int64_t>(wait, 0, std::numeric_limits<int>::max())));
         } else {
             SendTimer->stop();
         }
-        if (SendQueue.Waiting() != FReportedWaiting) {
-            FReportedWaiting = SendQueue.Waiting();
-            CollectFailure(failure, [this] { Raise(OnSendQueueChange, this, std::size_t(0)); });
+        if (SendQueue.WaitingLines() != FReportedWaiting) {
+            FReportedWaiting = SendQueue.WaitingLines();
+            CollectFailure(failure,
+                           [this] { Raise(OnSendQueueChange, this, TSendQueue::TDropped()); });
         }
     }
+    RethrowFailure(failure);
+}
+
+void TPelboBnetClient::NoteError(std::string_view line) {
+    // Most errors answer nothing of ours; a flood of them costs no more.
+    if (!SendQueue.AwaitsAnswer())
+        return;
+    // The acknowledgement may not have been seen yet when the answer comes.
+    LookForAcknowledgement();
+    TSendQueue::TAnswer answer = SendQueue.Error(Bnet::ErrorKind(line));
+    if (answer.Verdict != TSendQueue::TVerdict::None)
+        FRefusals.push_back(std::move(answer));
+}
+
+void TPelboBnetClient::RaiseRefusals() {
+    if (FRefusals.empty())
+        return;
+    std::vector<TSendQueue::TAnswer> refusals;
+    refusals.swap(FRefusals);
+    std::exception_ptr failure;
+    for (const TSendQueue::TAnswer& answer : refusals)
+        if (answer.Line.Typed)
+            CollectFailure(failure, [&] {
+                Raise(OnLineRefused, this, std::string_view(answer.Line.Text),
+                      answer.Verdict == TSendQueue::TVerdict::Refused);
+            });
+    // What waits again goes out when the server's window allows it.
+    CollectFailure(failure, [this] { SendDue(); });
     RethrowFailure(failure);
 }
 
@@ -351,6 +409,7 @@ void TPelboBnetClient::HandleReceived(std::string_view text) {
         CollectFailure(failure, [this] { Raise(OnLogin, this); });
         CollectFailure(failure, [this] { JoinChannel(Channel); });
     }
+    CollectFailure(failure, [this] { RaiseRefusals(); });
     CollectFailure(failure, [this] { Raise(OnData, this); });
     // What the owner left in the queue is held back; past the bound, the
     // rest stays with TCP until the queue has been dispatched.
@@ -385,13 +444,14 @@ void TPelboBnetClient::DoDisconnect() {
         FHeldPeak = 0;
     }
     // What still waits goes with the connection: the next one starts anew.
-    const std::size_t dropped = SendQueue.Reset();
+    const TSendQueue::TDropped dropped = SendQueue.Reset();
+    FRefusals.clear();
     SendTimer->stop();
     const bool reported = FReportedWaiting > 0;
     FReportedWaiting = 0;
     std::exception_ptr failure;
     CollectFailure(failure, [this] { Raise(OnLogout, this); });
-    if (dropped > 0 || reported)
+    if (dropped.Lines > 0 || reported)
         CollectFailure(failure, [&] { Raise(OnSendQueueChange, this, dropped); });
     RethrowFailure(failure);
 }
@@ -427,9 +487,15 @@ void TPelboBnetClient::QueueLine(std::string_view line, double arrivalTime) {
 }
 
 bool TPelboBnetClient::NoteQueuedLine(std::string_view line, double arrivalTime) {
+    if (FLoginDone) {
+        // Cheap enough for every line of a flood.
+        if (line.starts_with("1019 ") && Bnet::HeadCode(line) == static_cast<int>(TCode::Error))
+            NoteError(line);
+        return true;
+    }
     // From the login line on, and in the receive event that completes the
     // login, every line is a message.
-    if (FLoginDone || FSawSignUp || (FSawTableCode && ReadCount >= 1))
+    if (FSawSignUp || (FSawTableCode && ReadCount >= 1))
         return true;
     const int code = Bnet::HeadCode(line);
     if (code == static_cast<int>(TCode::SignUp)) {

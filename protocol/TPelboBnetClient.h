@@ -31,7 +31,10 @@ public:
     using TDataEvent = std::function<void(TPelboBnetClient* sender, std::string_view data,
                                           std::unique_ptr<TData> lineData)>;
     using TLineEvent = std::function<void(TPelboBnetClient* sender, std::string_view line)>;
-    using TSendQueueEvent = std::function<void(TPelboBnetClient* sender, std::size_t dropped)>;
+    using TSendQueueEvent =
+        std::function<void(TPelboBnetClient* sender, TSendQueue::TDropped dropped)>;
+    using TLineRefusedEvent =
+        std::function<void(TPelboBnetClient* sender, std::string_view line, bool again)>;
 
     explicit TPelboBnetClient(QObject* owner = nullptr);
     ~TPelboBnetClient() override;
@@ -54,6 +57,16 @@ public:
     // tests set its clock. SendTimer sends the waiting lines when they fit.
     TSendQueue SendQueue;
     QTimer* SendTimer = nullptr;
+    // The bytes written that the server has not acknowledged yet (none:
+    // the system cannot tell); tests put a link of their own in between.
+    std::function<std::optional<std::size_t>()> Unacknowledged = [this] {
+        return UnacknowledgedBytes();
+    };
+    // How often the acknowledgement of a line in flight is looked for.
+    static constexpr std::chrono::milliseconds kAckPoll{5};
+    // Where the system cannot tell: a line is taken as acknowledged this
+    // long after it was written (more than one retransmission time-out).
+    static constexpr std::chrono::milliseconds kAssumedAckTime{1500};
     // While the owner holds lines back (a paused chat), reading stops once
     // the queue holds more than this many bytes, until the queue has been
     // dispatched. The receive event that passes the bound is queued whole,
@@ -82,9 +95,13 @@ public:
     // A line handed to SendLine went out, at once or when its turn came (or
     // was done with: without a connection nothing is sent).
     TLineEvent OnLineSent;
-    // The number of waiting lines changed. dropped: the lines that were
-    // still waiting when the connection closed, never sent.
+    // The number of waiting lines changed. dropped: the typed lines that
+    // were still waiting when the connection closed, never sent or only in
+    // part.
     TSendQueueEvent OnSendQueueChange;
+    // The server refused a typed line (its flood allowance): it goes out
+    // again (again), or it is given up.
+    TLineRefusedEvent OnLineRefused;
 
     // Message events, in ascending order of their codes: OnDataUserShow
     // (1001) to OnDataSignUp (2010), one per row of BnetMessages.def.
@@ -119,6 +136,9 @@ public:
     void JoinChannel(const std::string& channel);
     // Sends the line, paced: while connected it waits its turn in SendQueue.
     void SendLine(const std::string& line);
+    // The pieces of one typed line, each sent as by SendLine; they count
+    // as one line while they wait.
+    void SendPieces(const std::vector<std::string>& pieces);
     // Dispatches the oldest queued line; call only while HasData is true.
     void ProcessLine();
     // Drops the handler of every event, connection and message events
@@ -137,9 +157,17 @@ private:
     void DoDisconnect();
     void DoError(TErrorEvent kind, int& code);
     void DoTimeout();
-    void SendPaced(std::string text, bool typed);
+    void SendPaced(std::string text, bool typed, std::uint64_t group = 0, std::size_t piece = 0);
     // Sends the waiting lines that fit now, and sets SendTimer for the next.
     void SendDue();
+    // Whether the line in flight has reached the server; if so it counts
+    // from now.
+    bool LookForAcknowledgement();
+    // The server's error right after a line of ours may be its refusal.
+    void NoteError(std::string_view line);
+    void RaiseRefusals();
+    std::vector<TSendQueue::TAnswer> FRefusals;
+    std::uint64_t FLastGroup = 0;
     // The number of waiting lines the owner last heard of.
     std::size_t FReportedWaiting = 0;
     // One receive event with its bytes: what DoRead does after receiving.

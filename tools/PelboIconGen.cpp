@@ -1,6 +1,6 @@
 // Writes the client icons and the program's emblem as PNG files, and the
 // emblem once more as the Windows icon file of the program and its
-// installer (emblem/pelbo.ico).
+// installer (emblem/pelbo.ico) and as a scalable picture (emblem/pelbo.svg).
 //
 //   pelbo_icongen <resources folder>
 //
@@ -165,12 +165,15 @@ double LetterP(TPoint p) {
     return std::max(std::min(stem, bowl), -counter);
 }
 
+constexpr QRgb kRim = qRgb(24, 58, 112);
+constexpr QRgb kFill = qRgb(58, 120, 216);
+constexpr QRgb kLetter = qRgb(255, 255, 255);
+// The rim's width, a share of the emblem's size (at least a pixel).
+constexpr double kRimShare = 0.06;
+
 QImage Emblem(int size) {
-    constexpr QRgb kRim = qRgb(24, 58, 112);
-    constexpr QRgb kFill = qRgb(58, 120, 216);
-    constexpr QRgb kLetter = qRgb(255, 255, 255);
     const double unit = size / 16.0; // pixels per design unit
-    const double rimWidth = std::max(1.0, size * 0.06) / unit;
+    const double rimWidth = std::max(1.0, size * kRimShare) / unit;
     constexpr int kSamples = 4; // per axis, to smooth the curves of the larger sizes
 
     QImage image(size, size, QImage::Format_ARGB32);
@@ -206,6 +209,41 @@ QImage Emblem(int size) {
         }
     }
     return image;
+}
+
+// The emblem as a scalable picture for the desktops that take one: the
+// shapes of Bubble and LetterP as outlines on the same 16-unit grid, the
+// rim as the inner half of a line along the bubble's edge.
+QByteArray EmblemSvg() {
+    const auto colour = [](QRgb rgb) {
+        return QByteArray("#") + QByteArray::number(rgb & 0xFFFFFF, 16).rightJustified(6, '0');
+    };
+    // The bubble's box (0, 0)-(16, 12), corners of radius 3, and its tail
+    // down to (3, 15.5), whose slanted edge meets the box's lower edge at x 6.5.
+    const QByteArray bubble = "M3,0H13A3,3 0 0 1 16,3V9A3,3 0 0 1 13,12H6.5L3,15.5V12"
+                              "A3,3 0 0 1 0,9V3A3,3 0 0 1 3,0Z";
+    // The stem (5, 2)-(7, 10) with the bowl (5, 2)-(11, 8), radius 1.5, less
+    // the counter (7, 4)-(9, 6), radius 0.5.
+    const QByteArray letter = "M5,2H9.5A1.5,1.5 0 0 1 11,3.5V6.5A1.5,1.5 0 0 1 9.5,8H7V10H5Z"
+                              "M7.5,4H8.5A0.5,0.5 0 0 1 9,4.5V5.5A0.5,0.5 0 0 1 8.5,6H7.5"
+                              "A0.5,0.5 0 0 1 7,5.5V4.5A0.5,0.5 0 0 1 7.5,4Z";
+    const QByteArray rim = QByteArray::number(2 * 16 * kRimShare, 'g', 4);
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!-- Written by tools/PelboIconGen.cpp; the PNG files beside it are drawn from "
+           "the same shapes. -->\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+           "viewBox=\"0 0 16 16\">\n"
+           "  <clipPath id=\"bubble\"><path d=\"" +
+           bubble +
+           "\"/></clipPath>\n"
+           "  <path d=\"" +
+           bubble + "\" fill=\"" + colour(kFill) + "\" stroke=\"" + colour(kRim) +
+           "\" stroke-width=\"" + rim +
+           "\" clip-path=\"url(#bubble)\"/>\n"
+           "  <path d=\"" +
+           letter + "\" fill=\"" + colour(kLetter) +
+           "\" fill-rule=\"evenodd\"/>\n"
+           "</svg>\n";
 }
 
 bool Save(const QImage& image, const QString& path) {
@@ -326,5 +364,11 @@ int main(int argc, char** argv) {
         ok &= Save(emblems.back(), root.filePath(QStringLiteral("emblem/pelbo-%1.png").arg(size)));
     }
     ok &= SaveIcon(emblems, root.filePath(QStringLiteral("emblem/pelbo.ico")));
+    QFile svg(root.filePath(QStringLiteral("emblem/pelbo.svg")));
+    const QByteArray picture = EmblemSvg();
+    if (!svg.open(QIODevice::WriteOnly) || svg.write(picture) != picture.size() || !svg.flush()) {
+        std::fprintf(stderr, "pelbo_icongen: cannot write %s\n", qPrintable(svg.fileName()));
+        ok = false;
+    }
     return ok ? 0 : 1;
 }

@@ -18,3 +18,5 @@ cmake --build "$PELBO_BUILD" --parallel "$PELBO_JOBS" --target tst_realserver
 cd "$PELBO_BUILD"
 PELBO_REAL_SERVER=$address \
     ctest --output-on-failure --label-regex realserver --timeout 300
+# The times the paced bursts took, direct and through each bad link.
+grep -h '^QINFO' Testing/Temporary/LastTest.log | sed 's/^QINFO *: TestRealServer::/real server: /' || true

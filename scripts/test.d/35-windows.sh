@@ -6,8 +6,12 @@
 # (what the window shows, copied out as a user copies it), against a
 # scripted gateway of the test's own, with its settings saved to the
 # prefix's registry and read back, and against the real server of
-# ../shared/pvpgn with a second member in the channel; at last the
-# uninstaller. Skipped with one line where ../shared/qt-mingw is missing.
+# ../shared/pvpgn with a second member in the channel; the uninstaller; at
+# last upgrades from an older version (in German: silent and with their
+# pages, over a running Pelbo and not), into a folder with blanks and
+# umlauts, for the current user only, the uninstaller while Pelbo runs,
+# and where the save dialog opens (tests/windows/installer.sh). Skipped
+# with one line where ../shared/qt-mingw is missing.
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
@@ -20,11 +24,12 @@ if [ -z "${PELBO_QT_MINGW:-}" ]; then
 fi
 export PELBO_QT_MINGW
 bash "$PELBO_ROOT/scripts/windows.sh"
-pelbo_ensure_packages xvfb xauth xdotool xclip python3
+pelbo_ensure_packages xvfb xauth xdotool xclip python3 locales binutils
 
 build=$PELBO_WINDOWS_BUILD
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 . "$PELBO_ROOT/tests/windows/drive-program.sh"
+. "$PELBO_ROOT/tests/windows/installer.sh"
 work=$build/test-35
 rm -rf "$work"
 mkdir -p "$work"
@@ -51,6 +56,7 @@ fail() {
 start_display
 
 new_prefix
+make_german_locale
 
 # --- the tests, under wine, offscreen -------------------------------------
 # Not here: the tests of label x11 (they need X11 itself: pointer bursts and
@@ -81,8 +87,22 @@ for file in pelbo.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Network.dll platf
     [ -f "$installed/$file" ] || fail "the installer did not install $file"
 done
 reg_has "$uninstall_key" || fail "the installer wrote no uninstall key"
-[ -n "$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'Pelbo.lnk')" ] ||
-    fail "the installer made no Start menu entry"
+# The entry among the installed apps, in full.
+for value in "DisplayName Pelbo" "DisplayVersion $version" "InstallLocation C:\Program Files\Pelbo" \
+    "DisplayIcon C:\Program Files\Pelbo\pelbo.exe,0" "NoModify 0x1" "NoRepair 0x1" \
+    "UninstallString \"C:\Program Files\Pelbo\Uninstall.exe\"" \
+    "QuietUninstallString \"C:\Program Files\Pelbo\Uninstall.exe\" /S" \
+    "Publisher $(version_value "$installed/pelbo.exe" CompanyName)"; do
+    [ "$(reg_value "$uninstall_key" "${value%% *}")" = "${value#* }" ] ||
+        fail "the entry's ${value%% *} is '$(reg_value "$uninstall_key" "${value%% *}")', not '${value#* }'"
+done
+[[ $("$wine" reg query "$uninstall_key" /v NoModify) == *REG_DWORD* ]] || fail "NoModify is no DWORD"
+size=$(reg_value "$uninstall_key" EstimatedSize)
+[ $((size)) -ge $(($(du -sk "$installed" | cut -f1) * 9 / 10)) ] || fail "EstimatedSize is $size"
+# One entry in the Start menu's own list, no folder, no uninstall shortcut.
+shortcuts=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name '*.lnk' | grep -i pelbo || true)
+[ "$shortcuts" = "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Pelbo.lnk" ] ||
+    fail "the Start menu holds: $shortcuts"
 
 # --- the installed program ------------------------------------------------------
 # The loopback gateway of the test's own: login, join, a line each way.
@@ -143,4 +163,15 @@ fi
 [ ! -e "$installed" ] || fail "the uninstaller left $(ls "$installed" | tr '\n' ' ')"
 ! reg_has "$uninstall_key" || fail "the uninstaller left the uninstall key"
 [ -z "$(find "$WINEPREFIX/drive_c" -iname '*pelbo*')" ] || fail "the uninstaller left files"
-echo "windows: build, $(ls "$build/pelbo-$version-win64".{exe,zip} | wc -l) packages, tests, installed program: ok"
+
+# --- upgrades, the modes, the uninstaller, the save dialog --------------------
+# An older version: the same files under an older version number, in an
+# installer that packs faster.
+(cd "$build" && cpack -G NSIS -D CPACK_PACKAGE_VERSION=0.29 -D CPACK_PACKAGE_FILE_NAME=pelbo-0.29-win64 \
+    -D CPACK_NSIS_COMPRESSOR=zlib -B "$work/older") >"$work/older.log" 2>&1 ||
+    fail "the older installer was not made: $(cat "$work/older.log")"
+mkdir -p "$WINEPREFIX/drive_c/installers"
+cp "$build/pelbo-$version-win64.exe" "$work/older/pelbo-0.29-win64.exe" "$WINEPREFIX/drive_c/installers/"
+test_installers "C:\installers\pelbo-$version-win64.exe" 'C:\installers\pelbo-0.29-win64.exe'
+[ -z "$(find "$WINEPREFIX/drive_c" -iname '*pelbo*' ! -path '*/installers/*')" ] || fail "the uninstallers left files"
+echo "windows: build, $(ls "$build/pelbo-$version-win64".{exe,zip} | wc -l) packages, tests, installed program, installers: ok"

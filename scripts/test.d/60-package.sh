@@ -1,11 +1,14 @@
 # The desktop installation and the Debian package: the desktop entry and the
 # AppStream metainfo validate, the copyright file carries the licence of
-# LICENSE, an install into a temporary prefix holds exactly the program's
-# files, and the .deb built by CPack holds the same files under /usr and
-# depends on the Qt 6 run-time libraries.
+# LICENSE, the changelog names the project version, an install into a
+# temporary prefix holds exactly the program's files (with its manual pages
+# in English and German and its icons, the scalable one among them), and
+# the .deb built by CPack holds the same files under /usr, depends on the
+# Qt 6 run-time libraries, carries Debian's hardening in its program, and
+# passes lintian without an error or a warning.
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
-pelbo_ensure_packages desktop-file-utils appstream dpkg-dev file
+pelbo_ensure_packages desktop-file-utils appstream dpkg-dev file lintian man-db binutils python3
 
 fail() {
     echo "60-package: $*" >&2
@@ -31,11 +34,15 @@ packaging=$PELBO_BUILD/packaging
 # Every file the install may put under its prefix, and nothing else.
 expected_files="bin/pelbo
 share/applications/$app_id.desktop
+share/doc/pelbo/changelog.gz
 share/doc/pelbo/copyright
 share/icons/hicolor/16x16/apps/$app_id.png
 share/icons/hicolor/256x256/apps/$app_id.png
 share/icons/hicolor/32x32/apps/$app_id.png
 share/icons/hicolor/48x48/apps/$app_id.png
+share/icons/hicolor/scalable/apps/$app_id.svg
+share/man/de/man1/pelbo.1.gz
+share/man/man1/pelbo.1.gz
 share/metainfo/$app_id.metainfo.xml"
 
 work=$(mktemp -d)
@@ -52,6 +59,16 @@ newest_release=$(grep -o '<release version="[^"]*"' "$packaging/$app_id.metainfo
     fail "the metainfo's newest release ($newest_release) is not the project version $version"
 grep -qx '  <project_license>MIT</project_license>' "$packaging/$app_id.metainfo.xml" ||
     fail "the metainfo does not name the MIT licence"
+
+# What the desktop reads is for the desktop: no comments of the build.
+if grep -n '^#' "$packaging/$app_id.desktop"; then
+    fail "the desktop entry carries comments"
+fi
+
+echo "--- changelog"
+changelog_version=$(head -n 1 "$PELBO_ROOT/packaging/changelog" | sed -n 's/^pelbo (\([^)]*\)) .*/\1/p')
+[ "$changelog_version" = "$version" ] ||
+    fail "the changelog's newest entry ($changelog_version) is not the project version $version"
 
 echo "--- copyright file"
 copyright=$PELBO_ROOT/packaging/copyright
@@ -85,6 +102,22 @@ for size in 16 32 48 256; do
     file -b "$icon" | grep -q "^PNG image data, $size x $size," ||
         fail "icon ${size}x${size} is $(file -b "$icon")"
 done
+file -b "$prefix/share/icons/hicolor/scalable/apps/$app_id.svg" | grep -q '^SVG Scalable Vector Graphics image' ||
+    fail "the scalable icon is $(file -b "$prefix/share/icons/hicolor/scalable/apps/$app_id.svg")"
+# The manual pages, compressed as Debian keeps them, in both languages,
+# naming the settings file; man reads them without a warning.
+for page in man/man1/pelbo.1.gz man/de/man1/pelbo.1.gz; do
+    gzip -t "$prefix/share/$page" || fail "$page is no gzip file"
+    # Bytes 4 to 7 of a gzip header: the time stamp.
+    [ "$(od -An -tx1 -j4 -N4 "$prefix/share/$page" | tr -d ' \n')" = 00000000 ] ||
+        fail "$page carries a time stamp"
+    zcat "$prefix/share/$page" | grep -q 'settings\.reg' || fail "$page does not name the settings file"
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$prefix/share/$page" 2>&1 >/dev/null) ||
+        fail "man cannot show $page: $warnings"
+    [ -z "$warnings" ] || fail "man warns about $page: $warnings"
+done
+zcat "$prefix/share/man/man1/pelbo.1.gz" | grep -qx '\.SH OPTIONS' || fail "the English manual page has no OPTIONS"
+zcat "$prefix/share/man/de/man1/pelbo.1.gz" | grep -qx '\.SH OPTIONEN' || fail "the German manual page is not German"
 # The entry must start the installed program and name the installed icon.
 desktop=$prefix/share/applications/$app_id.desktop
 grep -qx 'Exec=pelbo' "$desktop" || fail "the desktop entry does not start pelbo"
@@ -118,6 +151,32 @@ done < <(echo "$listing" | awk '$1 !~ /^d/')
 dpkg-deb -x "$deb" "$work/unpacked"
 file -b "$work/unpacked/usr/bin/pelbo" | grep -q ', stripped' || fail "the packaged program is not stripped"
 
+# Debian's hardening, as dpkg-buildflags gives it for "hardening=+all":
+# full RELRO with immediate binding, the stack protector and the fortified
+# calls of the C library; and none of the sections that dh_strip removes.
+program=$work/unpacked/usr/bin/pelbo
+readelf -W -l "$program" | grep -q 'GNU_RELRO' || fail "the packaged program has no RELRO"
+readelf -W -d "$program" | grep -Eq '\((FLAGS|FLAGS_1)\).*\bNOW\b' || fail "the packaged program binds lazily"
+symbols=$(readelf -W --dyn-syms "$program")
+grep -q '__stack_chk_fail' <<<"$symbols" || fail "the packaged program has no stack protector"
+# The fortified calls show in a program only where the compiler could not
+# prove a call safe and knows the buffer's size (this one reads only into
+# buffers sized at run time): that every source was compiled with them.
+commands=$PELBO_BUILD/compile_commands.json
+[ -f "$commands" ] || fail "no $commands"
+unfortified=$(python3 - "$commands" <<'PY'
+import json, sys
+for entry in json.load(open(sys.argv[1])):
+    command = entry.get("command", " ".join(entry.get("arguments", [])))
+    if "-D_FORTIFY_SOURCE=2" not in command.split() or "-fstack-protector-strong" not in command.split():
+        print(entry["file"])
+PY
+)
+[ -z "$unfortified" ] || fail "compiled without Debian's hardening: $unfortified"
+if readelf -W -S "$program" | grep -Eq '\] \.(comment|note) '; then
+    fail "the packaged program keeps sections that Debian strips: $(readelf -W -S "$program" | grep -E '\] \.(comment|note) ')"
+fi
+
 field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 echo "Depends: $depends"
@@ -133,5 +192,18 @@ for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libstdc++6 libc6
 done
 if grep -q -- '-dev$' <<<"$depends_names"; then
     fail "Depends names a development package"
+fi
+[ "$(field Recommends)" = qt6-wayland ] || fail "Recommends is '$(field Recommends)', not qt6-wayland"
+
+echo "--- lintian"
+# No error and no warning; of the remarks, none about hardening or stripping.
+status=0
+lintian --info --display-info --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 || status=$?
+cat "$work/lintian.txt"
+[ "$status" -eq 0 ] || fail "lintian finds errors or warnings"
+# (hardening-no-fortify-functions is lintian's guess from the calls it sees,
+# which the compile commands above answer.)
+if grep -E '^I: .*(hardening-no-(relro|bindnow|pie)|binary-has-unneeded-section)' "$work/lintian.txt"; then
+    fail "lintian finds the packaged program unhardened or badly stripped"
 fi
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"

@@ -7,14 +7,23 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#ifdef Q_OS_WIN
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -53,7 +62,12 @@ private slots:
     void platform();
     void icons();
     void saveDialogInGerman();
+    void saveDialogFolders();
+    void saveDialogStartsInDocuments();
     void contextMenusInGerman();
+#ifdef Q_OS_WIN
+    void marksItselfRunning();
+#endif
 };
 
 void TestStartUp::platform_data() {
@@ -134,6 +148,125 @@ void TestStartUp::saveDialogInGerman() {
     QCOMPARE(answers, (QStringList{"&Ja", "&Nein"}));
     QCOMPARE(f.Errors, QStringList());
 }
+
+namespace {
+
+// What the save dialog showed when it opened: its folder, caption and
+// filters; then it saves answer (a file name) or, with none, is cancelled.
+struct TDialogSeen {
+    QString Folder;
+    QString Title;
+    QStringList Filters;
+    QString Selected;
+};
+
+TDialogSeen RunSaveDialog(TFormMain& form, const QString& answer) {
+    TDialogSeen seen;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* dialog = form.DialogSaveChat;
+        QVERIFY(dialog && dialog->isVisible());
+        seen.Folder = dialog->directory().absolutePath();
+        seen.Title = dialog->windowTitle();
+        seen.Filters = dialog->nameFilters();
+        seen.Selected = dialog->selectedNameFilter();
+        if (answer.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(answer);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+    });
+    form.ButtonChatSaveClick();
+    return seen;
+}
+
+} // namespace
+
+// The dialog opens where it is given the first time, then where the last
+// file went; a cancelled dialog changes nothing. Its caption and filters.
+void TestStartUp::saveDialogFolders() {
+    QVERIFY2(StartUp::LoadGermanQtTexts(*qApp), "Qt's German texts (qt6-translations-l10n)");
+    TFormHarness f;
+    QTemporaryDir first, other;
+    QVERIFY(first.isValid() && other.isValid());
+    f.Form->FirstSaveFolder = first.path();
+    const QString folderOf = QFileInfo(other.path()).canonicalFilePath();
+
+    TDialogSeen seen = RunSaveDialog(*f.Form, other.filePath(QStringLiteral("log.txt")));
+    QCOMPARE(QFileInfo(seen.Folder).canonicalFilePath(),
+             QFileInfo(first.path()).canonicalFilePath());
+    QCOMPARE(seen.Title, QStringLiteral("Speichern unter"));
+#ifdef Q_OS_WIN
+    const QString allFiles = QStringLiteral("Alle Dateien (*.*)");
+#else
+    const QString allFiles = QStringLiteral("Alle Dateien (*)");
+#endif
+    QCOMPARE(seen.Filters, (QStringList{QStringLiteral("Textdateien (*.txt)"), allFiles}));
+    QCOMPARE(seen.Selected, QStringLiteral("Textdateien (*.txt)"));
+    QVERIFY(QFileInfo::exists(other.filePath(QStringLiteral("log.txt"))));
+
+    // Cancelled in the folder of the last save: it stays the one.
+    seen = RunSaveDialog(*f.Form, QString());
+    QCOMPARE(QFileInfo(seen.Folder).canonicalFilePath(), folderOf);
+    seen = RunSaveDialog(*f.Form, QString());
+    QCOMPARE(QFileInfo(seen.Folder).canonicalFilePath(), folderOf);
+    QCOMPARE(f.Errors, QStringList());
+}
+
+// Without a folder of its own, the user's documents folder; here one of the
+// test's, where the system lets it be named, so that the user's own is left
+// alone (the dialog is only opened and cancelled).
+void TestStartUp::saveDialogStartsInDocuments() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    const QString documents = config.filePath(QStringLiteral("Dokumente"));
+    QVERIFY(QDir().mkpath(documents));
+    QFile dirs(config.filePath(QStringLiteral("user-dirs.dirs")));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documents) + "\"\n");
+    dirs.close();
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const auto restore = qScopeGuard([&] {
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents);
+#else
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(documents).isDir())
+        QSKIP("this system has no documents folder");
+#endif
+    TFormHarness f;
+    // The working folder, where the dialog would open by itself.
+    QTemporaryDir working;
+    QVERIFY(working.isValid());
+    const QString oldWorking = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(working.path()));
+    const TDialogSeen seen = RunSaveDialog(*f.Form, QString());
+    QVERIFY(QDir::setCurrent(oldWorking));
+    QCOMPARE(QFileInfo(seen.Folder).canonicalFilePath(), QFileInfo(documents).canonicalFilePath());
+}
+
+#ifdef Q_OS_WIN
+// The name that the installer and the uninstaller look for, in this session
+// and in the global namespace, held from the call on.
+void TestStartUp::marksItselfRunning() {
+    const std::wstring global = std::wstring(L"Global\\") + StartUp::kRunningMarker;
+    for (const std::wstring& name : {std::wstring(StartUp::kRunningMarker), global})
+        QVERIFY(!::OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()));
+    QVERIFY(StartUp::MarkRunning());
+    for (const std::wstring& name : {std::wstring(StartUp::kRunningMarker), global}) {
+        const HANDLE handle = ::OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+        QVERIFY2(handle, qPrintable(QString::fromStdWString(name)));
+        ::CloseHandle(handle);
+    }
+    QCOMPARE(QString::fromWCharArray(StartUp::kRunningMarker), QStringLiteral("org.example.Pelbo"));
+}
+#endif
 
 // The right-click menus of the four edits, the input line and the history box.
 void TestStartUp::contextMenusInGerman() {

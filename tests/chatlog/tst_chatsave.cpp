@@ -58,8 +58,9 @@ public:
             Dropped_ = seteuid(kNobody) == 0;
     }
     ~TUserRights() {
-        if (Dropped_)
-            (void)seteuid(0);
+        // The rest of the run would go on without root's rights.
+        if (Dropped_ && seteuid(0) != 0)
+            qFatal("cannot take back root's rights");
     }
     TUserRights(const TUserRights&) = delete;
     TUserRights& operator=(const TUserRights&) = delete;

@@ -36,7 +36,12 @@ TFormHarness::TFormHarness(const TFormSetUp& setUp) {
         Form->Client->Clock = Form->ChatLog->Clock;
     }
     if (!setUp.RealSendClock)
-        Form->Client->SendQueue.Clock = [this] { return SendClock; };
+        Form->Client->SendQueue.Clock = [this] { return SendNow(); };
+    // On loopback the peer has every byte the moment the system has sent
+    // it: where the system cannot tell, the window need not assume more.
+    Form->Client->Unacknowledged = [client = Form->Client.get()] {
+        return std::optional<std::size_t>(client->UnacknowledgedBytes().value_or(0));
+    };
     if (setUp.TimeoutSeconds > 0)
         Form->Client->TimeoutSeconds = setUp.TimeoutSeconds;
     if (setUp.TimeoutMSecs > 0)
@@ -117,7 +122,38 @@ void TFormHarness::PassSendTime(std::chrono::milliseconds time) {
 void TFormHarness::SendWaitingLines() {
     TPelboBnetClient& client = *Form->Client;
     while (client.Active() && client.SendQueue.Waiting() > 0) {
-        SendClock = std::max(SendClock, client.SendQueue.NextDue().value_or(SendClock));
+        if (PassInFlight())
+            continue;
+        const TSendQueue::TClock::time_point now = SendNow();
+        SendClock += std::max(client.SendQueue.NextDue().value_or(now), now) - now;
+        TPelboBnetClientTestAccess::SendDue(client);
+    }
+}
+
+TSendQueue::TClock::time_point TFormHarness::SendNow() const {
+    return SendClock + (TSendQueue::TClock::now() - SendClockStart);
+}
+
+bool TFormHarness::PassInFlight() {
+    TPelboBnetClient& client = *Form->Client;
+    if (!client.SendQueue.InFlightSince())
+        return false;
+    // The acknowledgement comes from the system, in real time.
+    QTest::qWait(1);
+    TPelboBnetClientTestAccess::SendDue(client);
+    return true;
+}
+
+void TFormHarness::PassAnswerTimes() {
+    TPelboBnetClient& client = *Form->Client;
+    while (client.Active() && client.SendQueue.Waiting() > 0) {
+        if (PassInFlight())
+            continue;
+        const std::optional<TSendQueue::TClock::time_point> due = client.SendQueue.NextDue();
+        const TSendQueue::TClock::time_point now = SendNow();
+        if (!due || *due - now > TSendQueue::kAnswerTime)
+            return;
+        SendClock += std::max(*due, now) - now;
         TPelboBnetClientTestAccess::SendDue(client);
     }
 }

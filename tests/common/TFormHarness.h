@@ -50,8 +50,8 @@ struct TFormSetUp {
     // Makes the window the active one after showing it.
     bool Activate = true;
     // The send queue paced by the real clock; otherwise by the harness's
-    // own (TFormHarness::SendClock), which only the test moves on, so that
-    // lines waiting for the server's allowance cost no real time.
+    // own (TFormHarness::SendClock), which the test moves on, so that lines
+    // waiting for the server's allowance cost no real time.
     bool RealSendClock = false;
 };
 
@@ -110,10 +110,14 @@ public:
     QStringList MessageCaptions;
     // Milliseconds of the day of the fixed clock.
     int ClockMSecs = 13 * 3600000 + 4 * 60000 + 5000;
-    // The send queue's clock, unless TFormSetUp::RealSendClock.
+    // The send queue's clock, unless TFormSetUp::RealSendClock: this, plus
+    // the real time since the harness began, so that the short wait for
+    // the server's answer to a line passes by itself.
     TSendQueue::TClock::time_point SendClock{std::chrono::hours(1)};
+    TSendQueue::TClock::time_point SendNow() const;
     // The settings place of TFormSetUp::OwnSettingsFolder (null otherwise).
     std::unique_ptr<TOwnUserSettings> UserSettings;
+    const TSendQueue::TClock::time_point SendClockStart = TSendQueue::TClock::now();
 
     // --- typing and clicking -----------------------------------------------
 
@@ -150,6 +154,12 @@ public:
     // Moves it on from one due line to the next until no line waits (or the
     // connection is gone).
     void SendWaitingLines();
+    // Moves it on only past the answer times of lines just sent: what the
+    // server's allowance lets out now goes, the rest waits.
+    void PassAnswerTimes();
+    // While a line is in flight: lets its acknowledgement come, and
+    // returns true.
+    bool PassInFlight();
 
     // The three ways the input bar goes while logged in, as rows of a
     // column "how": "pause", "disconnect" ("Trennen") and "server" (the

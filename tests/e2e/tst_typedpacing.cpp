@@ -56,6 +56,9 @@ private slots:
     void waitingLinesGoWithTheConnection_data();
     void waitingLinesGoWithTheConnection();
     void rotationComesBackWhenNothingWaits();
+    void unsentLinesCountAsTyped_data();
+    void unsentLinesCountAsTyped();
+    void refusedLineIsSaidSo();
 };
 
 // 12 lines typed in a burst: the join and three lines fill the allowance,
@@ -72,6 +75,7 @@ void TestTypedPacing::burstIsEchoedAsItGoesOut() {
         typed << QStringLiteral("Zeile %1").arg(i);
         Enter(session, typed.last());
     }
+    session.PassAnswerTimes();
     const QString at0 = QStringLiteral("[13:04:05]  ");
     QTRY_COMPARE(SentLines(session.Gateway.Received()), typed.mid(0, 3));
     QCOMPARE(session.LogLines().mid(before),
@@ -79,9 +83,10 @@ void TestTypedPacing::burstIsEchoedAsItGoesOut() {
     QCOMPARE(form.PanelStatus2->Caption(), Waiting(9));
     QCOMPARE(form.ComboInput->itemText(1), typed.last());
 
-    // 5.5 s later the next four go out, stamped with that time.
+    // 6 s after the first the next four go out, stamped with that time.
     session.ClockMSecs += 5500;
-    session.PassSendTime(5500ms);
+    session.PassSendTime(5400ms);
+    session.PassAnswerTimes();
     QTRY_COMPARE(SentLines(session.Gateway.Received()), typed.mid(0, 7));
     const QString at5 = QStringLiteral("[13:04:10]  ");
     QCOMPARE(session.LogLines().mid(before + 3),
@@ -173,6 +178,7 @@ void TestTypedPacing::waitingLinesGoWithTheConnection() {
     session.Gateway.ClearReceived();
     for (int i = 1; i <= 7; ++i)
         Enter(session, QStringLiteral("Zeile %1").arg(i));
+    session.PassAnswerTimes();
     QCOMPARE(form.PanelStatus2->Caption(), Waiting(4));
     const int before = session.LineCount();
     if (serverCloses)
@@ -202,14 +208,76 @@ void TestTypedPacing::rotationComesBackWhenNothingWaits() {
     TFormMain& form = *session.Form;
     for (int i = 1; i <= 5; ++i)
         Enter(session, QStringLiteral("Zeile %1").arg(i));
+    session.PassAnswerTimes();
     QCOMPARE(form.PanelStatus2->Caption(), Waiting(2));
     form.TimerHelpTimer(form.TimerHelp);
     QCOMPARE(form.PanelStatus2->Caption(), Waiting(2));
     QCOMPARE(form.TimerHelp->Tag, 1);
-    session.PassSendTime(5500ms);
+    session.PassSendTime(5400ms);
+    session.PassAnswerTimes();
     QCOMPARE(form.PanelStatus2->Caption(), TFormMain::HelpTexts().at(0));
     form.TimerHelpTimer(form.TimerHelp);
     QCOMPARE(form.PanelStatus2->Caption(), TFormMain::HelpTexts().at(1));
+}
+
+// "Trennen" counts the lines as typed, however many pieces of a long line
+// still wait, and says when one reached the channel only in part.
+void TestTypedPacing::unsentLinesCountAsTyped_data() {
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<bool>("firstPieceOut");
+    QTest::addColumn<QString>("waiting");
+    QTest::addColumn<QString>("notice");
+    const QString long1000 = LongText().repeated(3).left(1000);
+    // clang-format off
+    QTest::newRow("a long line, one piece out") << QStringList{long1000} << true << Waiting(1) << "*** 1 Zeile(n) nicht gesendet, davon 1 nur zum Teil";
+    QTest::newRow("a long line and two behind it") << QStringList{long1000, "a", "b"} << true << Waiting(3) << "*** 3 Zeile(n) nicht gesendet, davon 1 nur zum Teil";
+    QTest::newRow("a long line, nothing of it out") << QStringList{long1000} << false << Waiting(1) << "*** 1 Zeile(n) nicht gesendet";
+    // clang-format on
+}
+
+void TestTypedPacing::unsentLinesCountAsTyped() {
+    QFETCH(QStringList, typed);
+    QFETCH(bool, firstPieceOut);
+    QFETCH(QString, waiting);
+    QFETCH(QString, notice);
+    TFormHarness session(kSessionSetUp);
+    QVERIFY(session.LogIn({.Account = kAccount}));
+    TFormMain& form = *session.Form;
+    session.Gateway.ClearReceived();
+    for (const QString& text : typed)
+        Enter(session, text);
+    if (firstPieceOut) {
+        // The first piece waits for the join to leave the window.
+        session.PassSendTime(6s);
+        session.PassAnswerTimes();
+        QTRY_COMPARE(SentLines(session.Gateway.Received()).size(), 1);
+    }
+    QCOMPARE(form.PanelStatus2->Caption(), waiting);
+    const int before = session.LineCount();
+    session.Click(form.ButtonDisconnect);
+    QCOMPARE(session.LogLines().mid(before), (QStringList{"*** Ausgeloggt", notice}));
+}
+
+// A line the server refused: the log says so right after its echo, and it
+// is echoed again when it goes out again, once the server's window is clear.
+void TestTypedPacing::refusedLineIsSaidSo() {
+    TFormHarness session(kSessionSetUp);
+    QVERIFY(session.LogIn({.Account = kAccount}));
+    session.Gateway.ClearReceived();
+    const int before = session.LineCount();
+    Enter(session, QStringLiteral("hallo"));
+    session.PassAnswerTimes();
+    QVERIFY(session.Gateway.WaitForReceivedSuffix("hallo\r\n"));
+    session.Gateway.SendSegment("1019 ERROR \"\x01\x9c\xfe\"\r\n");
+    QTRY_VERIFY(session.LineCount() >= before + 3);
+    const QStringList said = session.LogLines().mid(before);
+    QCOMPARE(
+        said.mid(0, 2),
+        (QStringList{Echo("hallo"), "*** Vom Server abgewiesen, wird erneut gesendet: hallo"}));
+    session.SendWaitingLines();
+    QTRY_COMPARE(SentLines(session.Gateway.Received()), (QStringList{"hallo", "hallo"}));
+    QTRY_COMPARE(session.LogLines().mid(before).filter(Echo("hallo")).size(), 2);
+    QCOMPARE(session.LogLines().last(), Echo("hallo"));
 }
 
 QTEST_MAIN(TestTypedPacing)

@@ -46,6 +46,11 @@ struct TRecordedClient {
             Events << "timeout";
             TimeoutSenders << sender;
         };
+        // On loopback the gateway has every byte the moment the system has
+        // sent it: where the system cannot tell, nothing more is assumed.
+        Client.Unacknowledged = [this] {
+            return std::optional<std::size_t>(Client.UnacknowledgedBytes().value_or(0));
+        };
         Client.SetServer(TGatewayFixture::Host().toStdString(), port);
         Client.SetLogin("abc", "xyz");
     }

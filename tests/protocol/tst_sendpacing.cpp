@@ -4,11 +4,15 @@
 
 #include "BnetProtocol.h"
 #include "ClientHarness.h"
+#include "NativeSocket.h"
 #include "TPelboBnetClientTestAccess.h"
 #include "TSendQueue.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <chrono>
+#include <map>
 
 using namespace std::chrono_literals;
 using TTime = TSendQueue::TClock::time_point;
@@ -54,11 +58,28 @@ private:
         client.OnLineSent = [this](TPelboBnetClient*, std::string_view line) {
             Recorded->Events << QStringLiteral("sent ") + QString::fromLatin1(Bytes(line));
         };
-        client.OnSendQueueChange = [this](TPelboBnetClient* sender, std::size_t dropped) {
+        client.OnSendQueueChange = [this](TPelboBnetClient* sender, TSendQueue::TDropped dropped) {
             Recorded->Events << QStringLiteral("waiting %1, dropped %2")
                                     .arg(sender->SendQueue.Waiting())
-                                    .arg(dropped);
+                                    .arg(dropped.Lines);
         };
+        client.OnLineRefused = [this](TPelboBnetClient*, std::string_view line, bool again) {
+            Recorded->Events << QStringLiteral("refused ") + QString::fromLatin1(Bytes(line)) +
+                                    (again ? QStringLiteral(", again") : QString());
+        };
+        // The link of the test: acknowledged at once unless a test says
+        // otherwise.
+        client.Unacknowledged = [this] { return Unacknowledged; };
+    }
+    std::optional<std::size_t> Unacknowledged = 0;
+    // The events of lines sent and refused, in order.
+    QStringList LineEvents() const {
+        QStringList events;
+        for (const QString& event : std::as_const(Recorded->Events))
+            if (event.startsWith(QLatin1String("sent ")) ||
+                event.startsWith(QLatin1String("refused ")))
+                events << event;
+        return events;
     }
     // Moves the clock on to ms after the start and lets the send timer tick.
     void At(TTime start, int ms) {
@@ -68,75 +89,222 @@ private:
 
 private slots:
     void init() {
+        Unacknowledged = 0;
         InitClient();
         RecordSending();
     }
     void cleanup() { CleanupClient(); }
 
-    // Each line goes out the moment it fits: fewer than 5 units in the last
-    // 5 s and the margin (5.5 s), this line included.
+    // Each line goes out the moment it fits: fewer than 5 units counted,
+    // this line included, where a line counts from its acknowledgement for
+    // the window and the margin (6 s); never while the line before it is
+    // unacknowledged, nor within 200 ms of that (the time for its answer). ackAfter: how long each
+    // line taken waits for its acknowledgement (0 where the row gives none).
     void queueSendsAtTheAllowedTimes_data() {
         QTest::addColumn<std::vector<TPush>>("pushes");
+        QTest::addColumn<QList<int>>("ackAfter");
         QTest::addColumn<QList<int>>("sentAt");
         const auto lines = [](int count, const std::string& text, int at = 0) {
             return std::vector<TPush>(std::size_t(count), TPush{at, text});
         };
         const std::string twoUnits(41, 'x');
+        const std::string piece(160, 'x');
         std::vector<TPush> mixed{{0, twoUnits}, {0, "a"}, {0, "b"}, {0, twoUnits}};
         std::vector<TPush> later{{0, "a"}};
         for (const TPush& push : lines(4, "b", 3000))
             later.push_back(push);
         // clang-format off
-        QTest::newRow("a burst of 12 short lines") << lines(12, "hallo") << QList<int>{0, 0, 0, 0, 5500, 5500, 5500, 5500, 11000, 11000, 11000, 11000};
-        QTest::newRow("pieces of 4 units go one by one") << lines(3, std::string(160, 'x')) << QList<int>{0, 5500, 11000};
-        QTest::newRow("lines of 2 units go two by two") << lines(5, twoUnits) << QList<int>{0, 0, 5500, 5500, 11000};
-        QTest::newRow("a line waits for as many units as it needs") << mixed << QList<int>{0, 0, 0, 5500};
-        QTest::newRow("an emote counts twice") << lines(3, "/me winkt") << QList<int>{0, 0, 5500};
+        QTest::newRow("a burst of 12 short lines") << lines(12, "hallo") << QList<int>{} << QList<int>{0, 200, 400, 600, 6000, 6200, 6400, 6600, 12000, 12200, 12400, 12600};
+        QTest::newRow("pieces of 4 units go one by one") << lines(3, piece) << QList<int>{} << QList<int>{0, 6000, 12000};
+        QTest::newRow("lines of 2 units go two by two") << lines(5, twoUnits) << QList<int>{} << QList<int>{0, 200, 6000, 6200, 12000};
+        QTest::newRow("a line waits for as many units as it needs") << mixed << QList<int>{} << QList<int>{0, 200, 400, 6000};
+        QTest::newRow("an emote counts twice") << lines(3, "/me winkt") << QList<int>{} << QList<int>{0, 200, 6000};
         // The oldest line leaves the window first, and frees its units alone.
-        QTest::newRow("lines counted at different times") << later << QList<int>{0, 3000, 3000, 3000, 5500};
+        QTest::newRow("lines counted at different times") << later << QList<int>{} << QList<int>{0, 3000, 3200, 3400, 6000};
         // Sent as typed, a line that alone reaches the limit waits until
         // nothing counts, and the next one until it no longer counts.
-        QTest::newRow("a line beyond the limit goes alone") << std::vector<TPush>{{0, "a"}, {0, std::string(161, 'x')}, {0, "b"}} << QList<int>{0, 5500, 11000};
+        QTest::newRow("a line beyond the limit goes alone") << std::vector<TPush>{{0, "a"}, {0, std::string(161, 'x')}, {0, "b"}} << QList<int>{} << QList<int>{0, 6000, 12000};
+        // A stall holds the first line 3 s: the rest wait for it, and it
+        // counts from when the server had it.
+        QTest::newRow("a stall at the start of a burst") << lines(12, "hallo") << QList<int>{3000} << QList<int>{0, 3200, 3400, 3600, 9000, 9200, 9400, 9600, 15000, 15200, 15400, 15600};
+        QTest::newRow("a stall in the middle of a burst") << lines(12, "hallo") << QList<int>{0, 0, 0, 0, 3000} << QList<int>{0, 200, 400, 600, 6000, 9200, 9400, 9600, 15000, 15200, 15400, 15600};
+        // A piece whose segment was lost goes again 1.2 s later.
+        QTest::newRow("a retransmitted piece") << lines(3, piece) << QList<int>{0, 1200} << QList<int>{0, 6000, 13200};
+        QTest::newRow("every acknowledgement late") << lines(6, "hallo") << QList<int>(6, 400) << QList<int>{0, 600, 1200, 1800, 6400, 7000};
         // clang-format on
     }
     void queueSendsAtTheAllowedTimes() {
         QFETCH(std::vector<TPush>, pushes);
+        QFETCH(QList<int>, ackAfter);
         QFETCH(QList<int>, sentAt);
         TSendQueue queue;
         const TTime start = Now;
         queue.Clock = [this] { return Now; };
-        QList<int> times;
+        const auto ms = [&](TTime t) { return int((t - start) / 1ms); };
+        struct TSent {
+            int Written, Acknowledged, Units;
+        };
+        std::vector<TSent> sent;
         QList<int> order;
+        std::optional<TTime> ackAt;
         std::size_t next = 0;
         for (;;) {
             const std::optional<TTime> due = queue.NextDue();
-            const std::optional<TTime> push =
-                next < pushes.size()
-                    ? std::optional(start + std::chrono::milliseconds(pushes[next].At))
-                    : std::nullopt;
-            if (!due && !push)
+            QVERIFY(!(due && ackAt));
+            std::optional<TTime> then = due ? due : ackAt;
+            if (next < pushes.size()) {
+                const TTime push = start + std::chrono::milliseconds(pushes[next].At);
+                then = then ? std::min(*then, push) : push;
+            }
+            if (!then)
                 break;
-            const TTime then = due && (!push || *due < *push) ? *due : *push;
-            if (then > Now) {
+            if (*then > Now) {
                 // Not a moment earlier.
-                Now = then - 1ms;
+                Now = *then - 1ms;
                 QVERIFY(!queue.TakeDue());
             }
-            Now = then;
+            Now = *then;
             for (;
                  next < pushes.size() && start + std::chrono::milliseconds(pushes[next].At) <= Now;
                  ++next)
                 queue.Push(pushes[next].Text + "#" + std::to_string(next), true);
-            while (const std::optional<TSendQueue::TLine> line = queue.TakeDue()) {
-                times << int((Now - start) / 1ms);
+            if (ackAt && *ackAt <= Now) {
+                queue.Acknowledged();
+                sent.back().Acknowledged = ms(Now);
+                ackAt.reset();
+            }
+            while (!ackAt) {
+                const std::optional<TSendQueue::TLine> line = queue.TakeDue();
+                if (!line)
+                    break;
                 order << std::stoi(line->Text.substr(line->Text.find('#') + 1));
+                sent.push_back({ms(Now), ms(Now), Bnet::LineUnits(line->Text)});
+                const int wait = sent.size() <= std::size_t(ackAfter.size())
+                                     ? ackAfter[qsizetype(sent.size() - 1)]
+                                     : 0;
+                if (wait > 0) {
+                    ackAt = Now + std::chrono::milliseconds(wait);
+                    // Nothing more while it is in flight.
+                    QVERIFY(!queue.TakeDue());
+                } else {
+                    queue.Acknowledged();
+                }
             }
         }
+        QList<int> times;
+        for (const TSent& line : sent)
+            times << line.Written;
         QCOMPARE(times, sentAt);
         QList<int> inOrder;
         for (int i = 0; i < int(pushes.size()); ++i)
             inOrder << i;
         QCOMPARE(order, inOrder);
+        // The server's rule: a line arrives at the earliest when written, an
+        // earlier one at the latest when acknowledged. No window of 5 s
+        // (and half a second of a server reading its clock late) may reach
+        // 5 units, unless a line alone does.
+        for (std::size_t j = 0; j < sent.size(); ++j) {
+            int others = 0;
+            for (std::size_t i = 0; i < j; ++i)
+                if (sent[j].Written - sent[i].Acknowledged < 5500)
+                    others += sent[i].Units;
+            QVERIFY2(others == 0 || others + sent[j].Units < Bnet::kQuotaUnits,
+                     qPrintable(QStringLiteral("line %1 at %2 ms").arg(j).arg(sent[j].Written)));
+        }
+    }
+
+    // What the server answers right after a line: which errors are its
+    // refusal, and what waits again. Steps: "push <text>", "send" (the
+    // oldest waiting goes out and is acknowledged), "wait <ms>", and an
+    // error: "refused" (the quota's text), "unreadable", "other" (a readable
+    // text of another kind), "too long".
+    void queueTellsRefusals_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("verdicts");
+        QTest::addColumn<QStringList>("waiting");
+        // clang-format off
+        QTest::newRow("chat, the quota's text") << QStringList{"push a", "push b", "send", "refused"} << QStringList{"refused a"} << QStringList{"a", "b"};
+        QTest::newRow("chat, unreadable") << QStringList{"push a", "send", "unreadable"} << QStringList{"refused a"} << QStringList{"a"};
+        QTest::newRow("chat, muted") << QStringList{"push a", "send", "other"} << QStringList{"-"} << QStringList{};
+        QTest::newRow("chat, too long") << QStringList{"push a", "send", "too long"} << QStringList{"given up a"} << QStringList{};
+        QTest::newRow("whisper to someone absent") << QStringList{"push /w nobody hi", "send", "other"} << QStringList{"-"} << QStringList{};
+        QTest::newRow("whisper, one unreadable") << QStringList{"push /w nobody hi", "send", "unreadable"} << QStringList{"-"} << QStringList{};
+        QTest::newRow("command, two unreadable") << QStringList{"push /whois x", "send", "unreadable", "unreadable"} << QStringList{"-", "refused /whois x"} << QStringList{"/whois x"};
+        QTest::newRow("command, two readable") << QStringList{"push /whois x", "send", "refused", "refused"} << QStringList{"refused /whois x", "-"} << QStringList{"/whois x"};
+        QTest::newRow("emote, its text refused") << QStringList{"push /me winkt", "send", "unreadable"} << QStringList{"refused /me winkt"} << QStringList{"/me winkt"};
+        QTest::newRow("an error long after the line") << QStringList{"push a", "send", "wait 300", "unreadable"} << QStringList{"-"} << QStringList{};
+        QTest::newRow("no line sent") << QStringList{"push a", "refused"} << QStringList{"-"} << QStringList{"a"};
+        // Each line goes out once the answer time of the one before is
+        // over: an error is the answer to the last one.
+        QTest::newRow("the error after the second line") << QStringList{"push a", "push b", "push c", "send", "send", "refused"} << QStringList{"refused b"} << QStringList{"b", "c"};
+        QTest::newRow("refused again and again") << QStringList{"push a", "send", "refused", "send", "refused", "send", "refused", "send", "refused"} << QStringList{"refused a", "refused a", "refused a", "given up a"} << QStringList{};
+        // clang-format on
+    }
+    void queueTellsRefusals() {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, verdicts);
+        QFETCH(QStringList, waiting);
+        TSendQueue queue;
+        queue.Clock = [this] { return Now; };
+        const std::map<QString, Bnet::TErrorKind> errors{
+            {"refused", Bnet::TErrorKind::Refused},
+            {"unreadable", Bnet::TErrorKind::Unreadable},
+            {"other", Bnet::TErrorKind::Other},
+            {"too long", Bnet::TErrorKind::TooLong}};
+        QStringList told;
+        for (const QString& step : steps) {
+            if (step.startsWith(QLatin1String("push "))) {
+                queue.Push(step.mid(5).toStdString(), true);
+            } else if (step == QLatin1String("send")) {
+                // Whenever the allowance lets it.
+                Now = std::max(Now, queue.NextDue().value_or(Now));
+                QVERIFY(queue.TakeDue());
+                queue.Acknowledged();
+            } else if (step.startsWith(QLatin1String("wait "))) {
+                Now += std::chrono::milliseconds(step.mid(5).toInt());
+            } else {
+                const TSendQueue::TAnswer answer = queue.Error(errors.at(step));
+                using V = TSendQueue::TVerdict;
+                const QString text = QString::fromStdString(answer.Line.Text);
+                told << (answer.Verdict == V::None      ? QStringLiteral("-")
+                         : answer.Verdict == V::Refused ? QStringLiteral("refused ") + text
+                                                        : QStringLiteral("given up ") + text);
+            }
+        }
+        QCOMPARE(told, verdicts);
+        // What waits, in the order it goes out; a refusal holds it until the
+        // window is clear.
+        QStringList left;
+        const TTime refusedAt = Now;
+        while (queue.Waiting() > 0) {
+            Now = std::max(Now, queue.NextDue().value_or(Now));
+            const std::optional<TSendQueue::TLine> line = queue.TakeDue();
+            QVERIFY(line);
+            if (left.isEmpty() && verdicts.join(QString()).contains(QLatin1String("refused")))
+                QVERIFY2(Now - refusedAt >= 5000ms, "a refused line waits for a clear window");
+            queue.Acknowledged();
+            left << QString::fromStdString(line->Text);
+        }
+        QCOMPARE(left, waiting);
+    }
+
+    // Pieces of one typed line count as one line, also when some of them
+    // went out before the connection ended.
+    void queueCountsTypedLines() {
+        TSendQueue queue;
+        queue.Clock = [this] { return Now; };
+        for (std::size_t piece = 0; piece < 7; ++piece)
+            queue.Push(std::string(160, 'x'), true, 1, piece);
+        queue.Push("/join Elsewhere", false);
+        queue.Push("b", true, 2);
+        QCOMPARE(queue.WaitingLines(), std::size_t(2));
+        QVERIFY(queue.TakeDue());
+        queue.Acknowledged();
+        QCOMPARE(queue.Waiting(), std::size_t(8));
+        QCOMPARE(queue.WaitingLines(), std::size_t(2));
+        const TSendQueue::TDropped dropped = queue.Reset();
+        QCOMPARE(dropped.Lines, std::size_t(2));
+        QCOMPARE(dropped.Partly, std::size_t(1));
     }
 
     void queueResetDropsAndForgets() {
@@ -144,17 +312,23 @@ private slots:
         queue.Clock = [this] { return Now; };
         for (int i = 0; i < 6; ++i)
             queue.Push("x", true);
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             QVERIFY(queue.TakeDue());
+            queue.Acknowledged();
+            Now += TSendQueue::kAnswerTime;
+        }
         QVERIFY(!queue.TakeDue());
-        QCOMPARE(queue.Reset(), std::size_t(2));
+        QCOMPARE(queue.Reset().Lines, std::size_t(2));
         QCOMPARE(queue.Waiting(), std::size_t(0));
         QVERIFY(!queue.NextDue());
         // Nothing counts any more: a whole allowance at once.
         for (int i = 0; i < 4; ++i)
             queue.Push("y", true);
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             QVERIFY(queue.TakeDue());
+            queue.Acknowledged();
+            Now += TSendQueue::kAnswerTime;
+        }
     }
 
     // After the login (its join counts too), 12 lines in a burst reach the
@@ -167,41 +341,170 @@ private slots:
         Recorded->Events.clear();
         for (const QByteArray& line : Numbered(1, 12))
             client.SendLine(line.toStdString());
+        // The first at once, two more as the answer time of each passes.
+        QCOMPARE(client.SendQueue.Waiting(), std::size_t(11));
+        QCOMPARE(client.SendTimer->interval(), 200);
+        At(start, 200);
+        At(start, 400);
         QVERIFY(Gateway->WaitForReceivedSuffix("line 3\r\n"));
         QTest::qWait(20);
         QCOMPARE(WireLines(Gateway->Received()),
                  QList<QByteArray>{"/join Public Chat"} + Numbered(1, 3));
-        QCOMPARE(Recorded->Events.mid(0, 3),
-                 (QStringList{"sent line 1", "sent line 2", "sent line 3"}));
         QCOMPARE(Recorded->Events.last(), QStringLiteral("waiting 9, dropped 0"));
-        QCOMPARE(client.SendQueue.Waiting(), std::size_t(9));
         QVERIFY(client.SendTimer->isActive());
-        QCOMPARE(client.SendTimer->interval(), 5500);
+        // The join leaves the window 6 s after it went.
+        QCOMPARE(client.SendTimer->interval(), 5600);
 
-        At(start, 5499);
-        QCOMPARE(client.SendQueue.Waiting(), std::size_t(9));
-        At(start, 5500);
-        QCOMPARE(client.SendQueue.Waiting(), std::size_t(5));
-        QCOMPARE(client.SendTimer->interval(), 5500);
-        At(start, 10999);
-        QCOMPARE(client.SendQueue.Waiting(), std::size_t(5));
-        At(start, 11000);
-        At(start, 16500);
-        QCOMPARE(client.SendQueue.Waiting(), std::size_t(0));
+        // Each of the rest at the moment the timer is set for, not before.
+        for (std::size_t waiting = 9; waiting > 0; --waiting) {
+            const int wait = client.SendTimer->interval();
+            QVERIFY(client.SendTimer->isActive());
+            const TTime due = Now + std::chrono::milliseconds(wait);
+            At(due, -1);
+            QCOMPARE(client.SendQueue.Waiting(), waiting);
+            At(due, 0);
+            QCOMPARE(client.SendQueue.Waiting(), waiting - 1);
+        }
+        QCOMPARE(Now - start, 18000ms);
         QVERIFY(!client.SendTimer->isActive());
         QVERIFY(Gateway->WaitForReceivedSuffix("line 12\r\n"));
         QCOMPARE(WireLines(Gateway->Received()),
                  QList<QByteArray>{"/join Public Chat"} + Numbered(1, 12));
-        QStringList sent;
-        for (const QString& event : std::as_const(Recorded->Events))
-            if (event.startsWith(QLatin1String("sent ")))
-                sent << event;
         QStringList expected;
         for (const QByteArray& line : Numbered(1, 12))
             expected << "sent " + QString::fromLatin1(line);
-        QCOMPARE(sent, expected);
+        QCOMPARE(LineEvents(), expected);
         QCOMPARE(Recorded->Events.last(), QStringLiteral("waiting 0, dropped 0"));
         QVERIFY(Errors.isEmpty());
+    }
+
+    // No line goes out while the one before it is unacknowledged: the
+    // client looks for the acknowledgement until it comes, or, where the
+    // system cannot tell, takes it as come after a while.
+    void lineWaitsForItsAcknowledgement_data() {
+        QTest::addColumn<bool>("systemTells");
+        QTest::newRow("the system tells") << true;
+        QTest::newRow("the system cannot tell") << false;
+    }
+    void lineWaitsForItsAcknowledgement() {
+        QFETCH(bool, systemTells);
+        auto& client = Recorded->Client;
+        const TTime start = Now;
+        LogIn();
+        Gateway->ClearReceived();
+        Unacknowledged = systemTells ? std::optional<std::size_t>(7) : std::nullopt;
+        client.SendLine("a");
+        client.SendLine("b");
+        QVERIFY(Gateway->WaitForReceivedSuffix("a\r\n"));
+        QTest::qWait(30);
+        QCOMPARE(Gateway->Received(), QByteArray("a\r\n"));
+        QCOMPARE(client.SendQueue.Waiting(), std::size_t(1));
+        QVERIFY(client.SendTimer->isActive());
+        if (systemTells) {
+            QCOMPARE(client.SendTimer->interval(), int(TPelboBnetClient::kAckPoll.count()));
+            // However long it takes.
+            At(start, 60000);
+            QCOMPARE(client.SendQueue.Waiting(), std::size_t(1));
+            Unacknowledged = 0;
+            At(start, 60000);
+            At(start, 60200);
+        } else {
+            const int assumed = int(TPelboBnetClient::kAssumedAckTime.count());
+            QCOMPARE(client.SendTimer->interval(), assumed);
+            At(start, assumed - 1);
+            QCOMPARE(client.SendQueue.Waiting(), std::size_t(1));
+            At(start, assumed);
+            QCOMPARE(client.SendQueue.Waiting(), std::size_t(1));
+            At(start, assumed + 200);
+        }
+        QVERIFY(Gateway->WaitForReceivedSuffix("b\r\n"));
+        QCOMPARE(Gateway->Received(), QByteArray("a\r\nb\r\n"));
+    }
+
+    // What the server answers right after a line, on the loopback gateway:
+    // its refusal (one error after a chat line, two after a command) sends
+    // the line again once the window is clear; another error does not.
+    void refusedLineGoesOutAgain_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("refused");
+        const QByteArray quota("1019 ERROR \"Your message quota has been exceeded!\"\r\n");
+        const QByteArray unreadable("1019 ERROR \"\x01\x9c\xfe\x7f\"\r\n");
+        const QByteArray quickly("1019 ERROR \"You are sending commands to PvPGN too quickly and "
+                                 "risk being disconnected for flooding. Please slow down.\"\r\n");
+        // clang-format off
+        QTest::newRow("chat, the quota's text") << QByteArray("hallo") << quota << true;
+        QTest::newRow("chat, unreadable") << QByteArray("hallo") << unreadable << true;
+        QTest::newRow("a whisper to someone absent") << QByteArray("/w nobody hi") << QByteArray("1019 ERROR \"That user is not logged on.\"\r\n") << false;
+        QTest::newRow("a whisper, one unreadable") << QByteArray("/w nobody hi") << unreadable << false;
+        QTest::newRow("two after a command") << QByteArray("/whois x") << quota + quickly << true;
+        QTest::newRow("two unreadable after a command") << QByteArray("/whois x") << unreadable + unreadable << true;
+        // clang-format on
+    }
+    void refusedLineGoesOutAgain() {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, refused);
+        auto& client = Recorded->Client;
+        const TTime start = Now;
+        LogIn();
+        Gateway->ClearReceived();
+        Recorded->Events.clear();
+        client.SendLine(line.toStdString());
+        QVERIFY(Gateway->WaitForReceivedSuffix(line + "\r\n"));
+        Gateway->SendSegment(answer);
+        const QString sent = "sent " + QString::fromLatin1(line);
+        QStringList expected{sent};
+        if (refused)
+            expected << "refused " + QString::fromLatin1(line) + ", again";
+        QTRY_COMPARE(LineEvents(), expected);
+        QTest::qWait(20);
+        QCOMPARE(LineEvents(), expected);
+        // Nothing goes out before the window is clear, then the line again.
+        At(start, 5999);
+        QCOMPARE(Gateway->Received(), line + "\r\n");
+        At(start, 6000);
+        if (refused) {
+            QVERIFY(Gateway->WaitForReceivedSuffix(line + "\r\n" + line + "\r\n"));
+            QCOMPARE(LineEvents(), expected << sent);
+        } else {
+            QTest::qWait(20);
+            QCOMPARE(Gateway->Received(), line + "\r\n");
+        }
+        QVERIFY(Errors.isEmpty());
+    }
+
+    // What the system tells of a real loopback connection: bytes a peer
+    // that does not read cannot take stay unacknowledged until it reads.
+    void systemTellsUnacknowledgedBytes() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QVERIFY(socket.waitForConnected(5000));
+        QVERIFY(server.waitForNewConnection(5000));
+        QTcpSocket* peer = server.nextPendingConnection();
+        const auto handle = std::intptr_t(socket.socketDescriptor());
+        const std::optional<std::size_t> idle = NativeSocket::UnacknowledgedBytes(handle);
+        if (!idle)
+            QSKIP("this system does not tell");
+        QCOMPARE(*idle, std::size_t(0));
+        // More than the peer's buffers take.
+        const QByteArray block(1 << 20, 'x');
+        qint64 written = 0;
+        for (int i = 0; i < 32 && socket.bytesToWrite() == 0; ++i) {
+            written += socket.write(block);
+            socket.flush();
+        }
+        QTRY_VERIFY(NativeSocket::UnacknowledgedBytes(handle).value_or(0) > 0);
+        qint64 read = 0;
+        while (read < written) {
+            if (!peer->waitForReadyRead(100))
+                socket.flush();
+            read += peer->readAll().size();
+        }
+        QTRY_COMPARE(NativeSocket::UnacknowledgedBytes(handle).value_or(1), std::size_t(0));
+        QCOMPARE(NativeSocket::UnacknowledgedBytes(-1), std::nullopt);
     }
 
     // Without a connection nothing goes out and nothing waits: the line is
@@ -229,7 +532,11 @@ private slots:
         LogIn();
         for (const QByteArray& line : Numbered(1, 7))
             client.SendLine(line.toStdString());
+        // Three go out, each once the answer time of the one before is over.
+        for (int i = 0; i < 2; ++i)
+            At(Now, 200);
         QCOMPARE(client.SendQueue.Waiting(), std::size_t(4));
+        QCOMPARE(client.SendQueue.WaitingLines(), std::size_t(4));
         Recorded->Events.clear();
         if (serverCloses)
             Gateway->CloseClient();
@@ -246,6 +553,12 @@ private slots:
         QVERIFY(Gateway->WaitForReceivedSuffix(kJoin));
         for (const QByteArray& line : Numbered(8, 10))
             client.SendLine(line.toStdString());
+        // A whole allowance: each goes as soon as the one before it is done.
+        while (client.SendQueue.Waiting() > 0) {
+            const TTime due = client.SendQueue.NextDue().value_or(Now);
+            QVERIFY(due - Now <= 200ms);
+            At(due, 0);
+        }
         QVERIFY(Gateway->WaitForReceivedSuffix("line 10\r\n"));
         QCOMPARE(WireLines(Gateway->Received()),
                  QList<QByteArray>{"/join Public Chat"} + Numbered(8, 10));

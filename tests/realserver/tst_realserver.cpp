@@ -7,6 +7,7 @@
 // to be read.
 
 #include "TFormHarness.h"
+#include "TLinkRelay.h"
 #include "TRawClient.h"
 #include "TSlowRelay.h"
 
@@ -20,9 +21,10 @@ namespace {
 
 const QString kChannel = QStringLiteral("Pelbo Test");
 const QString kPassword = QStringLiteral("secret");
-// Lines that wait for the server's allowance: 12 units or more take three
-// of its windows.
-constexpr int kPacedWaitMs = 30000;
+// Lines that wait for the server's allowance: the pieces of a line of 479
+// characters take four of its windows, each counted 6 s from the server's
+// acknowledgement.
+constexpr int kPacedWaitMs = 45000;
 
 QString ServerAddress() {
     return qEnvironmentVariable("PELBO_REAL_SERVER");
@@ -62,6 +64,8 @@ private slots:
     void burstReachesTheChannelInOrder();
     void longLineReachesTheChannelInPieces();
     void wrongPasswordLeavesNothingStuck();
+    void burstReachesTheChannelThroughABadLink_data();
+    void burstReachesTheChannelThroughABadLink();
     void accountNamedLikeACode_data();
     void accountNamedLikeACode();
     void heldLinesOutliveTheServer();
@@ -76,7 +80,8 @@ private:
     // bob's talk lines of alice's, in order, once they are enough (lines
     // that wait for the window's pacing take their time).
     QList<QByteArray>
-    WaitForTalkOfAlice(const std::function<bool(const QList<QByteArray>&)>& enough);
+    WaitForTalkOfAlice(const std::function<bool(const QList<QByteArray>&)>& enough,
+                       int timeoutMs = kPacedWaitMs);
     // bob, in the channel for the whole run.
     std::unique_ptr<TRawClient> Bob;
 };
@@ -122,7 +127,8 @@ void TestRealServer::LeaveUnrefused(TFormHarness& session, int refusals) {
 }
 
 QList<QByteArray>
-TestRealServer::WaitForTalkOfAlice(const std::function<bool(const QList<QByteArray>&)>& enough) {
+TestRealServer::WaitForTalkOfAlice(const std::function<bool(const QList<QByteArray>&)>& enough,
+                                   int timeoutMs) {
     QList<QByteArray> talk;
     Bob->WaitForLine(
         [&](const QByteArray&) {
@@ -132,7 +138,7 @@ TestRealServer::WaitForTalkOfAlice(const std::function<bool(const QList<QByteArr
                     talk << *text;
             return enough(talk);
         },
-        kPacedWaitMs);
+        timeoutMs);
     return talk;
 }
 
@@ -293,6 +299,110 @@ void TestRealServer::wrongPasswordLeavesNothingStuck() {
         1);
     session.Click(form.ButtonDisconnect);
     QVERIFY(bob.WaitForLineStarting("1003 LEAVE alice"));
+}
+
+// 12 lines typed in a burst and a line of 479 characters, through a link
+// that stalls for 3 s in the middle of the burst, or that delays each piece
+// by 50 to 550 ms: every line reaches bob whole and in order, with no
+// refusal and no disconnect. The time the burst took is printed, beside
+// the same without a relay. Where the window cannot see the stall (the
+// relay acknowledges what it holds), the server refuses lines: the window
+// tells its refusals and sends them again, and still every line reaches
+// bob whole and in order.
+void TestRealServer::burstReachesTheChannelThroughABadLink_data() {
+    QTest::addColumn<bool>("relayed");
+    QTest::addColumn<bool>("blind");
+    QTest::addColumn<int>("minDelayMs");
+    QTest::addColumn<int>("maxDelayMs");
+    QTest::addColumn<int>("stallMs");
+    QTest::newRow("no relay") << false << false << 0 << 0 << 0;
+    QTest::newRow("a stall of 3 s") << true << false << 0 << 0 << 3000;
+    QTest::newRow("50 to 550 ms a piece") << true << false << 50 << 550 << 0;
+    QTest::newRow("a stall the window cannot see") << true << true << 0 << 0 << 3000;
+}
+
+void TestRealServer::burstReachesTheChannelThroughABadLink() {
+    QFETCH(bool, relayed);
+    QFETCH(bool, blind);
+    QFETCH(int, minDelayMs);
+    QFETCH(int, maxDelayMs);
+    QFETCH(int, stallMs);
+    constexpr quint32 kSeed = 2027;
+    TLinkRelay relay(minDelayMs, maxDelayMs, kSeed);
+    QVERIFY(relay.Listen(ServerAddress()));
+    TFormHarness session(kLiveSetUp);
+    TFormMain& form = *session.Form;
+    if (relayed && !blind) {
+        // What the relay holds the server does not have yet. On loopback
+        // the window's own socket hands its bytes on at once, also where
+        // the system cannot tell.
+        form.Client->Unacknowledged = [&]() -> std::optional<std::size_t> {
+            return form.Client->UnacknowledgedBytes().value_or(0) + relay.Unacknowledged();
+        };
+    }
+    if (relayed) {
+        session.ClickConnect(
+            {.Account = QStringLiteral("alice"), .Password = kPassword, .Channel = kChannel},
+            relay.Port(), QStringLiteral("127.0.0.1"));
+        QVERIFY(Bob->WaitForLineStarting("1002 JOIN alice "));
+        QTRY_VERIFY_WITH_TIMEOUT(session.MemberNames().contains(QStringLiteral("bob")), kWaitMs);
+    } else {
+        JoinAlice(session);
+    }
+    const auto errors = CountErrors(form);
+    QList<qint64> sentAt;
+    QElapsedTimer burst;
+    form.Client->OnLineSent = [&, shown = form.Client->OnLineSent](TPelboBnetClient* sender,
+                                                                   std::string_view line) {
+        sentAt << burst.elapsed();
+        // In the middle of the burst.
+        if (sentAt.size() == 5 && stallMs > 0)
+            relay.Stall(stallMs);
+        shown(sender, line);
+    };
+    QList<QByteArray> typed;
+    burst.start();
+    for (int i = 1; i <= 12; ++i) {
+        typed << "Zeile " + QByteArray::number(i) + " von 12";
+        TypeLine(session, QString::fromLatin1(typed.last()));
+    }
+    QByteArray text;
+    for (int i = 0; text.size() < 479; ++i)
+        text += "Wort" + QByteArray::number(i) + " ";
+    text.truncate(478);
+    text += "!";
+    form.MemoInput->insertPlainText(QString::fromLatin1(text));
+    QTest::keyClick(form.MemoInput, Qt::Key_Return);
+    const QList<QByteArray> talk = WaitForTalkOfAlice(
+        [&](const QList<QByteArray>& talk) {
+            return talk.size() > 12 && talk.mid(12).join().size() >= text.size();
+        },
+        3 * kPacedWaitMs);
+    QCOMPARE(talk.mid(0, 12), typed);
+    QCOMPARE(talk.mid(12).join(), text);
+    QStringList times;
+    for (const qint64 ms : std::as_const(sentAt))
+        times << QString::number(ms);
+    const QStringList refused = session.LogLines().filter(QStringLiteral("abgewiesen"));
+    qInfo().noquote() << QStringLiteral("%1: 12 lines and 479 characters (%2 pieces) with bob "
+                                        "after %3 ms, %4 refused; sent at %5 ms")
+                             .arg(QString::fromLatin1(QTest::currentDataTag()))
+                             .arg(talk.size() - 12)
+                             .arg(burst.elapsed())
+                             .arg(refused.size())
+                             .arg(times.join(QLatin1Char(' ')));
+    if (blind) {
+        // Each refusal told, next to the line, and none given up.
+        QVERIFY(*errors > 0);
+        QCOMPARE(refused.size(), refused.filter(QStringLiteral("wird erneut gesendet")).size());
+        QVERIFY(refused.size() > 0);
+        QVERIFY(form.Client->Active());
+        session.Click(form.ButtonDisconnect);
+        QVERIFY(Bob->WaitForLineStarting("1003 LEAVE alice"));
+        return;
+    }
+    QVERIFY2(refused.isEmpty(), qPrintable(refused.join(QLatin1Char('\n'))));
+    LeaveUnrefused(session, *errors);
 }
 
 void TestRealServer::accountNamedLikeACode_data() {

@@ -47,11 +47,21 @@ start_display() {
     export DISPLAY=:$(cat "$work/display")
 }
 
-# The prefix in WINEPREFIX, made anew.
+# The prefix in WINEPREFIX, made anew. Wine links the user's documents,
+# desktop and other folders to the home folder of the Unix user: they
+# become folders of the prefix, so that nothing the program saves lands in
+# the user's own.
 new_prefix() {
     rm -rf "$WINEPREFIX"
     "$wine" wineboot -i >/dev/null 2>&1
     "$wineserver" -w
+    local link
+    for link in "$WINEPREFIX"/drive_c/users/*/*; do
+        if [ -L "$link" ]; then
+            rm "$link"
+            mkdir "$link"
+        fi
+    done
 }
 
 # Installs silently, as an administrator would.
@@ -61,9 +71,11 @@ install_program() {
 }
 
 window=""
+# The installed program that start_program starts.
+program_exe='C:\Program Files\Pelbo\pelbo.exe'
 # Starts the installed program and waits for its window with its title.
 start_program() {
-    "$wine" 'C:\Program Files\Pelbo\pelbo.exe' >"$work/pelbo-$1.txt" 2>&1 &
+    "$wine" "$program_exe" >"$work/pelbo-$1.txt" 2>&1 &
     pids+=($!)
     program=$!
     wait_for xdotool search --name '^= Pelbo =$' || fail "the window did not map"
