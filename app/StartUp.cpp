@@ -1,6 +1,7 @@
 #include "StartUp.h"
 
 #include "FreeHeap.h"
+#include "LayoutFont.h"
 #include "Main.h"
 #include "PelboVersion.h"
 #include "TImageList.h"
@@ -10,6 +11,8 @@
 #include <QLocale>
 #include <QTimer>
 #include <QTranslator>
+#include <initializer_list>
+#include <optional>
 #include <string>
 
 #ifdef _WIN32
@@ -26,7 +29,8 @@ namespace {
 // Building the window takes heap for a moment (the system's font lists,
 // images decoded, layouts of the first texts) that the C library keeps
 // for later once it is freed. Once the first frame is on screen, what is
-// free goes back to the system.
+// free goes back to the system, and the emblem gets its large image,
+// which nothing before the first frame shows.
 class TAfterFirstFrame : public QObject {
 public:
     explicit TAfterFirstFrame(QWidget* window) : QObject(window) {
@@ -39,6 +43,7 @@ protected:
             watched->removeEventFilter(this);
             // After the paint, once the frame has gone to the screen.
             QTimer::singleShot(0, this, [this] {
+                QApplication::setWindowIcon(ProgramIcon());
                 ReleaseFreeHeap();
                 deleteLater();
             });
@@ -46,6 +51,13 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
+
+QIcon Emblem(std::initializer_list<int> sizes) {
+    QIcon icon;
+    for (const int size : sizes)
+        icon.addPixmap(ReadPng(QStringLiteral(":/emblem/pelbo-%1.png").arg(size)));
+    return icon;
+}
 
 } // namespace
 
@@ -98,10 +110,11 @@ bool MarkRunning() {
 }
 
 QIcon ProgramIcon() {
-    QIcon icon;
-    for (const int size : {16, 32, 48, 256})
-        icon.addPixmap(ReadPng(QStringLiteral(":/emblem/pelbo-%1.png").arg(size)));
-    return icon;
+    return Emblem({16, 32, 48, 256});
+}
+
+QIcon StartIcon() {
+    return Emblem({16, 32, 48});
 }
 
 void SetUpApplication(QApplication& application) {
@@ -110,7 +123,22 @@ void SetUpApplication(QApplication& application) {
     QApplication::setApplicationDisplayName(kApplicationTitle);
     // Matches the installed desktop entry, so desktops pair window and entry.
     QGuiApplication::setDesktopFileName(QStringLiteral(PELBO_APP_ID));
-    QApplication::setWindowIcon(ProgramIcon());
+    QApplication::setWindowIcon(StartIcon());
+}
+
+void InLayoutFont(const std::function<void()>& build) {
+    // Widgets that lay out their text as they are made (the edits, the
+    // documents of the log and the input) then load the one face the
+    // window shows, not the system's default first. Only the base font is
+    // set, so the desktop's fonts for menus and tooltips stay.
+    const QFont systemFont = QGuiApplication::font();
+    QGuiApplication::setFont(LayoutFont(11));
+    build();
+    QGuiApplication::setFont(systemFont);
+}
+
+void AfterFirstFrame(QWidget* window) {
+    new TAfterFirstFrame(window);
 }
 
 int Run(int& argc, char** argv, const std::function<void()>& beside) {
@@ -118,9 +146,10 @@ int Run(int& argc, char** argv, const std::function<void()>& beside) {
     ChoosePlatform();
     QApplication application(argc, argv);
     SetUpApplication(application);
-    TFormMain window;
-    new TAfterFirstFrame(&window);
-    window.show();
+    std::optional<TFormMain> window;
+    InLayoutFont([&] { window.emplace(); });
+    AfterFirstFrame(&*window);
+    window->show();
     if (beside)
         beside();
     return QApplication::exec();

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QApplication;
+class QWidget;
 
 namespace StartUp {
 
@@ -43,10 +44,22 @@ bool MarkRunning();
 
 // The program's emblem at every size it comes in.
 QIcon ProgramIcon();
+// The emblem at the sizes the start shows (title bar, task bar); the large
+// image follows after the first frame.
+QIcon StartIcon();
 
 // Everything above that needs the application object, and the names the
-// desktop shows for the program.
+// desktop shows for the program; the icon is the start's.
 void SetUpApplication(QApplication& application);
+
+// Runs build (the window's construction) with the layout's font as the
+// application's, then gives the application its font back: dialogs,
+// message boxes and tooltips keep the system's.
+void InLayoutFont(const std::function<void()>& build);
+
+// Once the window's first frame is on screen: the whole emblem as the
+// program's icon, and the heap the start freed given back to the system.
+void AfterFirstFrame(QWidget* window);
 
 // The program: the application, its window, the message loop; the exit
 // code. beside runs once the window is shown, before the loop (a benchmark

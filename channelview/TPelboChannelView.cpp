@@ -95,8 +95,9 @@ void TPelboChannelView::SetImages(const TImageList& images, const QStringList& n
                                    .toStdString());
 
     ListView->Icons.clear();
-    for (const QPixmap& image : images.Images)
-        ListView->Icons.emplace_back(image);
+    // The icons themselves, not copies of their images: what is decoded
+    // at the first member's paint is shared.
+    ListView->Icons = images.Images;
     ListView->viewport()->update();
 
     const int count = static_cast<int>(names.size());

@@ -68,6 +68,8 @@ add_custom_target(pelbo_runtime ALL ${_pelbo_runtime_commands}
 # The installed folder: pelbo.exe and its run-time, flat, as the zip holds it.
 set(PELBO_INSTALL_COMPONENT pelbo)
 install(TARGETS pelbo RUNTIME DESTINATION . COMPONENT ${PELBO_INSTALL_COMPONENT})
+# The connection's module beside pelbo.exe, loaded at the first connection.
+install(TARGETS pelbo_socket_module LIBRARY DESTINATION . COMPONENT ${PELBO_INSTALL_COMPONENT})
 foreach(module IN LISTS _pelbo_qt_modules)
   install(FILES $<TARGET_FILE:Qt6::${module}> DESTINATION . COMPONENT ${PELBO_INSTALL_COMPONENT})
 endforeach()

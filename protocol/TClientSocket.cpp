@@ -6,58 +6,54 @@
 #include "THangUpWatch.h"
 #include "TextCodec.h"
 
-#include <QTcpSocket>
 #include <algorithm>
 #include <cstdint>
 
 namespace {
 
-// Qt's socket errors as the Windows Sockets numbers users know from error
+// Socket errors as the Windows Sockets numbers users know from error
 // boxes, with their German descriptions.
 struct TWinSockError {
     int Code;
     const char* Text;
 };
 
-TWinSockError WinSockError(QAbstractSocket::SocketError error) {
-    using E = QAbstractSocket::SocketError;
+TWinSockError WinSockError(TSocketError error) {
+    using E = TSocketError;
     switch (error) {
-    case E::ConnectionRefusedError:
-    case E::ProxyConnectionRefusedError:
+    case E::ConnectionRefused:
         return {10061, "Es konnte keine Verbindung hergestellt werden, da der Zielcomputer die "
                        "Verbindung verweigerte."};
-    case E::RemoteHostClosedError:
-    case E::ProxyConnectionClosedError:
+    case E::RemoteHostClosed:
+    case E::ProxyClosed:
         return {10054, "Eine vorhandene Verbindung wurde vom Remotehost geschlossen."};
-    case E::HostNotFoundError:
-    case E::ProxyNotFoundError:
+    case E::HostNotFound:
+    case E::ProxyNotFound:
         return {11001, "Der angegebene Host ist unbekannt."};
-    case E::SocketAccessError:
-    case E::ProxyAuthenticationRequiredError:
+    case E::SocketAccess:
         return {10013, "Der Zugriff auf einen Socket war aufgrund der Zugriffsrechte des Sockets "
                        "unzulässig."};
-    case E::SocketResourceError:
+    case E::SocketResource:
         return {10055, "Es ist nicht genügend Pufferspeicher vorhanden."};
-    case E::SocketTimeoutError:
-    case E::ProxyConnectionTimeoutError:
+    case E::SocketTimeout:
         return {10060, "Ein Verbindungsversuch ist fehlgeschlagen, da die Gegenstelle nach einer "
                        "bestimmten Zeitspanne nicht richtig reagiert hat."};
-    case E::DatagramTooLargeError:
+    case E::DatagramTooLarge:
         return {10040, "Die Nachricht ist zu lang."};
-    case E::NetworkError:
+    case E::Network:
         return {10051, "Das Netzwerk ist nicht erreichbar."};
-    case E::AddressInUseError:
+    case E::AddressInUse:
         return {10048, "Die Adresse wird bereits verwendet."};
-    case E::SocketAddressNotAvailableError:
+    case E::AddressNotAvailable:
         return {10049, "Die angeforderte Adresse ist in diesem Kontext ungültig."};
-    case E::UnsupportedSocketOperationError:
+    case E::UnsupportedOperation:
         return {10045, "Der Vorgang wird vom Socket nicht unterstützt."};
-    case E::UnfinishedSocketOperationError:
+    case E::UnfinishedOperation:
         return {10036, "Ein blockierender Vorgang wird zurzeit ausgeführt."};
-    case E::TemporaryError:
+    case E::Temporary:
         return {10035, "Ein nicht blockierender Socketvorgang konnte nicht sofort ausgeführt "
                        "werden."};
-    case E::OperationError:
+    case E::Operation:
         return {10022, "Ein ungültiges Argument wurde angegeben."};
     default:
         return {10053, "Eine bestehende Verbindung wurde abgebrochen."};
@@ -114,7 +110,7 @@ void TClientSocket::SetActive(bool active) {
         FConnected = false;
         // What was sent last (a line typed just before the close) still
         // goes out; then the connection closes at once.
-        FSocket->flush();
+        FSocket->Flush();
         RetireSocket();
         Raise(FOnSocketDisconnect);
         return;
@@ -131,10 +127,10 @@ bool TClientSocket::ReceiveText(std::string& text) {
     if (FFailNextReceive) {
         text.clear();
         FFailNextReceive = false;
-        FailEstablished(TErrorEvent::Receive, QAbstractSocket::NetworkError, "recv");
+        FailEstablished(TErrorEvent::Receive, TSocketError::Network, "recv");
         return false;
     }
-    const qint64 available = FSocket->bytesAvailable();
+    const qint64 available = FSocket->BytesAvailable();
     if (available <= 0) {
         text.clear();
         return true;
@@ -143,10 +139,10 @@ bool TClientSocket::ReceiveText(std::string& text) {
     // what it needs beyond them is cleared first, as resize() does.
     if (text.size() < std::size_t(available))
         text.resize(static_cast<std::size_t>(available));
-    const qint64 got = FSocket->read(text.data(), available);
+    const qint64 got = FSocket->Read(text.data(), available);
     if (got < 0) {
         text.clear();
-        FailEstablished(TErrorEvent::Receive, FSocket->error(), "recv");
+        FailEstablished(TErrorEvent::Receive, FSocket->Error(), "recv");
         return false;
     }
     text.resize(static_cast<std::size_t>(got));
@@ -162,13 +158,13 @@ void TClientSocket::HoldReading(bool hold) {
         // closing or resetting it ends it now, as when reading, and with
         // it what is held.
         if (FSocket && FConnected) {
-            FHangUpWatch = new THangUpWatch(FSocket->socketDescriptor(), this);
+            FHangUpWatch = new THangUpWatch(FSocket->SocketDescriptor(), this);
             connect(FHangUpWatch, &THangUpWatch::HungUp, this, &TClientSocket::HandleDisconnected);
         }
         return;
     }
     StopHangUpWatch();
-    if (FReadPosted || !FSocket || FSocket->bytesAvailable() <= 0)
+    if (FReadPosted || !FSocket || FSocket->BytesAvailable() <= 0)
         return;
     // The socket does not tell again of data it already holds.
     FReadPosted = true;
@@ -176,7 +172,7 @@ void TClientSocket::HoldReading(bool hold) {
         this,
         [this] {
             FReadPosted = false;
-            if (FSocket && FSocket->bytesAvailable() > 0)
+            if (FSocket && FSocket->BytesAvailable() > 0)
                 HandleReadyRead();
         },
         Qt::QueuedConnection);
@@ -185,22 +181,22 @@ void TClientSocket::HoldReading(bool hold) {
 void TClientSocket::SetReadPiece(qint64 bytes) {
     FReadPiece = bytes;
     if (FSocket)
-        FSocket->setReadBufferSize(bytes);
+        FSocket->SetReadBufferSize(bytes);
 }
 
 void TClientSocket::SendText(std::string_view text) {
     if (!FConnected || !FSocket || text.empty())
         return;
-    if (FSocket->write(text.data(), qint64(text.size())) < 0)
-        FailEstablished(TErrorEvent::Send, FSocket->error(), "send");
+    if (FSocket->Write(text.data(), qint64(text.size())) < 0)
+        FailEstablished(TErrorEvent::Send, FSocket->Error(), "send");
 }
 
 std::optional<std::size_t> TClientSocket::UnacknowledgedBytes() const {
     if (!FSocket || !FConnected)
         return std::size_t(0);
-    const auto unsent = std::size_t(std::max<qint64>(FSocket->bytesToWrite(), 0));
+    const auto unsent = std::size_t(std::max<qint64>(FSocket->BytesToWrite(), 0));
     const std::optional<std::size_t> system =
-        NativeSocket::UnacknowledgedBytes(std::intptr_t(FSocket->socketDescriptor()));
+        NativeSocket::UnacknowledgedBytes(std::intptr_t(FSocket->SocketDescriptor()));
     // What Qt still holds is unacknowledged, whether the system tells or not.
     if (!system)
         return unsent > 0 ? std::optional(unsent) : std::nullopt;
@@ -211,24 +207,30 @@ void TClientSocket::StartAttempt() {
     RetireSocket();
     // A fresh socket per attempt: nothing of an abandoned attempt can
     // notify us later.
-    FSocket = new QTcpSocket(this);
+    QString failure;
+    FSocket = NewSocketEngine(this, failure);
+    if (!FSocket) {
+        // No way to connect at all: the attempt ends as a failed look-up
+        // does, and the user is told why.
+        Raise(FOnSocketLookup);
+        RunGuarded([this] { Raise(FOnSocketDisconnect); });
+        ApplicationError::Show(failure);
+        return;
+    }
     // A flood arrives as receive events of at most this size, so the event
     // loop runs between them and the window keeps answering; what is not
     // read yet waits in the system's buffer, not in ours.
-    FSocket->setReadBufferSize(FReadPiece);
-    connect(FSocket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
-        if (state == QAbstractSocket::ConnectingState)
-            RunGuarded([this] { Raise(FOnSocketConnecting); });
-    });
-    connect(FSocket, &QTcpSocket::connected, this, &TClientSocket::HandleConnected);
-    connect(FSocket, &QTcpSocket::disconnected, this, &TClientSocket::HandleDisconnected);
-    connect(FSocket, &QTcpSocket::readyRead, this, &TClientSocket::HandleReadyRead);
-    connect(FSocket, &QTcpSocket::errorOccurred, this, &TClientSocket::HandleSocketError);
+    FSocket->SetReadBufferSize(FReadPiece);
+    FSocket->OnConnecting = [this] { RunGuarded([this] { Raise(FOnSocketConnecting); }); };
+    FSocket->OnConnected = [this] { HandleConnected(); };
+    FSocket->OnDisconnected = [this] { HandleDisconnected(); };
+    FSocket->OnReadyRead = [this] { HandleReadyRead(); };
+    FSocket->OnError = [this] { HandleSocketError(); };
     // The look-up notification belongs to the start of the attempt itself,
     // so whoever starts it sees it before SetActive returns.
     Raise(FOnSocketLookup);
     if (FSocket)
-        FSocket->connectToHost(TextCodec::FromBytes(FHost), quint16(FPort));
+        FSocket->ConnectToHost(TextCodec::FromBytes(FHost), quint16(FPort));
 }
 
 void TClientSocket::StopHangUpWatch() {
@@ -246,11 +248,16 @@ void TClientSocket::RetireSocket() {
     StopHangUpWatch();
     if (!FSocket)
         return;
-    QTcpSocket* socket = FSocket;
+    TSocketEngine* socket = FSocket;
     FSocket = nullptr;
-    socket->disconnect(this);
-    socket->abort();
-    // It may be emitting the signal that brought us here.
+    // It may be running the notification that brought us here: it is
+    // dropped from the event loop, after its last word.
+    socket->OnConnecting = nullptr;
+    socket->OnConnected = nullptr;
+    socket->OnDisconnected = nullptr;
+    socket->OnReadyRead = nullptr;
+    socket->OnError = nullptr;
+    socket->Abort();
     socket->deleteLater();
 }
 
@@ -258,7 +265,7 @@ void TClientSocket::HandleConnected() {
     FConnected = true;
     // A line goes out when written: Nagle's algorithm would hold a piece
     // for an acknowledgement, unseen by the pacing of what is sent.
-    FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    FSocket->SetLowDelay(true);
     RunGuarded([this] { Raise(FOnSocketConnect); });
 }
 
@@ -279,16 +286,16 @@ void TClientSocket::HandleReadyRead() {
 void TClientSocket::HandleSocketError() {
     if (!FSocket)
         return;
-    const QAbstractSocket::SocketError error = FSocket->error();
+    const TSocketError error = FSocket->Error();
     // The server closing the connection is an ordinary disconnect.
-    if (error == QAbstractSocket::RemoteHostClosedError)
+    if (error == TSocketError::RemoteHostClosed)
         return;
     if (FConnected) {
-        FailEstablished(FSocket->bytesToWrite() > 0 ? TErrorEvent::Send : TErrorEvent::Receive,
-                        error, FSocket->bytesToWrite() > 0 ? "send" : "recv");
+        FailEstablished(FSocket->BytesToWrite() > 0 ? TErrorEvent::Send : TErrorEvent::Receive,
+                        error, FSocket->BytesToWrite() > 0 ? "send" : "recv");
         return;
     }
-    if (error == QAbstractSocket::HostNotFoundError) {
+    if (error == TSocketError::HostNotFound) {
         // A failed look-up closes the socket like a disconnect, then tells
         // the user; it raises no error notification.
         RetireSocket();
@@ -306,8 +313,7 @@ void TClientSocket::HandleSocketError() {
         ApplicationError::Show(QStringLiteral("Asynchroner Socket-Fehler %1").arg(code));
 }
 
-void TClientSocket::FailEstablished(TErrorEvent kind, QAbstractSocket::SocketError error,
-                                    const char* api) {
+void TClientSocket::FailEstablished(TErrorEvent kind, TSocketError error, const char* api) {
     const TWinSockError winError = WinSockError(error);
     int code = winError.Code;
     RunGuarded([this, kind, &code] {

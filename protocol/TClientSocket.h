@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractSocket>
+#include "TSocketEngine.h"
+
 #include <QObject>
 #include <QString>
 #include <cstddef>
@@ -9,10 +10,9 @@
 #include <string>
 #include <string_view>
 
-class QTcpSocket;
 class THangUpWatch;
 
-// A thin client socket over QTcpSocket in the shape the chat client needs:
+// A thin client socket over a TCP connection (TSocketEngine) in the shape the chat client needs:
 // Host, Port, an Active switch, six notifications delivered by the event
 // loop, receive of all available bytes, and send that quietly does nothing
 // while not connected.
@@ -90,14 +90,14 @@ private:
     void RetireSocket();
     // An error on an established connection: the owner hears of it first;
     // unless it marks it handled, the connection closes and the user is told.
-    void FailEstablished(TErrorEvent kind, QAbstractSocket::SocketError error, const char* api);
+    void FailEstablished(TErrorEvent kind, TSocketError error, const char* api);
     static void ShowApiError(int code, const char* text, const char* api);
 
     // Tests make the next receive fail as a broken connection would.
     friend struct TPelboBnetClientTestAccess;
     bool FFailNextReceive = false;
 
-    QTcpSocket* FSocket = nullptr;
+    TSocketEngine* FSocket = nullptr;
     // While reading is held: the peer's close or reset ends the connection
     // all the same.
     THangUpWatch* FHangUpWatch = nullptr;

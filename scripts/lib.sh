@@ -8,7 +8,9 @@ PELBO_WINDOWS_BUILD=${PELBO_WINDOWS_BUILD:-$PELBO_ROOT/build-windows}
 PELBO_JOBS=${PELBO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # What every build needs (and Qt's German texts, which the program loads
-# and its tests check); the test steps add their own.
+# and its tests check, and Liberation Sans, the layout's face as an OpenType
+# font, which the start reads faster than the Type 1 fallback); the test
+# steps add their own.
 PELBO_BASE_PACKAGES="cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev libbenchmark-dev fonts-dejavu-core fonts-liberation2 fontconfig qt6-translations-l10n"
 
 pelbo_as_root() {

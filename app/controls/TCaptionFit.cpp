@@ -136,6 +136,10 @@ bool TCaptionFit::eventFilter(QObject* watched, QEvent* event) {
         if (!FApplying)
             FDesigned = control->font();
         break;
+    case QEvent::ApplicationFontChange:
+        // The faces may have changed: measure anew.
+        FMeasured = false;
+        break;
     case QEvent::Polish:
     case QEvent::Show:
     case QEvent::Resize:
@@ -152,8 +156,32 @@ bool TCaptionFit::eventFilter(QObject* watched, QEvent* event) {
 // Controls of one kind side by side in the same font (the labels of a
 // group box, its check boxes, a bar's buttons) step together, so that a
 // column does not mix sizes. A panel's caption stands alone.
+QFont TCaptionFit::OwnFit(const QWidget* control) {
+    const QString caption = Caption(control);
+    // No text to fit (a glyph drawn by hand): its font is never measured.
+    if (caption.isEmpty() || FDesigned.pixelSize() <= 0)
+        return FDesigned;
+    const QSize box = CaptionBox(control).size();
+    if (!FMeasured || caption != FMeasuredCaption || FDesigned != FMeasuredDesigned) {
+        const QFontMetrics metrics(FDesigned);
+        FMeasuredSize = QSize(metrics.horizontalAdvance(caption), metrics.height());
+        FMeasuredDesigned = FDesigned;
+        FMeasuredCaption = caption;
+        FFittedBox = QSize();
+        FMeasured = true;
+    }
+    // What fits in the designed font keeps it, whatever the box.
+    if (FMeasuredSize.width() <= box.width() && FMeasuredSize.height() <= box.height())
+        return FDesigned;
+    if (box != FFittedBox) {
+        FFitted = FittingFont(FDesigned, caption, box);
+        FFittedBox = box;
+    }
+    return FFitted;
+}
+
 void TCaptionFit::Fit(QWidget* control) {
-    QFont font = FittingFont(FDesigned, Caption(control), CaptionBox(control).size());
+    QFont font = OwnFit(control);
     QWidget* parent = control->parentWidget();
     if (parent && !qobject_cast<TPanel*>(control)) {
         for (QWidget* sibling : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -163,8 +191,7 @@ void TCaptionFit::Fit(QWidget* control) {
                 sibling->findChild<TCaptionFit*>(QString(), Qt::FindDirectChildrenOnly);
             if (!fit || fit->FDesigned != FDesigned)
                 continue;
-            const QFont theirs =
-                FittingFont(fit->FDesigned, Caption(sibling), CaptionBox(sibling).size());
+            const QFont theirs = fit->OwnFit(sibling);
             if (theirs.pixelSize() < font.pixelSize())
                 font = theirs;
         }

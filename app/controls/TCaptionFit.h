@@ -36,7 +36,19 @@ protected:
 private:
     explicit TCaptionFit(QWidget* control);
     void Fit(QWidget* control);
+    // FittingFont for this control's caption and box now; measured again
+    // only when the caption, the box or the designed font changed, since
+    // the fit is asked at every polish, show, resize and paint of the
+    // control and of its siblings.
+    QFont OwnFit(const QWidget* control);
 
     QFont FDesigned;
     bool FApplying = false;
+    bool FMeasured = false;
+    QFont FMeasuredDesigned;
+    QString FMeasuredCaption;
+    // The caption's size in the designed font, and the last fit made.
+    QSize FMeasuredSize;
+    QSize FFittedBox;
+    QFont FFitted;
 };

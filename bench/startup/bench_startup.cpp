@@ -1,19 +1,24 @@
-// Pelbo's start and rest beside the floor of any Qt Widgets window (an
-// application object and one empty window of the same size), in one run:
-// the programs start in turns, the order rotated every round, and the
-// medians of their runs are compared. For each start:
+// Pelbo's start and rest beside the floor of a window with the same content
+// (the same visible widgets, texts and font requests, made from stock Qt
+// widgets, with no logic and no network), in one run: the programs start in
+// turns, the order rotated every round, each after a pause that lets the
+// last one's teardown settle, and the medians of their runs are compared.
+// For each start:
 // - the time from the start of the process to its first frame on screen;
 // - the CPU (user and system) the process used until then;
-// - its resident memory at rest, 3 s after the first frame.
-// Beside them, for comparison, the bare window with one line of text: what
-// any window pays for text (the system's fonts read, a face loaded).
+// - its resident memory at rest, 3 s after the first frame;
+// - the instructions it ran until its first frame (callgrind, where
+//   valgrind is installed): unlike times on a shared machine, they repeat.
+// Beside them, for comparison, a bare Qt window and a bare window with one
+// line of text.
 //
 // Under Xvfb where it is installed (a server of its own, the programs on
 // xcb), else on the offscreen platform. Targets, each printed with its
-// figure: time to the first frame and CPU of the start each <= 1.25x the
-// bare window's; memory at rest <= the bare window's + 4 MB.
+// figure: instructions <= 0.95x the floor's; time to the first frame and
+// CPU of the start each <= 1.00x the floor's; memory at rest <= the floor's
+// + 1 MB.
 //
-// bench_startup [rounds]: 7 rounds unless given.
+// bench_startup [rounds]: 9 rounds unless given.
 
 #include "../ProcessFigures.h"
 
@@ -22,11 +27,14 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -172,6 +180,59 @@ bool RunOnce(std::vector<std::string> args, std::vector<std::string> environment
     return true;
 }
 
+// Spawns the program with its output to /dev/null; its exit status, or -1.
+int RunQuietly(std::vector<std::string> args, std::vector<std::string> environment) {
+    std::vector<char*> argv = Pointers(args);
+    std::vector<char*> envp = Pointers(environment);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned =
+        posix_spawn(&pid, args.front().c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// The instructions the program runs from its start to its first frame,
+// counted by callgrind, which dumps its counts as the probe marks the
+// frame; 0 where that failed.
+double InstructionsToFirstFrame(const std::string& valgrind, const std::string& folder,
+                                std::vector<std::string> program,
+                                const std::vector<std::string>& environment) {
+    const std::string out = folder + "/callgrind.out";
+    std::remove((out + ".1").c_str());
+    std::vector<std::string> args = {valgrind, "--tool=callgrind",
+                                     "--dump-before=TStartupProbe::Shown*",
+                                     "--callgrind-out-file=" + out};
+    // No rest: the figures after the first frame are not read here.
+    program.insert(program.begin() + 1, "0");
+    if (program.size() > 2)
+        program.erase(program.begin() + 2);
+    args.insert(args.end(), program.begin(), program.end());
+    if (RunQuietly(args, environment) != 0)
+        return 0;
+    // The first dump holds the counts up to the frame.
+    std::ifstream dump(out + ".1");
+    std::string line;
+    while (std::getline(dump, line)) {
+        if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0)
+            return std::stod(line.substr(line.find(':') + 1));
+    }
+    return 0;
+}
+
+// Lets the last program's teardown (its window, the display server's
+// work for it) settle before the next one starts.
+void Pause() {
+    const timespec pause{0, 400 * 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+}
+
 template <class F> double MedianOf(const std::vector<TRun>& runs, F field) {
     std::vector<double> values;
     for (const TRun& run : runs)
@@ -182,14 +243,15 @@ template <class F> double MedianOf(const std::vector<TRun>& runs, F field) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     const std::string folder = FolderOfSelf();
-    constexpr int kKinds = 3;
+    enum { kBare, kText, kFloor, kPelbo, kKinds };
     const std::vector<std::string> programs[kKinds] = {
         {folder + "bench_startup_bare"},
         {folder + "bench_startup_bare", "3000", "text"},
+        {folder + "bench_startup_same_widgets"},
         {folder + "bench_startup_pelbo"}};
-    const char* names[kKinds] = {"bare Qt window", "  with a text", "Pelbo"};
+    const char* names[kKinds] = {"bare Qt window", "  with a text", "same widgets", "Pelbo"};
 
     std::unique_ptr<TXvfb> xvfb;
     std::map<std::string, std::string> set = {{"QT_QPA_PLATFORM", "offscreen"}};
@@ -211,6 +273,7 @@ int main(int argc, char** argv) {
         for (int turn = 0; turn < kKinds; ++turn) {
             const int which = (round + turn) % kKinds;
             TRun run;
+            Pause();
             if (!RunOnce(programs[which], environment, run)) {
                 std::fprintf(stderr, "%s reported nothing\n", names[which]);
                 return 1;
@@ -236,22 +299,46 @@ int main(int argc, char** argv) {
                     names[which], shown[which], cpu[which], rest[which],
                     MedianOf(runs[which], [](const TRun& run) { return run.AnonMB; }));
     }
-    constexpr int kBare = 0;
-    constexpr int kText = 1;
-    constexpr int kPelbo = 2;
-    std::printf("\nTargets:\n");
-    Target("start to window shown, Pelbo / the bare window", shown[kPelbo] / shown[kBare], "x",
-           1.25, shown[kPelbo] <= 1.25 * shown[kBare]);
-    Target("CPU of the start, Pelbo / the bare window", cpu[kPelbo] / cpu[kBare], "x", 1.25,
-           cpu[kPelbo] <= 1.25 * cpu[kBare]);
-    Target("resident memory at rest 3 s after, Pelbo - the bare window", rest[kPelbo] - rest[kBare],
-           "MB", 4, rest[kPelbo] - rest[kBare] <= 4);
-    std::printf("Beside the window with a text:\n");
-    std::printf("  %-76s %10.3f x\n", "start to window shown, Pelbo / the window with a text",
-                shown[kPelbo] / shown[kText]);
-    std::printf("  %-76s %10.3f x\n", "CPU of the start, Pelbo / the window with a text",
-                cpu[kPelbo] / cpu[kText]);
-    std::printf("  %-76s %10.3f MB\n", "resident memory at rest, Pelbo - the window with a text",
-                rest[kPelbo] - rest[kText]);
+
+    double instructions[kKinds] = {};
+    const std::string valgrind = InPath("valgrind");
+    char scratch[] = "/tmp/bench_startup.XXXXXX";
+    if (!valgrind.empty() && ::mkdtemp(scratch)) {
+        std::printf("\nInstructions to the first frame (callgrind):\n");
+        for (const int which : {kFloor, kPelbo}) {
+            Pause();
+            instructions[which] =
+                InstructionsToFirstFrame(valgrind, scratch, programs[which], environment);
+            std::printf("  %-15s %8.1f M\n", names[which], instructions[which] / 1e6);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch, ignored);
+    } else {
+        std::printf("\nInstructions to the first frame: not counted (valgrind is missing)\n");
+    }
+
+    std::printf("\nTargets, beside the window of the same widgets:\n");
+    const bool counted = instructions[kFloor] > 0 && instructions[kPelbo] > 0;
+    Target("instructions to the first frame, Pelbo / the same widgets",
+           counted ? instructions[kPelbo] / instructions[kFloor] : 0, "x", 0.95,
+           counted && instructions[kPelbo] <= 0.95 * instructions[kFloor]);
+    Target("start to window shown, Pelbo / the same widgets", shown[kPelbo] / shown[kFloor], "x",
+           1.00, shown[kPelbo] <= shown[kFloor]);
+    Target("CPU of the start, Pelbo / the same widgets", cpu[kPelbo] / cpu[kFloor], "x", 1.00,
+           cpu[kPelbo] <= cpu[kFloor]);
+    Target("resident memory at rest 3 s after, Pelbo - the same widgets",
+           rest[kPelbo] - rest[kFloor], "MB", 1, rest[kPelbo] - rest[kFloor] <= 1);
+    std::printf("Beside the bare windows:\n");
+    for (const int which : {kBare, kText}) {
+        std::printf("  %-76s %10.3f x\n",
+                    ("start to window shown, Pelbo / " + std::string(names[which])).c_str(),
+                    shown[kPelbo] / shown[which]);
+        std::printf("  %-76s %10.3f x\n",
+                    ("CPU of the start, Pelbo / " + std::string(names[which])).c_str(),
+                    cpu[kPelbo] / cpu[which]);
+        std::printf("  %-76s %10.3f MB\n",
+                    ("resident memory at rest, Pelbo - " + std::string(names[which])).c_str(),
+                    rest[kPelbo] - rest[which]);
+    }
     return 0;
 }

@@ -82,7 +82,7 @@ done
 install_program "$build/pelbo-$version-win64.exe"
 installed=$WINEPREFIX/drive_c/Program\ Files/Pelbo
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pelbo'
-for file in pelbo.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Network.dll platforms/qwindows.dll \
+for file in pelbo.exe pelbo_network.dll Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Network.dll platforms/qwindows.dll \
     styles/qwindowsvistastyle.dll translations/qtbase_de.qm libstdc++-6.dll LICENSE.txt Uninstall.exe; do
     [ -f "$installed/$file" ] || fail "the installer did not install $file"
 done

@@ -28,11 +28,15 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$PELBO_BUILD/CMakeCache.
 [ -n "$version" ] || fail "no project version in $PELBO_BUILD/CMakeCache.txt"
 app_id=$(sed -n 's/^PELBO_APP_ID:[A-Z]*=//p' "$PELBO_BUILD/CMakeCache.txt")
 [ -n "$app_id" ] || fail "no application id in $PELBO_BUILD/CMakeCache.txt"
+# The program's own folder of libraries (the architecture's, on Debian).
+module_dir=$(sed -n 's/^PELBO_MODULE_INSTALL_DIR:[A-Z]*=//p' "$PELBO_BUILD/CMakeCache.txt")
+[ -n "$module_dir" ] || fail "no module folder in $PELBO_BUILD/CMakeCache.txt"
 # The desktop entry and the metainfo as CMake filled them in.
 packaging=$PELBO_BUILD/packaging
 
 # Every file the install may put under its prefix, and nothing else.
 expected_files="bin/pelbo
+$module_dir/pelbo_network.so
 share/applications/$app_id.desktop
 share/doc/pelbo/changelog.gz
 share/doc/pelbo/copyright
@@ -97,6 +101,15 @@ empty_dirs=$(cd "$prefix" && find . -type d -empty)
 
 [ -x "$prefix/bin/pelbo" ] || fail "bin/pelbo is not executable"
 file -b "$prefix/bin/pelbo" | grep -q '^ELF .*executable' || fail "bin/pelbo is not an ELF program"
+# Qt Network comes from the program's module at the first connection, not
+# with the start.
+program_libraries=$(ldd "$prefix/bin/pelbo")
+module_libraries=$(ldd "$prefix/$module_dir/pelbo_network.so")
+if grep -q 'libQt6Network' <<<"$program_libraries"; then
+    fail "bin/pelbo maps Qt Network at its start"
+fi
+grep -q 'libQt6Network' <<<"$module_libraries" ||
+    fail "$module_dir/pelbo_network.so does not link Qt Network"
 for size in 16 32 48 256; do
     icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$app_id.png
     file -b "$icon" | grep -q "^PNG image data, $size x $size," ||
@@ -150,6 +163,8 @@ while read -r mode owner _ _ _ path _; do
 done < <(echo "$listing" | awk '$1 !~ /^d/')
 dpkg-deb -x "$deb" "$work/unpacked"
 file -b "$work/unpacked/usr/bin/pelbo" | grep -q ', stripped' || fail "the packaged program is not stripped"
+file -b "$work/unpacked/usr/$module_dir/pelbo_network.so" | grep -q ', stripped' ||
+    fail "the packaged network module is not stripped"
 
 # Debian's hardening, as dpkg-buildflags gives it for "hardening=+all":
 # full RELRO with immediate binding, the stack protector and the fortified

@@ -1,6 +1,7 @@
 // What the program sets up around its window: the platform, Qt's own texts
 // in German and the icon.
 
+#include "LayoutFont.h"
 #include "StartUp.h"
 #include "TFormHarness.h"
 
@@ -61,6 +62,7 @@ private slots:
     void platform_data();
     void platform();
     void icons();
+    void windowBuiltInLayoutFont();
     void saveDialogInGerman();
     void saveDialogFolders();
     void saveDialogStartsInDocuments();
@@ -93,16 +95,48 @@ void TestStartUp::platform() {
     QCOMPARE(StartUp::PlatformFor(chosen, display), platform);
 }
 
+// The start decodes the emblem's small images only; the large one joins
+// the program's icon once the first frame is on screen.
 void TestStartUp::icons() {
     StartUp::SetUpApplication(*qApp);
     TFormHarness f;
+    const QList<QSize> small = {QSize(16, 16), QSize(32, 32), QSize(48, 48)};
+    QCOMPARE(QApplication::windowIcon().availableSizes(), small);
+    QCOMPARE(f.Form->windowIcon().availableSizes(), small);
+    StartUp::AfterFirstFrame(f.Form.get());
+    f.Form->show();
+    QTRY_COMPARE(QApplication::windowIcon().availableSizes().size(), 4);
     for (const QIcon& icon : {f.Form->windowIcon(), QApplication::windowIcon()}) {
-        QCOMPARE(icon.availableSizes(),
-                 (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(256, 256)}));
+        QCOMPARE(icon.availableSizes(), small + QList<QSize>{QSize(256, 256)});
         for (const int size : {16, 32, 48, 256})
             QVERIFY2(SameImage(icon, size), qPrintable(QString::number(size)));
     }
     QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("= Pelbo ="));
+}
+
+// The window built with the layout's font as the application's shows every
+// control in the font it shows otherwise; the application then has its
+// own font again, for the dialogs and tooltips.
+void TestStartUp::windowBuiltInLayoutFont() {
+    const QFont systemFont = QApplication::font();
+    TFormHarness plain;
+    std::unique_ptr<TFormHarness> built;
+    QFont during;
+    StartUp::InLayoutFont([&] {
+        during = QApplication::font();
+        built = std::make_unique<TFormHarness>();
+    });
+    QCOMPARE(during, LayoutFont(11));
+    QCOMPARE(QApplication::font(), systemFont);
+    const QList<QWidget*> expected = plain.Form->findChildren<QWidget*>();
+    const QList<QWidget*> shown = built->Form->findChildren<QWidget*>();
+    QCOMPARE(shown.size(), expected.size());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        QCOMPARE(shown[i]->objectName(), expected[i]->objectName());
+        QVERIFY2(shown[i]->font() == expected[i]->font(),
+                 qPrintable(expected[i]->objectName() + ": " + shown[i]->font().toString() + " / " +
+                            expected[i]->font().toString()));
+    }
 }
 
 // The dialog of "Speichern", opened by the button, and its question before
