@@ -451,26 +451,19 @@ bool TChatLogView::HasSelection() const {
 }
 
 QString TChatLogView::SelectedText() const {
-    if (!HasSelection())
-        return {};
+    return HasSelection() ? StretchText(Lines(), Stretch()) : QString();
+}
+
+TLogStretch TChatLogView::Stretch() const {
     const auto [from, to] = std::minmax(FAnchor, FCursor);
-    QString result;
-    for (qsizetype line = from.Line; line <= to.Line; ++line) {
-        const QString text = Decoded(line);
-        const qsizetype start = line == from.Line ? from.Column : 0;
-        const qsizetype end = line == to.Line ? to.Column : text.size();
-        if (line > from.Line)
-            result += QLatin1Char('\n');
-        result += QStringView(text).mid(start, std::max<qsizetype>(0, end - start));
-    }
-    return result;
+    return {from.Line, from.Column, to.Line, to.Column};
 }
 
 void TChatLogView::SelectAll() {
     if (ShownLines() == 0)
         return;
     FAnchor = {First(), 0};
-    FCursor = {FShownEnd - 1, int(Decoded(FShownEnd - 1).size())};
+    FCursor = {FShownEnd - 1, Lines().LineLength(FShownEnd - 1 - First())};
     viewport()->update();
     emit SelectionChanged();
 }
@@ -491,11 +484,13 @@ void TChatLogView::Copy() const {
 }
 
 // What the user selects is what a middle click pastes, as with every text
-// on X11; the clipboard of Ctrl+C stays as it was.
+// on X11; the clipboard of Ctrl+C stays as it was. The text is built only
+// when a program asks for it: a selection of the whole log is common and
+// rarely pasted.
 void TChatLogView::OfferSelection() const {
     QClipboard* clipboard = QApplication::clipboard();
     if (HasSelection() && clipboard->supportsSelection())
-        clipboard->setText(SelectedText(), QClipboard::Selection);
+        clipboard->setMimeData(new TChatLogSelection(FLog, Stretch()), QClipboard::Selection);
 }
 
 QMenu* TChatLogView::CreateContextMenu(QWidget* parent) {

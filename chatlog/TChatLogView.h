@@ -3,6 +3,7 @@
 #include "LineColors.h"
 #include "TChatLog.h"
 #include "TChatLogLayouts.h"
+#include "TChatLogSelection.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -136,6 +137,8 @@ private:
     void UpdateScrollRange();
     void PruneLayouts(const std::vector<TPlaced>& placed);
     TPos HitTest(const QPoint& point);
+    // The selection, which must not be empty, as a stretch of the log.
+    TLogStretch Stretch() const;
     void OfferSelection() const;
     int Margin() const { return 4; }
     int TextWidth() const;

@@ -1,11 +1,16 @@
 // Run: QT_QPA_PLATFORM=offscreen ./bench_chatlogaccess
-// What a screen reader's questions cost in a log of 1,000,000 lines, and
-// what a round of writes costs with and without a reader listening.
+// (BM_SelectAll needs a primary selection: xvfb-run -a with QT_QPA_PLATFORM=xcb)
+// What a screen reader's questions cost in a log of 1,000,000 lines, what
+// a round of writes costs with and without a reader listening, and what
+// Ctrl+A costs.
 #include "TViewedLog.h"
 
+#include "../ProcessFigures.h"
 #include "../QtBenchmarkMain.h"
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -101,6 +106,33 @@ void BM_Round(benchmark::State& state) {
     state.counters["inserts told"] = gTold;
 }
 BENCHMARK(BM_Round)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// Ctrl+A in a log of 1,000,000 lines, which also makes the selection the
+// primary one where the platform has it; "held MB" is what the process
+// holds more afterwards, until someone pastes, and "paste ms" what one
+// paste of the whole selection costs. The log is the run's own: a widget
+// must go before the application.
+void BM_SelectAll(benchmark::State& state) {
+    if (!QApplication::clipboard()->supportsSelection()) {
+        state.SkipWithError("no primary selection on this platform");
+        return;
+    }
+    const std::unique_ptr<TViewedLog> log = FullLog(kLines);
+    log->ClearSelection();
+    const double before = ProcessFigures::ResidentMB();
+    for (auto _ : state) {
+        log->ClearSelection();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+        QApplication::sendEvent(log.get(), &key);
+    }
+    state.counters["held MB"] = ProcessFigures::ResidentMB() - before;
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(QApplication::clipboard()->text(QClipboard::Selection).size());
+    state.counters["paste ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    state.counters["lines"] = double(log->LineCount());
+}
+BENCHMARK(BM_SelectAll)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

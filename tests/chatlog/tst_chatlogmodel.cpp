@@ -1,8 +1,10 @@
 #include "TChatLog.h"
+#include "TChatLogSelection.h"
 
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
+#include <memory>
 #include <string>
 
 namespace {
@@ -204,6 +206,72 @@ private slots:
         at.Log.SetStampText([](int second) { return QStringLiteral("<%1> ").arg(second); });
         QCOMPARE(changed.size(), 1);
         QCOMPARE(at.Log.LineText(0), QStringLiteral("<47045> x"));
+    }
+
+    // A stretch offered to the clipboard builds no text until it is asked
+    // for, then the text of the stretch as it was when offered, as long as
+    // the log has it; once any of it is gone, nothing at all.
+    void selectionOffer_data() {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<bool>("offered");
+        // clang-format off
+        QTest::newRow("nothing") << "" << true;
+        QTest::newRow("lines written after it") << "write" << true;
+        QTest::newRow("older lines dropped at the bound") << "drop before" << true;
+        QTest::newRow("its first line dropped at the bound") << "drop into" << false;
+        QTest::newRow("log cleared") << "clear" << false;
+        QTest::newRow("log cleared and written again") << "clear, write" << false;
+        QTest::newRow("stamps read otherwise") << "stamp text" << false;
+        QTest::newRow("log gone") << "gone" << false;
+        // clang-format on
+    }
+    void selectionOffer() {
+        QFETCH(QString, then);
+        QFETCH(bool, offered);
+        auto log = std::make_unique<TChatLog>();
+        int stampsRead = 0;
+        log->SetStampText([&stampsRead](int second) {
+            ++stampsRead;
+            return QStringLiteral("<%1> ").arg(second);
+        });
+        log->SetLimits(10, 1 << 20);
+        for (int i = 0; i < 6; ++i)
+            log->Append(i, QStringLiteral("line %1").arg(i), TLineColor::Black);
+        stampsRead = 0;
+        // From "ne 2" to "<4> li", lines 2 to 4.
+        TChatLogSelection offer(*log, {2, 6, 4, 6});
+        QCOMPARE(stampsRead, 0);
+        QVERIFY(offer.hasFormat(QStringLiteral("text/plain")));
+        QCOMPARE(stampsRead, 0);
+
+        const auto write = [&log](int count) {
+            for (int i = 0; i < count; ++i)
+                log->Append(TChatLogStore::kNoStamp, u"later", TLineColor::Black);
+        };
+        if (then == "write")
+            write(3);
+        else if (then == "drop before") {
+            write(5); // with the log's notice that it is full, lines 0 and 1 go
+            QCOMPARE(log->Store().FirstLineNumber(), 2);
+        } else if (then == "drop into")
+            write(6);
+        else if (then.startsWith("clear")) {
+            log->Clear();
+            if (then.endsWith("write"))
+                write(6);
+        } else if (then == "stamp text")
+            log->SetStampText([](int second) { return QStringLiteral("[%1] ").arg(second); });
+        else if (then == "gone")
+            log.reset();
+
+        QCOMPARE(offer.Offered(), offered);
+        QCOMPARE(offer.formats().isEmpty(), !offered);
+        QCOMPARE(offer.hasText(), offered);
+        QCOMPARE(offer.text(), offered ? QStringLiteral("ne 2\n<3> line 3\n<4> li") : QString());
+        QCOMPARE(offer.data(QStringLiteral("text/plain")),
+                 offered ? QByteArray("ne 2\n<3> line 3\n<4> li") : QByteArray());
+        if (offered)
+            QVERIFY(stampsRead > 0);
     }
 };
 

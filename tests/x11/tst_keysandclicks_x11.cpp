@@ -4,6 +4,7 @@
 // window system holds it.
 
 #include "TChatLog.h"
+#include "TChatLogView.h"
 #include "TFormHarness.h"
 #include "X11Check.h"
 
@@ -13,6 +14,7 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QWindow>
+#include <memory>
 #include <qpa/qplatformwindow.h>
 
 namespace {
@@ -54,6 +56,7 @@ private slots:
     void typingAfterAClickIntoTheLog();
     void selectionIsThePrimarySelection_data();
     void selectionIsThePrimarySelection();
+    void selectAllOfABigLog();
     void whisperInTheBackground_data();
     void whisperInTheBackground();
 };
@@ -166,6 +169,45 @@ void TestKeysAndClicksX11::selectionIsThePrimarySelection() {
     QCOMPARE(PrimarySelection(), selected);
     // The clipboard of Ctrl+C is another one.
     QVERIFY(QApplication::clipboard()->text(QClipboard::Clipboard) != selected);
+}
+
+// Ctrl+A on a big log offers the selection without reading its lines;
+// their text is built when a program asks, also once the view is gone, and
+// a clear leaves nothing to paste, neither the old text nor a crash.
+void TestKeysAndClicksX11::selectAllOfABigLog() {
+    constexpr int kLines = 200000;
+    TChatLog log;
+    int stampsRead = 0;
+    // Every line a stamp of its own, so that each line read reads one.
+    log.SetStampText([&stampsRead](int second) {
+        ++stampsRead;
+        return QStringLiteral("[%1] ").arg(second);
+    });
+    auto view = std::make_unique<TChatLogView>(log);
+    view->resize(400, 300);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    log.OpenRound();
+    for (int i = 0; i < kLines; ++i)
+        log.Append(i % 86400, QStringLiteral("line %1").arg(i), TLineColor::Black);
+    log.CloseRound();
+    QCoreApplication::processEvents();
+    QApplication::clipboard()->setText(QStringLiteral("held before"), QClipboard::Selection);
+
+    stampsRead = 0;
+    QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(view->HasSelection());
+    QVERIFY2(stampsRead < 1000, qPrintable(QString::number(stampsRead)));
+    const QString selected = view->SelectedText();
+    QVERIFY(selected.startsWith(QStringLiteral("[0] line 0\n[1] line 1\n")));
+    QVERIFY(selected.endsWith(QStringLiteral("\n[27199] line 199999")));
+
+    view.reset();
+    stampsRead = 0;
+    QCOMPARE(PrimarySelection(), selected);
+    QVERIFY(stampsRead >= kLines);
+    log.Clear();
+    QCOMPARE(PrimarySelection(), QString());
 }
 
 void TestKeysAndClicksX11::whisperInTheBackground_data() {
