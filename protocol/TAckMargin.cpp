@@ -5,14 +5,14 @@
 using std::chrono::milliseconds;
 
 void TAckMargin::RoundTrip(TClock::duration sample) {
-    const milliseconds margin = Margin();
-    milliseconds rtt = std::max(std::chrono::ceil<milliseconds>(sample), milliseconds(0));
-    if (rtt > margin) {
+    const milliseconds rtt = std::max(std::chrono::ceil<milliseconds>(sample), milliseconds(0));
+    if (rtt > Margin()) {
         // An answer later than the margin held a stall: it doubles the
-        // margin, which eases back, and enters the estimate only as far as
-        // the margin, so that one stall does not slow the whole session.
+        // margin, which eases back, and stays out of the estimate (as TCP
+        // leaves out the time of a segment sent again), so that one stall
+        // does not slow the whole session.
         Stall();
-        rtt = margin;
+        return;
     }
     if (!FSmoothed) {
         FSmoothed = rtt;

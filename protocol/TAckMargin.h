@@ -12,7 +12,8 @@
 // arrives half a round trip later. After a sign of a stall (a refusal of
 // the server's flood rule, an answer later than the margin) it doubles, up
 // to a cap, and eases back by one step for every kEaseTime without another
-// sign. Plain C++, with a clock of its own that tests set.
+// sign; a late answer's time stays out of the estimate. Plain C++, with a clock of its own that
+// tests set.
 class TAckMargin {
 public:
     using TClock = std::chrono::steady_clock;

@@ -180,9 +180,24 @@ bool TPelboBnetClient::LookForAcknowledgement() {
         return true;
     const std::optional<std::size_t> unacknowledged =
         Unacknowledged ? Unacknowledged() : std::nullopt;
-    if (unacknowledged ? *unacknowledged > 0 : SendQueue.Clock() < *since + AckMargin.Margin())
+    if (unacknowledged ? *unacknowledged > 0 : !MarginPassed(*since))
         return false;
     SendQueue.Acknowledged();
+    FExchangeInFlight = false;
+    return true;
+}
+
+bool TPelboBnetClient::MarginPassed(TSendQueue::TClock::time_point since) {
+    const TSendQueue::TClock::time_point now = SendQueue.Clock();
+    if (now < since + AckMargin.Margin())
+        return false;
+    // A join whose channel has not come within the margin was held on the
+    // way: the margin widens once for it, for this line too.
+    if (FExchange == TExchange::Join && FExchangeInFlight && !FExchangeOverdue) {
+        FExchangeOverdue = true;
+        AckMargin.Stall();
+        return now >= since + AckMargin.Margin();
+    }
     return true;
 }
 
@@ -247,6 +262,10 @@ void TPelboBnetClient::NoteError(std::string_view line) {
 
 void TPelboBnetClient::StartExchange(TExchange exchange) {
     FExchange = exchange;
+    FExchangeOverdue = false;
+    // The join waits in the queue for its acknowledgement; the login does
+    // not.
+    FExchangeInFlight = exchange == TExchange::Join;
     FExchangeSince = SendQueue.Clock();
 }
 
@@ -255,7 +274,9 @@ void TPelboBnetClient::EndExchange(TExchange answered) {
         return;
     // Another answer (an error: the join refused, or a line before it
     // answered) leaves the time unknown.
-    if (FExchange == answered)
+    // (An overdue answer has widened the margin already, and its time holds
+    // the stall.)
+    if (FExchange == answered && !FExchangeOverdue)
         AckMargin.RoundTrip(SendQueue.Clock() - FExchangeSince);
     FExchange = TExchange::None;
 }

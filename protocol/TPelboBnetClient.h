@@ -165,6 +165,9 @@ private:
     // Whether the line in flight has reached the server; if so it counts
     // from now.
     bool LookForAcknowledgement();
+    // Where the system cannot tell: whether the margin of the line written
+    // at since has passed.
+    bool MarginPassed(TSendQueue::TClock::time_point since);
     // The server's error right after a line of ours may be its refusal.
     void NoteError(std::string_view line);
     // A line whose answer is known to come, written at FExchangeSince: the
@@ -174,6 +177,10 @@ private:
     void EndExchange(TExchange answered);
     TExchange FExchange = TExchange::None;
     TSendQueue::TClock::time_point FExchangeSince{};
+    // Its answer did not come within the margin, which widened for it.
+    bool FExchangeOverdue = false;
+    // It is the line in flight.
+    bool FExchangeInFlight = false;
     void RaiseRefusals();
     std::vector<TSendQueue::TAnswer> FRefusals;
     std::uint64_t FLastGroup = 0;

@@ -392,7 +392,7 @@ private slots:
     // seen (the least time-out of 1 s and half a trip, never below 1.5 s),
     // doubles after each stall up to its cap, and eases back a step every
     // 30 s without one. An answer later than the margin is a stall, and
-    // enters the estimate only as far as the margin.
+    // stays out of the estimate.
     void marginFollowsTheLink_data() {
         QTest::addColumn<std::vector<TMarginStep>>("steps");
         using S = std::vector<TMarginStep>;
@@ -407,7 +407,7 @@ private slots:
         QTest::newRow("stalls ease back a step at a time") << S{{'s', 0, 3000}, {'s', 0, 6000}, {'s', 0, 12000}, {'w', 30000, 6000}, {'w', 30000, 3000}, {'w', 30000, 1500}, {'w', 300000, 1500}};
         QTest::newRow("a stall after easing starts again") << S{{'s', 0, 3000}, {'w', 30000, 1500}, {'s', 0, 3000}};
         QTest::newRow("easing counts from the last stall") << S{{'s', 0, 3000}, {'w', 20000, 3000}, {'s', 0, 6000}, {'w', 20000, 6000}, {'w', 10000, 3000}};
-        QTest::newRow("a late answer is a stall") << S{{'r', 100, 1500}, {'r', 4000, 3920}, {'w', 30000, 1960}};
+        QTest::newRow("a late answer is a stall") << S{{'r', 100, 1500}, {'r', 4000, 3000}, {'w', 30000, 1500}, {'r', 400, 1500}};
         QTest::newRow("a doubled margin on a long trip") << S{{'r', 1400, 4900}, {'s', 0, 9800}, {'s', 0, 12000}};
         QTest::newRow("an answer within the doubled margin") << S{{'s', 0, 3000}, {'r', 1200, 8400}};
         // clang-format on
@@ -547,24 +547,45 @@ private slots:
         QTRY_COMPARE(client.AckMargin.Margin(), TAckMargin::kFloor);
     }
 
+    // A join whose channel does not come within the margin was held: the
+    // margin widens for it once, and its late answer neither widens it
+    // again nor enters the estimate.
+    void overdueJoinWidensTheMargin() {
+        auto& client = Recorded->Client;
+        const TTime start = Now;
+        Unacknowledged = std::nullopt;
+        LogIn();
+        client.SendLine("a");
+        At(start, 1500);
+        QVERIFY(client.SendQueue.InFlightSince());
+        QCOMPARE(client.AckMargin.Margin(), 3000ms);
+        QCOMPARE(client.SendTimer->interval(), 1500);
+        At(start, 3000);
+        QVERIFY(Gateway->WaitForReceivedSuffix(kJoin + "a\r\n"));
+        Now = start + 3500ms;
+        Gateway->SendSegment("1007 CHANNEL \"Public Chat\"\r\n");
+        QTRY_COMPARE(client.ReadCount, 3);
+        QCOMPARE(client.AckMargin.Margin(), 3000ms);
+        QCOMPARE(client.AckMargin.SmoothedRoundTrip(), std::nullopt);
+    }
+
     // A refusal of the flood rule shows the link held a line: the margin
     // doubles at once, for the line in flight too.
     void refusalWidensTheMargin() {
         auto& client = Recorded->Client;
         const TTime start = Now;
-        Unacknowledged = std::nullopt;
         LogIn();
         Gateway->ClearReceived();
+        Unacknowledged = std::nullopt;
         client.SendLine("hallo");
-        At(start, 1500);
         QVERIFY(Gateway->WaitForReceivedSuffix("hallo\r\n"));
         Gateway->SendSegment("1019 ERROR \"Your message quota has been exceeded!\"\r\n");
         QTRY_COMPARE(LineEvents(), (QStringList{"sent hallo", "refused hallo, again"}));
         QCOMPARE(client.AckMargin.Margin(), 3000ms);
         QCOMPARE(client.SendTimer->interval(), 3000);
-        At(start, 4499);
+        At(start, 2999);
         QVERIFY(client.SendQueue.InFlightSince());
-        At(start, 4500);
+        At(start, 3000);
         QVERIFY(!client.SendQueue.InFlightSince());
         QVERIFY(Errors.isEmpty());
     }
