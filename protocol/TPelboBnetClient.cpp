@@ -273,9 +273,8 @@ void TPelboBnetClient::EndExchange(TExchange answered) {
     if (FExchange == TExchange::None)
         return;
     // Another answer (an error: the join refused, or a line before it
-    // answered) leaves the time unknown.
-    // (An overdue answer has widened the margin already, and its time holds
-    // the stall.)
+    // answered) leaves the time unknown. An overdue answer has widened the
+    // margin already, and its time holds the stall.
     if (FExchange == answered && !FExchangeOverdue)
         AckMargin.RoundTrip(SendQueue.Clock() - FExchangeSince);
     FExchange = TExchange::None;

@@ -166,7 +166,7 @@ private:
     // from now.
     bool LookForAcknowledgement();
     // Where the system cannot tell: whether the margin of the line written
-    // at since has passed.
+    // at since has passed (widened first if it was the join, overdue).
     bool MarginPassed(TSendQueue::TClock::time_point since);
     // The server's error right after a line of ours may be its refusal.
     void NoteError(std::string_view line);
