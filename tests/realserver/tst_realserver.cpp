@@ -61,8 +61,6 @@ private slots:
     void initTestCase();
     void init();
     void chatBothWays();
-    void burstReachesTheChannelInOrder();
-    void longLineReachesTheChannelInPieces();
     void wrongPasswordLeavesNothingStuck();
     void burstReachesTheChannelThroughABadLink_data();
     void burstReachesTheChannelThroughABadLink();
@@ -192,64 +190,6 @@ void TestRealServer::chatBothWays() {
     QVERIFY(form.ButtonConnect->isVisible());
 }
 
-// 12 lines typed in a burst, as when pasting line by line, all reach bob in
-// order: no refusal, no disconnect. The times they took are printed.
-void TestRealServer::burstReachesTheChannelInOrder() {
-    TFormHarness session(kLiveSetUp);
-    TFormMain& form = *session.Form;
-    JoinAlice(session);
-    const auto errors = CountErrors(form);
-    QElapsedTimer burst;
-    QList<qint64> sentAt;
-    form.Client->OnLineSent = [&, shown = form.Client->OnLineSent](TPelboBnetClient* sender,
-                                                                   std::string_view line) {
-        sentAt << burst.elapsed();
-        shown(sender, line);
-    };
-    QList<QByteArray> typed;
-    burst.start();
-    for (int i = 1; i <= 12; ++i) {
-        typed << "Zeile " + QByteArray::number(i) + " von 12";
-        TypeLine(session, QString::fromLatin1(typed.last()));
-    }
-    QCOMPARE(WaitForTalkOfAlice([](const QList<QByteArray>& talk) { return talk.size() >= 12; }),
-             typed);
-    const qint64 took = burst.elapsed();
-    QStringList times;
-    for (const qint64 ms : std::as_const(sentAt))
-        times << QString::number(ms);
-    qInfo().noquote() << QStringLiteral("burst of 12: sent at %1 ms, all with bob after %2 ms")
-                             .arg(times.join(QLatin1Char(' ')))
-                             .arg(took);
-    QVERIFY(!form.PanelStatus2->Caption().contains(QLatin1String("warten")));
-    LeaveUnrefused(session, *errors);
-}
-
-// A typed line of 479 characters reaches bob whole, in pieces.
-void TestRealServer::longLineReachesTheChannelInPieces() {
-    TFormHarness session(kLiveSetUp);
-    TFormMain& form = *session.Form;
-    JoinAlice(session);
-    const auto errors = CountErrors(form);
-    QByteArray text;
-    for (int i = 0; text.size() < 479; ++i)
-        text += "Wort" + QByteArray::number(i) + " ";
-    text.truncate(478);
-    text += "!";
-    QElapsedTimer clock;
-    clock.start();
-    form.MemoInput->insertPlainText(QString::fromLatin1(text));
-    QTest::keyClick(form.MemoInput, Qt::Key_Return);
-    const QList<QByteArray> pieces = WaitForTalkOfAlice(
-        [&](const QList<QByteArray>& talk) { return talk.join().size() >= text.size(); });
-    QCOMPARE(pieces.join(), text);
-    QVERIFY(pieces.size() >= 3);
-    qInfo().noquote() << QStringLiteral("479 characters: %1 pieces, all with bob after %2 ms")
-                             .arg(pieces.size())
-                             .arg(clock.elapsed());
-    LeaveUnrefused(session, *errors);
-}
-
 // A wrong password logs nobody in: the channel sees no join, the time-out
 // closes the connection, and the log shows the server's "Login failed."
 // before the notices of the end, as things happened. The
@@ -301,7 +241,8 @@ void TestRealServer::wrongPasswordLeavesNothingStuck() {
     QVERIFY(bob.WaitForLineStarting("1003 LEAVE alice"));
 }
 
-// 12 lines typed in a burst and a line of 479 characters, through a link
+// 12 lines typed in a burst, as when pasting line by line, and a line of
+// 479 characters, which goes in pieces: straight to the server, or through a link
 // that stalls for 3 s in the middle of the burst, or that delays each piece
 // by 50 to 550 ms: every line reaches bob whole and in order, with no
 // refusal and no disconnect. The time the burst took is printed, beside
@@ -380,6 +321,9 @@ void TestRealServer::burstReachesTheChannelThroughABadLink() {
         3 * kPacedWaitMs);
     QCOMPARE(talk.mid(0, 12), typed);
     QCOMPARE(talk.mid(12).join(), text);
+    QVERIFY(talk.size() - 12 >= 3);
+    // Nothing is left waiting once all has come.
+    QVERIFY(!form.PanelStatus2->Caption().contains(QLatin1String("warten")));
     QStringList times;
     for (const qint64 ms : std::as_const(sentAt))
         times << QString::number(ms);
