@@ -121,7 +121,7 @@ pelbo_start_real_server() {
     # makes the password's hash, starts it once more.
     if ! [ -f "$dir/inst/var/pvpgn/users/2010" ]; then
         pelbo_stop_real_server
-        _pelbo_add_real_server_account "$dir" 2010 10 || return 1
+        _pelbo_add_real_server_accounts "$dir" || return 1
         _pelbo_run_real_server "$dir" "$address" || return 1
     fi
     echo "real server: pid $PELBO_SERVER_PID on $address:6112, ready after $(($(date +%s) - start)) s"
@@ -131,7 +131,7 @@ _pelbo_run_real_server() {
     local dir=$1 address=$2
     # Made before the start where the hash tool is built already.
     if [ -x "$dir/inst/bin/bnpass" ]; then
-        _pelbo_add_real_server_account "$dir" 2010 10 || return 1
+        _pelbo_add_real_server_accounts "$dir" || return 1
     fi
     PELBO_SERVER_PID=$(bash "$PELBO_PVPGN_SOURCE/server.sh" start "$dir" "$address" | tail -n 1)
     case "$PELBO_SERVER_PID" in
@@ -141,6 +141,18 @@ _pelbo_run_real_server() {
             return 1
             ;;
     esac
+}
+
+# The accounts that the tests add to the server's own: "2010", and a pair
+# aliceN and bobN for each row of the real-server test that runs in a
+# process of its own (N = 1 to 4).
+_pelbo_add_real_server_accounts() {
+    local dir=$1 n
+    _pelbo_add_real_server_account "$dir" 2010 10 || return 1
+    for n in 1 2 3 4; do
+        _pelbo_add_real_server_account "$dir" "alice$n" $((10 + 2 * n - 1)) || return 1
+        _pelbo_add_real_server_account "$dir" "bob$n" $((10 + 2 * n)) || return 1
+    done
 }
 
 # The account NAME with the user id UID and the password "secret".

@@ -16,7 +16,9 @@ fi
 
 cmake --build "$PELBO_BUILD" --parallel "$PELBO_JOBS" --target tst_realserver
 cd "$PELBO_BUILD"
+# Side by side whatever the cores: the paced bursts mostly wait for the
+# server's allowance.
 PELBO_REAL_SERVER=$address \
-    ctest --output-on-failure --label-regex realserver --timeout 300
+    ctest --output-on-failure --label-regex realserver --timeout 300 --parallel 5
 # The times the paced bursts took, direct and through each bad link.
 grep -h '^QINFO' Testing/Temporary/LastTest.log | sed 's/^QINFO *: TestRealServer::/real server: /' || true

@@ -19,7 +19,25 @@
 
 namespace {
 
-const QString kChannel = QStringLiteral("Pelbo Test");
+// The step may run rows of a table side by side, each in a process of its
+// own with a pair of accounts of its own (PELBO_REAL_SERVER_PAIR=N: aliceN
+// and bobN in the channel "Pelbo Test N"), so that none sees another's
+// lines. Without it: alice and bob in "Pelbo Test".
+QString Pair() {
+    return qEnvironmentVariable("PELBO_REAL_SERVER_PAIR");
+}
+QString Alice() {
+    return QStringLiteral("alice") + Pair();
+}
+QByteArray AliceBytes() {
+    return Alice().toLatin1();
+}
+QString BobsName() {
+    return QStringLiteral("bob") + Pair();
+}
+QString Channel() {
+    return Pair().isEmpty() ? QStringLiteral("Pelbo Test") : QStringLiteral("Pelbo Test ") + Pair();
+}
 const QString kPassword = QStringLiteral("secret");
 // Lines that wait for the server's allowance: the pieces of a line of 479
 // characters take four of its windows, each counted 6 s from the server's
@@ -32,7 +50,8 @@ QString ServerAddress() {
 
 // The text of a talk line of alice's as bob gets it, or null.
 std::optional<QByteArray> TalkOfAlice(const QByteArray& line) {
-    static const QRegularExpression talk(QStringLiteral("^1005 TALK alice \\S+ \"(.*)\"$"),
+    static const QRegularExpression talk(QStringLiteral("^1005 TALK ") + Alice() +
+                                             QStringLiteral(" \\S+ \"(.*)\"$"),
                                          QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = talk.match(QString::fromLatin1(line));
     if (!match.hasMatch())
@@ -61,8 +80,6 @@ private slots:
     void initTestCase();
     void init();
     void chatBothWays();
-    void burstReachesTheChannelInOrder();
-    void longLineReachesTheChannelInPieces();
     void wrongPasswordLeavesNothingStuck();
     void burstReachesTheChannelThroughABadLink_data();
     void burstReachesTheChannelThroughABadLink();
@@ -90,9 +107,9 @@ void TestRealServer::initTestCase() {
     if (ServerAddress().isEmpty())
         QSKIP("PELBO_REAL_SERVER is not set: the real-server test step sets it");
     Bob = std::make_unique<TRawClient>();
-    QVERIFY(Bob->LogIn(ServerAddress(), "bob", "secret"));
-    Bob->Send("/join " + kChannel.toLatin1());
-    QVERIFY(Bob->WaitForLineStarting("1007 CHANNEL", kChannel.toLatin1()));
+    QVERIFY(Bob->LogIn(ServerAddress(), BobsName().toLatin1(), "secret"));
+    Bob->Send("/join " + Channel().toLatin1());
+    QVERIFY(Bob->WaitForLineStarting("1007 CHANNEL", Channel().toLatin1()));
 }
 
 void TestRealServer::init() {
@@ -100,9 +117,8 @@ void TestRealServer::init() {
 }
 
 void TestRealServer::ConnectAs(TFormHarness& session, const QString& password) {
-    session.ClickConnect(
-        {.Account = QStringLiteral("alice"), .Password = password, .Channel = kChannel}, 6112,
-        ServerAddress());
+    session.ClickConnect({.Account = Alice(), .Password = password, .Channel = Channel()}, 6112,
+                         ServerAddress());
 }
 
 // Types a line into the input line and sends it with Enter, as fast as a
@@ -114,16 +130,16 @@ void TestRealServer::TypeLine(TFormHarness& session, const QString& text) {
 
 void TestRealServer::JoinAlice(TFormHarness& session) {
     ConnectAs(session, kPassword);
-    QVERIFY(Bob->WaitForLineStarting("1002 JOIN alice "));
-    QTRY_VERIFY_WITH_TIMEOUT(session.MemberNames().contains(QStringLiteral("bob")), kWaitMs);
+    QVERIFY(Bob->WaitForLineStarting("1002 JOIN " + AliceBytes() + " "));
+    QTRY_VERIFY_WITH_TIMEOUT(session.MemberNames().contains(BobsName()), kWaitMs);
 }
 
 void TestRealServer::LeaveUnrefused(TFormHarness& session, int refusals) {
     QCOMPARE(refusals, 0);
     QVERIFY(session.Form->Client->Active());
-    QVERIFY(!Bob->Seen("1003 LEAVE alice"));
+    QVERIFY(!Bob->Seen("1003 LEAVE " + AliceBytes()));
     session.Click(session.Form->ButtonDisconnect);
-    QVERIFY(Bob->WaitForLineStarting("1003 LEAVE alice"));
+    QVERIFY(Bob->WaitForLineStarting("1003 LEAVE " + AliceBytes()));
 }
 
 QList<QByteArray>
@@ -151,7 +167,7 @@ void TestRealServer::chatBothWays() {
 
     // The join of the chosen channel reaches the server.
     QVERIFY(bob.WaitForLineStarting("1002 JOIN alice "));
-    QTRY_COMPARE_WITH_TIMEOUT(session.Members()->HeaderCaption(), kChannel, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(session.Members()->HeaderCaption(), Channel(), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(session.MemberNames().contains(QStringLiteral("alice")) &&
                                  session.MemberNames().contains(QStringLiteral("bob")),
                              kWaitMs);
@@ -192,64 +208,6 @@ void TestRealServer::chatBothWays() {
     QVERIFY(form.ButtonConnect->isVisible());
 }
 
-// 12 lines typed in a burst, as when pasting line by line, all reach bob in
-// order: no refusal, no disconnect. The times they took are printed.
-void TestRealServer::burstReachesTheChannelInOrder() {
-    TFormHarness session(kLiveSetUp);
-    TFormMain& form = *session.Form;
-    JoinAlice(session);
-    const auto errors = CountErrors(form);
-    QElapsedTimer burst;
-    QList<qint64> sentAt;
-    form.Client->OnLineSent = [&, shown = form.Client->OnLineSent](TPelboBnetClient* sender,
-                                                                   std::string_view line) {
-        sentAt << burst.elapsed();
-        shown(sender, line);
-    };
-    QList<QByteArray> typed;
-    burst.start();
-    for (int i = 1; i <= 12; ++i) {
-        typed << "Zeile " + QByteArray::number(i) + " von 12";
-        TypeLine(session, QString::fromLatin1(typed.last()));
-    }
-    QCOMPARE(WaitForTalkOfAlice([](const QList<QByteArray>& talk) { return talk.size() >= 12; }),
-             typed);
-    const qint64 took = burst.elapsed();
-    QStringList times;
-    for (const qint64 ms : std::as_const(sentAt))
-        times << QString::number(ms);
-    qInfo().noquote() << QStringLiteral("burst of 12: sent at %1 ms, all with bob after %2 ms")
-                             .arg(times.join(QLatin1Char(' ')))
-                             .arg(took);
-    QVERIFY(!form.PanelStatus2->Caption().contains(QLatin1String("warten")));
-    LeaveUnrefused(session, *errors);
-}
-
-// A typed line of 479 characters reaches bob whole, in pieces.
-void TestRealServer::longLineReachesTheChannelInPieces() {
-    TFormHarness session(kLiveSetUp);
-    TFormMain& form = *session.Form;
-    JoinAlice(session);
-    const auto errors = CountErrors(form);
-    QByteArray text;
-    for (int i = 0; text.size() < 479; ++i)
-        text += "Wort" + QByteArray::number(i) + " ";
-    text.truncate(478);
-    text += "!";
-    QElapsedTimer clock;
-    clock.start();
-    form.MemoInput->insertPlainText(QString::fromLatin1(text));
-    QTest::keyClick(form.MemoInput, Qt::Key_Return);
-    const QList<QByteArray> pieces = WaitForTalkOfAlice(
-        [&](const QList<QByteArray>& talk) { return talk.join().size() >= text.size(); });
-    QCOMPARE(pieces.join(), text);
-    QVERIFY(pieces.size() >= 3);
-    qInfo().noquote() << QStringLiteral("479 characters: %1 pieces, all with bob after %2 ms")
-                             .arg(pieces.size())
-                             .arg(clock.elapsed());
-    LeaveUnrefused(session, *errors);
-}
-
 // A wrong password logs nobody in: the channel sees no join, the time-out
 // closes the connection, and the log shows the server's "Login failed."
 // before the notices of the end, as things happened. The
@@ -264,7 +222,7 @@ void TestRealServer::wrongPasswordLeavesNothingStuck() {
     TFormMain& form = *session.Form;
     const auto connectAs = [&](const QString& password) {
         session.ClickConnect(
-            {.Account = QStringLiteral("alice"), .Password = password, .Channel = kChannel},
+            {.Account = QStringLiteral("alice"), .Password = password, .Channel = Channel()},
             relay.Port(), QStringLiteral("127.0.0.1"));
     };
     QElapsedTimer sinceClick;
@@ -301,7 +259,8 @@ void TestRealServer::wrongPasswordLeavesNothingStuck() {
     QVERIFY(bob.WaitForLineStarting("1003 LEAVE alice"));
 }
 
-// 12 lines typed in a burst and a line of 479 characters, through a link
+// 12 lines typed in a burst, as when pasting line by line, and a line of
+// 479 characters, which goes in pieces: straight to the server, or through a link
 // that stalls for 3 s in the middle of the burst, or that delays each piece
 // by 50 to 550 ms: every line reaches bob whole and in order, with no
 // refusal and no disconnect. The time the burst took is printed, beside
@@ -322,6 +281,8 @@ void TestRealServer::burstReachesTheChannelThroughABadLink_data() {
 }
 
 void TestRealServer::burstReachesTheChannelThroughABadLink() {
+    if (qEnvironmentVariableIsSet("PELBO_REAL_SERVER_LINK_APART") && Pair().isEmpty())
+        QSKIP("each row runs in a process of its own, beside the others");
     QFETCH(bool, relayed);
     QFETCH(bool, blind);
     QFETCH(int, minDelayMs);
@@ -341,11 +302,10 @@ void TestRealServer::burstReachesTheChannelThroughABadLink() {
         };
     }
     if (relayed) {
-        session.ClickConnect(
-            {.Account = QStringLiteral("alice"), .Password = kPassword, .Channel = kChannel},
-            relay.Port(), QStringLiteral("127.0.0.1"));
-        QVERIFY(Bob->WaitForLineStarting("1002 JOIN alice "));
-        QTRY_VERIFY_WITH_TIMEOUT(session.MemberNames().contains(QStringLiteral("bob")), kWaitMs);
+        session.ClickConnect({.Account = Alice(), .Password = kPassword, .Channel = Channel()},
+                             relay.Port(), QStringLiteral("127.0.0.1"));
+        QVERIFY(Bob->WaitForLineStarting("1002 JOIN " + AliceBytes() + " "));
+        QTRY_VERIFY_WITH_TIMEOUT(session.MemberNames().contains(BobsName()), kWaitMs);
     } else {
         JoinAlice(session);
     }
@@ -380,6 +340,9 @@ void TestRealServer::burstReachesTheChannelThroughABadLink() {
         3 * kPacedWaitMs);
     QCOMPARE(talk.mid(0, 12), typed);
     QCOMPARE(talk.mid(12).join(), text);
+    QVERIFY(talk.size() - 12 >= 3);
+    // Nothing is left waiting once all has come.
+    QVERIFY(!form.PanelStatus2->Caption().contains(QLatin1String("warten")));
     QStringList times;
     for (const qint64 ms : std::as_const(sentAt))
         times << QString::number(ms);
@@ -398,7 +361,7 @@ void TestRealServer::burstReachesTheChannelThroughABadLink() {
         QVERIFY(refused.size() > 0);
         QVERIFY(form.Client->Active());
         session.Click(form.ButtonDisconnect);
-        QVERIFY(Bob->WaitForLineStarting("1003 LEAVE alice"));
+        QVERIFY(Bob->WaitForLineStarting("1003 LEAVE " + AliceBytes()));
         return;
     }
     QVERIFY2(refused.isEmpty(), qPrintable(refused.join(QLatin1Char('\n'))));
@@ -422,7 +385,7 @@ void TestRealServer::accountNamedLikeACode() {
     TFormHarness session(kSessionSetUp);
     TFormMain& form = *session.Form;
     session.ClickConnect(
-        {.Account = QStringLiteral("2010"), .Password = password, .Channel = kChannel}, 6112,
+        {.Account = QStringLiteral("2010"), .Password = password, .Channel = Channel()}, 6112,
         ServerAddress());
     if (right) {
         QVERIFY(bob.WaitForLineStarting("1002 JOIN 2010 "));
@@ -456,7 +419,7 @@ void TestRealServer::heldLinesOutliveTheServer() {
     TFormHarness session(kSessionSetUp);
     TFormMain& form = *session.Form;
     session.ClickConnect(
-        {.Account = QStringLiteral("alice"), .Password = kPassword, .Channel = kChannel},
+        {.Account = QStringLiteral("alice"), .Password = kPassword, .Channel = Channel()},
         relay.Port(), QStringLiteral("127.0.0.1"));
     QVERIFY(bob.WaitForLineStarting("1002 JOIN alice "));
     QTRY_VERIFY_WITH_TIMEOUT(session.MemberNames().contains(QStringLiteral("bob")), kWaitMs);
