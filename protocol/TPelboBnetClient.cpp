@@ -85,6 +85,7 @@ TPelboBnetClient::TPelboBnetClient(QObject* owner)
     // Early is too early for the server's allowance.
     SendTimer->setTimerType(Qt::PreciseTimer);
     connect(SendTimer, &QTimer::timeout, this, [this] { RunGuarded([this] { SendDue(); }); });
+    AckMargin.Clock = [this] { return SendQueue.Clock(); };
 }
 
 TPelboBnetClient::~TPelboBnetClient() = default;
@@ -179,9 +180,24 @@ bool TPelboBnetClient::LookForAcknowledgement() {
         return true;
     const std::optional<std::size_t> unacknowledged =
         Unacknowledged ? Unacknowledged() : std::nullopt;
-    if (unacknowledged ? *unacknowledged > 0 : SendQueue.Clock() < *since + kAssumedAckTime)
+    if (unacknowledged ? *unacknowledged > 0 : !MarginPassed(*since))
         return false;
     SendQueue.Acknowledged();
+    FExchangeInFlight = false;
+    return true;
+}
+
+bool TPelboBnetClient::MarginPassed(TSendQueue::TClock::time_point since) {
+    const TSendQueue::TClock::time_point now = SendQueue.Clock();
+    if (now < since + AckMargin.Margin())
+        return false;
+    // A join whose channel has not come within the margin was held on the
+    // way: the margin widens once for it, for this line too.
+    if (FExchange == TExchange::Join && FExchangeInFlight && !FExchangeOverdue) {
+        FExchangeOverdue = true;
+        AckMargin.Stall();
+        return now >= since + AckMargin.Margin();
+    }
     return true;
 }
 
@@ -192,6 +208,8 @@ void TPelboBnetClient::SendDue() {
         if (!line)
             break;
         SendText(Bnet::OutgoingLine(line->Text));
+        if (line->Text.starts_with("/join "))
+            StartExchange(TExchange::Join);
         // A send that failed has closed the connection: the line is lost with it.
         if (line->Typed && Active())
             CollectFailure(failure, [&] { Raise(OnLineSent, this, std::string_view(line->Text)); });
@@ -205,7 +223,7 @@ void TPelboBnetClient::SendDue() {
             // The acknowledgement is looked for until it comes; where the
             // system cannot tell, it is taken as come after a while.
             const bool told = Unacknowledged && Unacknowledged().has_value();
-            due = told ? SendQueue.Clock() + kAckPoll : *since + kAssumedAckTime;
+            due = told ? SendQueue.Clock() + kAckPoll : *since + AckMargin.Margin();
         } else {
             due = SendQueue.NextDue();
         }
@@ -231,9 +249,35 @@ void TPelboBnetClient::NoteError(std::string_view line) {
         return;
     // The acknowledgement may not have been seen yet when the answer comes.
     LookForAcknowledgement();
-    TSendQueue::TAnswer answer = SendQueue.Error(Bnet::ErrorKind(line));
-    if (answer.Verdict != TSendQueue::TVerdict::None)
+    const Bnet::TErrorKind kind = Bnet::ErrorKind(line);
+    TSendQueue::TAnswer answer = SendQueue.Error(kind);
+    if (answer.Verdict != TSendQueue::TVerdict::None) {
+        // The flood rule counted two lines in one window that we sent
+        // further apart: the link held the first.
+        if (kind != Bnet::TErrorKind::TooLong)
+            AckMargin.Stall();
         FRefusals.push_back(std::move(answer));
+    }
+}
+
+void TPelboBnetClient::StartExchange(TExchange exchange) {
+    FExchange = exchange;
+    FExchangeOverdue = false;
+    // The join waits in the queue for its acknowledgement; the login does
+    // not.
+    FExchangeInFlight = exchange == TExchange::Join;
+    FExchangeSince = SendQueue.Clock();
+}
+
+void TPelboBnetClient::EndExchange(TExchange answered) {
+    if (FExchange == TExchange::None)
+        return;
+    // Another answer (an error: the join refused, or a line before it
+    // answered) leaves the time unknown. An overdue answer has widened the
+    // margin already, and its time holds the stall.
+    if (FExchange == answered && !FExchangeOverdue)
+        AckMargin.RoundTrip(SendQueue.Clock() - FExchangeSince);
+    FExchange = TExchange::None;
 }
 
 void TPelboBnetClient::RaiseRefusals() {
@@ -345,6 +389,7 @@ void TPelboBnetClient::DoConnect() {
     // The account, until this connection's server names the session.
     UniqueName = Account;
     SendText(Bnet::LoginPreamble(Account, Password));
+    StartExchange(TExchange::Login);
 }
 
 void TPelboBnetClient::DoRead() {
@@ -404,6 +449,9 @@ void TPelboBnetClient::HandleReceived(std::string_view text) {
     std::exception_ptr failure;
     if (!FLoginDone && (FSawSignUp || (ReadCount >= 2 && FSawTableCode))) {
         FLoginDone = true;
+        // Only the login line is known to answer the password; a login
+        // told by other lines says nothing of the time.
+        EndExchange(FSawSignUp ? TExchange::Login : TExchange::None);
         FLoginWords.clear();
         TimeoutTimer->stop();
         CollectFailure(failure, [this] { Raise(OnLogin, this); });
@@ -445,6 +493,8 @@ void TPelboBnetClient::DoDisconnect() {
     }
     // What still waits goes with the connection: the next one starts anew.
     const TSendQueue::TDropped dropped = SendQueue.Reset();
+    AckMargin.Reset();
+    FExchange = TExchange::None;
     FRefusals.clear();
     SendTimer->stop();
     const bool reported = FReportedWaiting > 0;
@@ -489,8 +539,12 @@ void TPelboBnetClient::QueueLine(std::string_view line, double arrivalTime) {
 bool TPelboBnetClient::NoteQueuedLine(std::string_view line, double arrivalTime) {
     if (FLoginDone) {
         // Cheap enough for every line of a flood.
-        if (line.starts_with("1019 ") && Bnet::HeadCode(line) == static_cast<int>(TCode::Error))
+        if (line.starts_with("1019 ") && Bnet::HeadCode(line) == static_cast<int>(TCode::Error)) {
+            EndExchange(TExchange::None);
             NoteError(line);
+        } else if (FExchange == TExchange::Join && line.starts_with("1007 ")) {
+            EndExchange(TExchange::Join);
+        }
         return true;
     }
     // From the login line on, and in the receive event that completes the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TAckMargin.h"
 #include "TClientSocket.h"
 #include "TData.h"
 #include "TLineFramer.h"
@@ -65,8 +66,9 @@ public:
     // How often the acknowledgement of a line in flight is looked for.
     static constexpr std::chrono::milliseconds kAckPoll{5};
     // Where the system cannot tell: a line is taken as acknowledged this
-    // long after it was written (more than one retransmission time-out).
-    static constexpr std::chrono::milliseconds kAssumedAckTime{1500};
+    // long after it was written. It learns the round trip from the server's
+    // answers to the login and to the joins; it runs on SendQueue's clock.
+    TAckMargin AckMargin;
     // While the owner holds lines back (a paused chat), reading stops once
     // the queue holds more than this many bytes, until the queue has been
     // dispatched. The receive event that passes the bound is queued whole,
@@ -163,8 +165,22 @@ private:
     // Whether the line in flight has reached the server; if so it counts
     // from now.
     bool LookForAcknowledgement();
+    // Where the system cannot tell: whether the margin of the line written
+    // at since has passed (widened first if it was the join, overdue).
+    bool MarginPassed(TSendQueue::TClock::time_point since);
     // The server's error right after a line of ours may be its refusal.
     void NoteError(std::string_view line);
+    // A line whose answer is known to come, written at FExchangeSince: the
+    // login (answered by its login line) or a join (by the channel's line).
+    enum class TExchange { None, Login, Join };
+    void StartExchange(TExchange exchange);
+    void EndExchange(TExchange answered);
+    TExchange FExchange = TExchange::None;
+    TSendQueue::TClock::time_point FExchangeSince{};
+    // Its answer did not come within the margin, which widened for it.
+    bool FExchangeOverdue = false;
+    // It is the line in flight.
+    bool FExchangeInFlight = false;
     void RaiseRefusals();
     std::vector<TSendQueue::TAnswer> FRefusals;
     std::uint64_t FLastGroup = 0;

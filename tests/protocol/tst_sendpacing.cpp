@@ -1,10 +1,11 @@
-// What the client sends, paced to the server's flood allowance: the queue on
-// its own with a clock of the test's, then the client over the loopback
-// gateway, whose bytes show what went out when.
+// What the client sends, paced to the server's flood allowance: the queue and
+// the acknowledgement margin on their own with a clock of the test's, then
+// the client over the loopback gateway, whose bytes show what went out when.
 
 #include "BnetProtocol.h"
 #include "ClientHarness.h"
 #include "NativeSocket.h"
+#include "TAckMargin.h"
 #include "TPelboBnetClientTestAccess.h"
 #include "TSendQueue.h"
 
@@ -43,7 +44,16 @@ QList<QByteArray> Numbered(int from, int to) {
 
 } // namespace
 
+// One step of the margin's row: a round trip of Ms, a stall, or Ms of time
+// passing; then the margin expected.
+struct TMarginStep {
+    char Kind = 'w';
+    int Ms = 0;
+    int Margin = 0;
+};
+
 Q_DECLARE_METATYPE(std::vector<TPush>)
+Q_DECLARE_METATYPE(std::vector<TMarginStep>)
 
 class TestSendPacing : public QObject, private TClientTestBase {
     Q_OBJECT
@@ -378,6 +388,53 @@ private slots:
         QVERIFY(Errors.isEmpty());
     }
 
+    // Where the system cannot tell: the margin follows the round trips
+    // seen (the least time-out of 1 s and half a trip, never below 1.5 s),
+    // doubles after each stall up to its cap, and eases back a step every
+    // 30 s without one. An answer later than the margin is a stall, and
+    // stays out of the estimate.
+    void marginFollowsTheLink_data() {
+        QTest::addColumn<std::vector<TMarginStep>>("steps");
+        using S = std::vector<TMarginStep>;
+        // clang-format off
+        QTest::newRow("nothing seen") << S{{'w', 0, 1500}};
+        QTest::newRow("short round trips keep the floor") << S{{'r', 100, 1500}, {'r', 300, 1500}};
+        QTest::newRow("a long round trip") << S{{'r', 600, 2100}};
+        QTest::newRow("steady long round trips narrow it") << S{{'r', 600, 2100}, {'r', 600, 1800}, {'r', 600, 1572}};
+        QTest::newRow("a very long first round trip") << S{{'r', 1000, 3500}};
+        QTest::newRow("stalls double it up to the cap") << S{{'s', 0, 3000}, {'s', 0, 6000}, {'s', 0, 12000}, {'s', 0, 12000}};
+        QTest::newRow("a stall eases back") << S{{'s', 0, 3000}, {'w', 29999, 3000}, {'w', 1, 1500}};
+        QTest::newRow("stalls ease back a step at a time") << S{{'s', 0, 3000}, {'s', 0, 6000}, {'s', 0, 12000}, {'w', 30000, 6000}, {'w', 30000, 3000}, {'w', 30000, 1500}, {'w', 300000, 1500}};
+        QTest::newRow("a stall after easing starts again") << S{{'s', 0, 3000}, {'w', 30000, 1500}, {'s', 0, 3000}};
+        QTest::newRow("easing counts from the last stall") << S{{'s', 0, 3000}, {'w', 20000, 3000}, {'s', 0, 6000}, {'w', 20000, 6000}, {'w', 10000, 3000}};
+        QTest::newRow("a late answer is a stall") << S{{'r', 100, 1500}, {'r', 4000, 3000}, {'w', 30000, 1500}, {'r', 400, 1500}};
+        QTest::newRow("a doubled margin on a long trip") << S{{'r', 1400, 4900}, {'s', 0, 9800}, {'s', 0, 12000}};
+        QTest::newRow("an answer within the doubled margin") << S{{'s', 0, 3000}, {'r', 1200, 8400}};
+        // clang-format on
+    }
+    void marginFollowsTheLink() {
+        QFETCH(std::vector<TMarginStep>, steps);
+        TTime now = Now;
+        TAckMargin margin;
+        margin.Clock = [&now] { return now; };
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const TMarginStep& step = steps[i];
+            if (step.Kind == 'r')
+                margin.RoundTrip(std::chrono::milliseconds(step.Ms));
+            else if (step.Kind == 's')
+                margin.Stall();
+            else
+                now += std::chrono::milliseconds(step.Ms);
+            QVERIFY2(
+                margin.Margin().count() == step.Margin,
+                qPrintable(QStringLiteral("step %1: %2 ms").arg(i).arg(margin.Margin().count())));
+        }
+        // A new connection has seen nothing.
+        margin.Reset();
+        QCOMPARE(margin.Margin(), TAckMargin::kFloor);
+        QCOMPARE(margin.SmoothedRoundTrip(), std::nullopt);
+    }
+
     // No line goes out while the one before it is unacknowledged: the
     // client looks for the acknowledgement until it comes, or, where the
     // system cannot tell, takes it as come after a while.
@@ -409,7 +466,7 @@ private slots:
             At(start, 60000);
             At(start, 60200);
         } else {
-            const int assumed = int(TPelboBnetClient::kAssumedAckTime.count());
+            const int assumed = int(client.AckMargin.Margin().count());
             QCOMPARE(client.SendTimer->interval(), assumed);
             At(start, assumed - 1);
             QCOMPARE(client.SendQueue.Waiting(), std::size_t(1));
@@ -419,6 +476,118 @@ private slots:
         }
         QVERIFY(Gateway->WaitForReceivedSuffix("b\r\n"));
         QCOMPARE(Gateway->Received(), QByteArray("a\r\nb\r\n"));
+    }
+
+    // The round trips come from the answers known to follow a line of ours:
+    // the login line after the password, the channel after the join. An
+    // error in between leaves the join's time unknown, and a login told by
+    // other lines gives none.
+    void roundTripFromAnswers_data() {
+        QTest::addColumn<QList<QByteArray>>("login");
+        QTest::addColumn<QList<QByteArray>>("answer");
+        QTest::addColumn<int>("smoothed");
+        const QList<QByteArray> loginLine{"2010 NAME abc\r\n"};
+        const QList<QByteArray> otherLines{"1018 INFO \"a\"\r\n", "1018 INFO \"b\"\r\n"};
+        const QByteArray channel("1007 CHANNEL \"Public Chat\"\r\n");
+        const QList<QByteArray> refused{"1019 ERROR \"That channel is full.\"\r\n", channel};
+        // clang-format off
+        QTest::newRow("the login line and the channel") << loginLine << QList<QByteArray>{channel} << 650;
+        QTest::newRow("the login line, the join refused") << loginLine << refused << 700;
+        QTest::newRow("other lines, the channel") << otherLines << QList<QByteArray>{channel} << 300;
+        QTest::newRow("other lines, the join refused") << otherLines << refused << -1;
+        // clang-format on
+    }
+    void roundTripFromAnswers() {
+        QFETCH(QList<QByteArray>, login);
+        QFETCH(QList<QByteArray>, answer);
+        QFETCH(int, smoothed);
+        auto& client = Recorded->Client;
+        Unacknowledged = std::nullopt;
+        ConnectToGateway();
+        Now += 700ms;
+        Gateway->SendSegments(login);
+        QVERIFY(Gateway->WaitForReceivedSuffix(kJoin));
+        Now += 300ms;
+        const int reads = client.ReadCount + int(answer.size());
+        Gateway->SendSegments(answer);
+        QTRY_COMPARE(client.ReadCount, reads);
+        const std::optional<std::chrono::milliseconds> expected =
+            smoothed < 0 ? std::nullopt : std::optional(std::chrono::milliseconds(smoothed));
+        QCOMPARE(client.AckMargin.SmoothedRoundTrip(), expected);
+    }
+
+    // A long round trip seen holds each line longer, where the system
+    // cannot tell; the margin goes with the connection.
+    void longRoundTripHoldsLinesLonger() {
+        auto& client = Recorded->Client;
+        const TTime start = Now;
+        Unacknowledged = std::nullopt;
+        LogIn();
+        Gateway->ClearReceived();
+        Now = start + 800ms;
+        Gateway->SendSegment("1007 CHANNEL \"Public Chat\"\r\n");
+        QTRY_COMPARE(client.ReadCount, 3);
+        QCOMPARE(client.AckMargin.Margin(), 2800ms);
+        client.SendLine("a");
+        client.SendLine("b");
+        // The join is taken as acknowledged by the margin too.
+        At(start, 2799);
+        QCOMPARE(client.SendQueue.Waiting(), std::size_t(2));
+        At(start, 2800);
+        QVERIFY(Gateway->WaitForReceivedSuffix("a\r\n"));
+        QCOMPARE(client.SendTimer->interval(), 2800);
+        At(start, 5599);
+        QVERIFY(client.SendQueue.InFlightSince());
+        At(start, 5600);
+        QVERIFY(!client.SendQueue.InFlightSince());
+        QCOMPARE(client.SendQueue.Waiting(), std::size_t(1));
+        At(start, 5800);
+        QVERIFY(Gateway->WaitForReceivedSuffix("a\r\nb\r\n"));
+        client.Disconnect();
+        QTRY_COMPARE(client.AckMargin.Margin(), TAckMargin::kFloor);
+    }
+
+    // A join whose channel does not come within the margin was held: the
+    // margin widens for it once, and its late answer neither widens it
+    // again nor enters the estimate.
+    void overdueJoinWidensTheMargin() {
+        auto& client = Recorded->Client;
+        const TTime start = Now;
+        Unacknowledged = std::nullopt;
+        LogIn();
+        client.SendLine("a");
+        At(start, 1500);
+        QVERIFY(client.SendQueue.InFlightSince());
+        QCOMPARE(client.AckMargin.Margin(), 3000ms);
+        QCOMPARE(client.SendTimer->interval(), 1500);
+        At(start, 3000);
+        QVERIFY(Gateway->WaitForReceivedSuffix(kJoin + "a\r\n"));
+        Now = start + 3500ms;
+        Gateway->SendSegment("1007 CHANNEL \"Public Chat\"\r\n");
+        QTRY_COMPARE(client.ReadCount, 3);
+        QCOMPARE(client.AckMargin.Margin(), 3000ms);
+        QCOMPARE(client.AckMargin.SmoothedRoundTrip(), std::nullopt);
+    }
+
+    // A refusal of the flood rule shows the link held a line: the margin
+    // doubles at once, for the line in flight too.
+    void refusalWidensTheMargin() {
+        auto& client = Recorded->Client;
+        const TTime start = Now;
+        LogIn();
+        Gateway->ClearReceived();
+        Unacknowledged = std::nullopt;
+        client.SendLine("hallo");
+        QVERIFY(Gateway->WaitForReceivedSuffix("hallo\r\n"));
+        Gateway->SendSegment("1019 ERROR \"Your message quota has been exceeded!\"\r\n");
+        QTRY_COMPARE(LineEvents(), (QStringList{"sent hallo", "refused hallo, again"}));
+        QCOMPARE(client.AckMargin.Margin(), 3000ms);
+        QCOMPARE(client.SendTimer->interval(), 3000);
+        At(start, 2999);
+        QVERIFY(client.SendQueue.InFlightSince());
+        At(start, 3000);
+        QVERIFY(!client.SendQueue.InFlightSince());
+        QVERIFY(Errors.isEmpty());
     }
 
     // What the server answers right after a line, on the loopback gateway:
