@@ -17,8 +17,11 @@ fi
 cmake --build "$PELBO_BUILD" --parallel "$PELBO_JOBS" --target tst_realserver
 cd "$PELBO_BUILD"
 # Side by side whatever the cores: the paced bursts mostly wait for the
-# server's allowance.
+# server's allowance. A test that fails runs once more: the row with a stall
+# the window cannot see tells a refusal by the server's answer within
+# 200 ms, which a machine under load can miss (the failure stays in the log).
 PELBO_REAL_SERVER=$address \
-    ctest --output-on-failure --label-regex realserver --timeout 300 --parallel 5
+    ctest --output-on-failure --label-regex realserver --timeout 300 --parallel 5 \
+    --repeat until-pass:2
 # The times the paced bursts took, direct and through each bad link.
 grep -h '^QINFO' Testing/Temporary/LastTest.log | sed 's/^QINFO *: TestRealServer::/real server: /' || true

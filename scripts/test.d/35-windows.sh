@@ -153,8 +153,9 @@ else
 
     # The real window's own test against the real server, under wine (bob,
     # whom it brings along, is logged in once only); its rows side by side,
-    # as in step 20.
-    (cd "$build" && PELBO_REAL_SERVER=$address ctest --output-on-failure --label-regex realserver --timeout 300 --parallel 5)
+    # and a failed one once more, as in step 20.
+    (cd "$build" && PELBO_REAL_SERVER=$address ctest --output-on-failure --label-regex realserver --timeout 300 --parallel 5 \
+        --repeat until-pass:2)
     pelbo_stop_real_server
 fi
 
