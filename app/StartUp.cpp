@@ -9,9 +9,9 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QResource>
 #include <QTimer>
 #include <QTranslator>
-#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -52,14 +52,37 @@ protected:
     }
 };
 
-QIcon Emblem(std::initializer_list<int> sizes) {
-    QIcon icon;
-    for (const int size : sizes)
-        icon.addPixmap(ReadPng(QStringLiteral(":/emblem/pelbo-%1.png").arg(size)));
-    return icon;
+QPixmap EmblemImage(int size) {
+    return ReadPng(QStringLiteral(":/emblem/pelbo-%1.png").arg(size));
+}
+
+// A small emblem from its raw pixels (premultiplied RGBA, rows top first),
+// read where the program holds them; the PNG where they are missing.
+QPixmap RawEmblemImage(int size) {
+    const QResource raw(QStringLiteral(":/emblem/pelbo-%1.rgba").arg(size));
+    const qint64 rowBytes = qint64(size) * 4;
+    if (!raw.isValid() || raw.compressionAlgorithm() != QResource::NoCompression ||
+        raw.size() != rowBytes * size)
+        return EmblemImage(size);
+    const QImage pixels(raw.data(), size, size, qsizetype(rowBytes),
+                        QImage::Format_RGBA8888_Premultiplied);
+    return QPixmap::fromImage(pixels);
 }
 
 } // namespace
+
+QIcon ProgramIcon() {
+    QIcon icon = StartIcon();
+    icon.addPixmap(EmblemImage(256));
+    return icon;
+}
+
+QIcon StartIcon() {
+    QIcon icon;
+    for (const int size : {16, 32, 48})
+        icon.addPixmap(RawEmblemImage(size));
+    return icon;
+}
 
 QString PlatformFor(const QByteArray& chosen, const QByteArray& display) {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
@@ -107,14 +130,6 @@ bool MarkRunning() {
 #else
     return true;
 #endif
-}
-
-QIcon ProgramIcon() {
-    return Emblem({16, 32, 48, 256});
-}
-
-QIcon StartIcon() {
-    return Emblem({16, 32, 48});
 }
 
 void SetUpApplication(QApplication& application) {

@@ -139,11 +139,15 @@ bool TCaptionFit::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::ApplicationFontChange:
         // The faces may have changed: measure anew.
         FMeasured = false;
+        FBoxKnown = false;
         break;
+    case QEvent::StyleChange:
+        // A style sheet or palette may move the style's boxes.
+        FBoxKnown = false;
+        [[fallthrough]];
     case QEvent::Polish:
     case QEvent::Show:
     case QEvent::Resize:
-    case QEvent::StyleChange:
     case QEvent::Paint:
         Fit(control);
         break;
@@ -161,7 +165,7 @@ QFont TCaptionFit::OwnFit(const QWidget* control) {
     // No text to fit (a glyph drawn by hand): its font is never measured.
     if (caption.isEmpty() || FDesigned.pixelSize() <= 0)
         return FDesigned;
-    const QSize box = CaptionBox(control).size();
+    const QSize box = BoxSize(control, caption);
     if (!FMeasured || caption != FMeasuredCaption || FDesigned != FMeasuredDesigned) {
         const QFontMetrics metrics(FDesigned);
         FMeasuredSize = QSize(metrics.horizontalAdvance(caption), metrics.height());
@@ -178,6 +182,36 @@ QFont TCaptionFit::OwnFit(const QWidget* control) {
         FFittedBox = box;
     }
     return FFitted;
+}
+
+QSize TCaptionFit::BoxSize(const QWidget* control, const QString& caption) {
+    // Panels and speed buttons compute theirs from their own bevels, at
+    // no cost; the style's controls are the ones that measure.
+    const auto* button = qobject_cast<const QPushButton*>(control);
+    const bool byStyle = (button && !qobject_cast<const TSymbolPushButton*>(control)) ||
+                         qobject_cast<const QCheckBox*>(control) ||
+                         qobject_cast<const QRadioButton*>(control) ||
+                         qobject_cast<const QGroupBox*>(control);
+    if (!byStyle)
+        return CaptionBox(control).size();
+    const int state = (button && button->isDefault() ? 1 : 0) |
+                      (button && button->autoDefault() ? 2 : 0) |
+                      (control->layoutDirection() == Qt::RightToLeft ? 4 : 0);
+    // The style's measures follow the screen's logical resolution too.
+    const int dpi = control->logicalDpiX();
+    if (!FBoxKnown || control->size() != FBoxFor || control->style() != FBoxStyle ||
+        caption != FBoxCaption || control->font() != FBoxFont || state != FBoxState ||
+        dpi != FBoxDpi) {
+        FBox = CaptionBox(control).size();
+        FBoxFor = control->size();
+        FBoxStyle = control->style();
+        FBoxCaption = caption;
+        FBoxFont = control->font();
+        FBoxState = state;
+        FBoxDpi = dpi;
+        FBoxKnown = true;
+    }
+    return FBox;
 }
 
 void TCaptionFit::Fit(QWidget* control) {

@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QString>
 
+class QStyle;
 class QWidget;
 
 class TCaptionFit : public QObject {
@@ -41,6 +42,9 @@ private:
     // the fit is asked at every polish, show, resize and paint of the
     // control and of its siblings.
     QFont OwnFit(const QWidget* control);
+    // CaptionBox's size, asked of the style again only when what it
+    // depends on changed: the style measures the caption at every ask.
+    QSize BoxSize(const QWidget* control, const QString& caption);
 
     QFont FDesigned;
     bool FApplying = false;
@@ -51,4 +55,13 @@ private:
     QSize FMeasuredSize;
     QSize FFittedBox;
     QFont FFitted;
+    // What the last box the style gave was measured for.
+    bool FBoxKnown = false;
+    QSize FBoxFor;
+    const QStyle* FBoxStyle = nullptr;
+    QString FBoxCaption;
+    QFont FBoxFont;
+    int FBoxState = 0;
+    int FBoxDpi = 0;
+    QSize FBox;
 };

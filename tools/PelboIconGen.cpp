@@ -1,4 +1,5 @@
-// Writes the client icons and the program's emblem as PNG files, and the
+// Writes the client icons and the program's emblem as PNG files (the small
+// emblems also as raw pixels, emblem/pelbo-<size>.rgba), and the
 // emblem once more as the Windows icon file of the program and its
 // installer (emblem/pelbo.ico) and as a scalable picture (emblem/pelbo.svg).
 //
@@ -254,6 +255,22 @@ bool Save(const QImage& image, const QString& path) {
     return true;
 }
 
+// The small emblems once more as raw pixels (premultiplied, red, green,
+// blue, alpha, a byte each, rows top first): what the program shows before
+// its first frame then needs no PNG decoder.
+bool SaveRaw(const QImage& image, const QString& path) {
+    const QImage pixels = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    QByteArray bytes;
+    for (int y = 0; y < pixels.height(); ++y)
+        bytes.append(reinterpret_cast<const char*>(pixels.constScanLine(y)), pixels.width() * 4);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        std::fprintf(stderr, "pelbo_icongen: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
 void AppendLittleEndian(QByteArray& out, quint32 value, int bytes) {
     for (int i = 0; i < bytes; ++i)
         out.append(char(value >> (8 * i) & 0xFF));
@@ -362,6 +379,9 @@ int main(int argc, char** argv) {
     for (int size : {16, 32, 48, 256}) {
         emblems.push_back(Emblem(size));
         ok &= Save(emblems.back(), root.filePath(QStringLiteral("emblem/pelbo-%1.png").arg(size)));
+        if (size <= 48)
+            ok &= SaveRaw(emblems.back(),
+                          root.filePath(QStringLiteral("emblem/pelbo-%1.rgba").arg(size)));
     }
     ok &= SaveIcon(emblems, root.filePath(QStringLiteral("emblem/pelbo.ico")));
     QFile svg(root.filePath(QStringLiteral("emblem/pelbo.svg")));

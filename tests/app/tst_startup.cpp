@@ -95,14 +95,17 @@ void TestStartUp::platform() {
     QCOMPARE(StartUp::PlatformFor(chosen, display), platform);
 }
 
-// The start decodes the emblem's small images only; the large one joins
-// the program's icon once the first frame is on screen.
+// The start shows the emblem's small images only, from their raw pixels;
+// the large one joins the program's icon once the first frame is on screen.
 void TestStartUp::icons() {
     StartUp::SetUpApplication(*qApp);
     TFormHarness f;
     const QList<QSize> small = {QSize(16, 16), QSize(32, 32), QSize(48, 48)};
     QCOMPARE(QApplication::windowIcon().availableSizes(), small);
     QCOMPARE(f.Form->windowIcon().availableSizes(), small);
+    // Read from raw pixels, the small images are the PNGs' to the pixel.
+    for (const int size : {16, 32, 48})
+        QVERIFY2(SameImage(QApplication::windowIcon(), size), qPrintable(QString::number(size)));
     StartUp::AfterFirstFrame(f.Form.get());
     f.Form->show();
     QTRY_COMPARE(QApplication::windowIcon().availableSizes().size(), 4);

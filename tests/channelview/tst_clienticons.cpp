@@ -1,6 +1,7 @@
 #include "TImageList.h"
 
 #include <QImage>
+#include <QResource>
 #include <QTest>
 
 // The icons and the emblem as the programs get them: compiled in from the
@@ -98,6 +99,18 @@ private slots:
         QVERIFY(emblem.hasAlphaChannel());
         QCOMPARE(emblem.pixelColor(size / 2, size / 3).alpha(), 255); // the bubble
         QCOMPARE(emblem.pixelColor(size - 1, size - 1).alpha(), 0);   // beside its tail
+        if (size > 48)
+            return;
+        // The start's sizes come once more as raw pixels, stored uncompressed
+        // so that they are read in place: the same pixels as the PNG.
+        const QResource raw(QStringLiteral(":/emblem/pelbo-%1.rgba").arg(size));
+        QVERIFY(raw.isValid());
+        QCOMPARE(raw.compressionAlgorithm(), QResource::NoCompression);
+        QCOMPARE(raw.size(), qint64(size) * size * 4);
+        const QImage pixels(raw.data(), size, size, size * 4,
+                            QImage::Format_RGBA8888_Premultiplied);
+        QCOMPARE(pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                 emblem.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
 };
 
