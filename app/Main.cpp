@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QStyleHints>
 #include <QTreeWidget>
+#include <limits>
 #include <utility>
 
 TFormMain* FormMain = nullptr;
@@ -245,9 +246,6 @@ void TFormMain::WireControls() {
             ComboInputFocusIn();
     });
     connect(ComboInput, &QComboBox::activated, this, [this](int) { ComboInputChange(); });
-    if (ComboInput->lineEdit())
-        connect(ComboInput->lineEdit(), &QLineEdit::textEdited, this,
-                [this](const QString&) { ComboInputChange(); });
 
     connect(ButtonChatPause, &QAbstractButton::clicked, this, [this] { ButtonChatPauseClick(); });
     connect(ButtonChatClear, &QAbstractButton::clicked, this, [this] { ButtonChatClearClick(); });
@@ -337,6 +335,10 @@ void TFormMain::resizeEvent(QResizeEvent* event) {
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+    case QEvent::Show:
+        if (watched == ComboInput && !ComboInput->isEditable())
+            ComboInputFirstShown();
+        break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
         if (RouteKey(watched, static_cast<QKeyEvent*>(event)))
@@ -353,6 +355,17 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The history box is hidden until the first login, and its text field is
+// most of what the box costs to make: the field comes as the box first
+// shows, before anything can reach it.
+void TFormMain::ComboInputFirstShown() {
+    ComboInput->setEditable(true);
+    QLineEdit* edit = ComboInput->lineEdit();
+    // The history keeps inputs of any length; Qt would cut them at 32767.
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    connect(edit, &QLineEdit::textEdited, this, [this](const QString&) { ComboInputChange(); });
 }
 
 // Runs the key handlers of the control in Windows order: key down, then the

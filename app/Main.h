@@ -283,6 +283,7 @@ private:
     // The history box takes the focus with the input line's text, so that
     // typing on there adds to the text instead of replacing it.
     void ComboInputFocusIn();
+    void ComboInputFirstShown();
     // True for the second click of a double click whose first click made
     // "Verbinden" and "Trennen" change places: it meant no second action.
     // The clicks are timed by their presses, as the window system stamped

@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardPaths>
-#include <limits>
 
 using namespace NamedColors;
 
@@ -276,9 +275,9 @@ void TFormMain::CreateControls() {
                                 QStringLiteral("Senden"), LayoutFont(13, true));
     SetAnchors(ButtonSend, akRight | akBottom);
 
+    // Its text field comes when it first shows (ComboInputFirstShown).
     ComboInput = new QComboBox(PanelChatInput);
     ComboInput->setObjectName(QStringLiteral("ComboInput"));
-    ComboInput->setEditable(true);
     ComboInput->setInsertPolicy(QComboBox::NoInsert);
     ComboInput->setMaxVisibleItems(6);
     ComboInput->addItem(QString());
@@ -287,8 +286,6 @@ void TFormMain::CreateControls() {
     ComboInput->setFont(LayoutFont(11, true));
     SetColors(ComboInput, kGrey, kWhite);
     SetAnchors(ComboInput, akLeft | akRight | akBottom);
-    // The history keeps inputs of any length; Qt would cut them at 32767.
-    ComboInput->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
 
     MemoInput = new QPlainTextEdit(PanelChatInput);
     MemoInput->setObjectName(QStringLiteral("MemoInput"));

@@ -2,6 +2,7 @@
 // in German and the icon.
 
 #include "LayoutFont.h"
+#include "NamedColors.h"
 #include "StartUp.h"
 #include "TFormHarness.h"
 
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <limits>
 #ifdef Q_OS_WIN
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -63,6 +66,7 @@ private slots:
     void platform();
     void icons();
     void windowBuiltInLayoutFont();
+    void historyFieldComesWhenTheBoxShows();
     void saveDialogInGerman();
     void saveDialogFolders();
     void saveDialogStartsInDocuments();
@@ -140,6 +144,33 @@ void TestStartUp::windowBuiltInLayoutFont() {
                  qPrintable(expected[i]->objectName() + ": " + shown[i]->font().toString() + " / " +
                             expected[i]->font().toString()));
     }
+}
+
+// The history box, hidden until the login, makes its text field as it
+// first shows; the field is then as it was when the box made it at once.
+void TestStartUp::historyFieldComesWhenTheBoxShows() {
+    TFormHarness f;
+    TFormMain& form = *f.Form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(!form.ComboInput->lineEdit());
+    form.PanelChatInput->show();
+    QLineEdit* field = form.ComboInput->lineEdit();
+    QVERIFY(field);
+    QVERIFY(field->isVisible());
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(field->maxLength(), std::numeric_limits<int>::max());
+    QCOMPARE(field->font().pixelSize(), 11);
+    QVERIFY(field->font().bold());
+    QCOMPARE(field->palette().color(QPalette::Base), NamedColors::kGrey);
+    QCOMPARE(field->palette().color(QPalette::Text), NamedColors::kWhite);
+    // What is typed into it goes to the input line.
+    QTest::keyClicks(field, QStringLiteral("abc"));
+    QCOMPARE(form.MemoInput->toPlainText(), QStringLiteral("abc"));
+    // Hidden and shown again, it keeps the one field.
+    form.PanelChatInput->hide();
+    form.PanelChatInput->show();
+    QCOMPARE(form.ComboInput->lineEdit(), field);
 }
 
 // The dialog of "Speichern", opened by the button, and its question before
@@ -310,6 +341,10 @@ void TestStartUp::contextMenusInGerman() {
     QVERIFY2(StartUp::LoadGermanQtTexts(*qApp), "Qt's German texts (qt6-translations-l10n)");
     TFormHarness f;
     TFormMain& form = *f.Form;
+    // The history box has its text field once it shows, as at the login.
+    form.show();
+    form.PanelChatInput->show();
+    QVERIFY(form.ComboInput->lineEdit());
     const QStringList german{"&Rückgängig", "Wieder&herstellen", "&Ausschneiden",  "&Kopieren",
                              "Einf&ügen",   "Löschen",           "Alles auswählen"};
     for (QLineEdit* edit : {form.EditAccount, form.EditPasswort, form.EditServer, form.EditChannel,
