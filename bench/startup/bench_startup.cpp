@@ -18,7 +18,11 @@
 // CPU of the start each <= 1.00x the floor's; memory at rest <= the floor's
 // + 1 MB.
 //
-// bench_startup [rounds]: 9 rounds unless given.
+// bench_startup [rounds [starts]]: 9 rounds unless given, each program
+// resting 3 s after its first frame for its memory to be read; then 30
+// rounds (unless given) of starts alone, each program ending at its first
+// frame. The time and CPU are the medians of all starts, the memory of the
+// rounds with a rest.
 
 #include "../ProcessFigures.h"
 
@@ -198,6 +202,16 @@ int RunQuietly(std::vector<std::string> args, std::vector<std::string> environme
     return WEXITSTATUS(status);
 }
 
+// The program's arguments with the rest after the first frame set to
+// restMs (its first argument, where it has any).
+std::vector<std::string> WithRest(std::vector<std::string> program, int restMs) {
+    if (program.size() > 1)
+        program[1] = std::to_string(restMs);
+    else
+        program.push_back(std::to_string(restMs));
+    return program;
+}
+
 // The instructions the program runs from its start to its first frame,
 // counted by callgrind, which dumps its counts as the probe marks the
 // frame; 0 where that failed.
@@ -210,9 +224,7 @@ double InstructionsToFirstFrame(const std::string& valgrind, const std::string& 
                                      "--dump-before=TStartupProbe::Shown*",
                                      "--callgrind-out-file=" + out};
     // No rest: the figures after the first frame are not read here.
-    program.insert(program.begin() + 1, "0");
-    if (program.size() > 2)
-        program.erase(program.begin() + 2);
+    program = WithRest(program, 0);
     args.insert(args.end(), program.begin(), program.end());
     if (RunQuietly(args, environment) != 0)
         return 0;
@@ -244,6 +256,7 @@ template <class F> double MedianOf(const std::vector<TRun>& runs, F field) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const int startRounds = argc > 2 ? std::max(0, std::atoi(argv[2])) : 30;
     const std::string folder = FolderOfSelf();
     enum { kBare, kText, kFloor, kPelbo, kKinds };
     const std::vector<std::string> programs[kKinds] = {
@@ -265,10 +278,13 @@ int main(int argc, char** argv) {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
-    std::printf("Platform: %s%s, %d cores, %d rounds\n", set["QT_QPA_PLATFORM"].c_str(),
-                set.count("DISPLAY") ? (" on Xvfb " + set["DISPLAY"]).c_str() : "", cores, rounds);
+    std::printf("Platform: %s%s, %d cores, %d rounds with a rest, %d of starts alone\n",
+                set["QT_QPA_PLATFORM"].c_str(),
+                set.count("DISPLAY") ? (" on Xvfb " + set["DISPLAY"]).c_str() : "", cores, rounds,
+                startRounds);
 
     std::vector<TRun> runs[kKinds];
+    std::vector<TRun> starts[kKinds];
     for (int round = 0; round < rounds; ++round) {
         for (int turn = 0; turn < kKinds; ++turn) {
             const int which = (round + turn) % kKinds;
@@ -283,16 +299,33 @@ int main(int argc, char** argv) {
                         round + 1, names[which], run.ShownMs, run.CpuMs, run.RestMB, run.AnonMB);
             std::fflush(stdout);
             runs[which].push_back(run);
+            starts[which].push_back(run);
         }
     }
+    // More starts make the medians of the start's figures steadier than a
+    // shared machine's times are from one start to the next.
+    for (int round = 0; round < startRounds; ++round) {
+        for (int turn = 0; turn < kKinds; ++turn) {
+            const int which = (round + turn) % kKinds;
+            TRun run;
+            Pause();
+            if (!RunOnce(WithRest(programs[which], 0), environment, run)) {
+                std::fprintf(stderr, "%s reported nothing\n", names[which]);
+                return 1;
+            }
+            starts[which].push_back(run);
+        }
+    }
+    std::printf("  ... and %d rounds of starts alone\n", startRounds);
 
     double shown[kKinds];
     double cpu[kKinds];
     double rest[kKinds];
-    std::printf("\nMedians of %d starts each:\n", rounds);
+    std::printf("\nMedians of %d starts each (memory: of %d rounds with a rest):\n",
+                rounds + startRounds, rounds);
     for (int which = 0; which < kKinds; ++which) {
-        shown[which] = MedianOf(runs[which], [](const TRun& run) { return run.ShownMs; });
-        cpu[which] = MedianOf(runs[which], [](const TRun& run) { return run.CpuMs; });
+        shown[which] = MedianOf(starts[which], [](const TRun& run) { return run.ShownMs; });
+        cpu[which] = MedianOf(starts[which], [](const TRun& run) { return run.CpuMs; });
         rest[which] = MedianOf(runs[which], [](const TRun& run) { return run.RestMB; });
         std::printf("  %-15s shown after %6.1f ms, CPU %6.1f ms, at rest %6.1f MB (%5.1f MB "
                     "anonymous)\n",
