@@ -146,8 +146,13 @@ bool TCaptionFit::eventFilter(QObject* watched, QEvent* event) {
         FBoxKnown = false;
         [[fallthrough]];
     case QEvent::Polish:
-    case QEvent::Show:
     case QEvent::Resize:
+        // A hidden control is fitted as it shows, before it paints: the
+        // window's hidden bars cost no measuring at the start.
+        if (control->isVisible())
+            Fit(control);
+        break;
+    case QEvent::Show:
     case QEvent::Paint:
         Fit(control);
         break;
