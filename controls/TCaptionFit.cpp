@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
+#include <utility>
 
 namespace {
 
@@ -139,11 +140,11 @@ bool TCaptionFit::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::ApplicationFontChange:
         // The faces may have changed: measure anew.
         FMeasured = false;
-        FBoxKnown = false;
+        FBoxFor.reset();
         break;
     case QEvent::StyleChange:
         // A style sheet or palette may move the style's boxes.
-        FBoxKnown = false;
+        FBoxFor.reset();
         [[fallthrough]];
     case QEvent::Polish:
     case QEvent::Resize:
@@ -203,18 +204,15 @@ QSize TCaptionFit::BoxSize(const QWidget* control, const QString& caption) {
                       (button && button->autoDefault() ? 2 : 0) |
                       (control->layoutDirection() == Qt::RightToLeft ? 4 : 0);
     // The style's measures follow the screen's logical resolution too.
-    const int dpi = control->logicalDpiX();
-    if (!FBoxKnown || control->size() != FBoxFor || control->style() != FBoxStyle ||
-        caption != FBoxCaption || control->font() != FBoxFont || state != FBoxState ||
-        dpi != FBoxDpi) {
+    TBoxKey key{.Size = control->size(),
+                .Style = control->style(),
+                .Caption = caption,
+                .Font = control->font(),
+                .State = state,
+                .Dpi = control->logicalDpiX()};
+    if (FBoxFor != key) {
         FBox = CaptionBox(control).size();
-        FBoxFor = control->size();
-        FBoxStyle = control->style();
-        FBoxCaption = caption;
-        FBoxFont = control->font();
-        FBoxState = state;
-        FBoxDpi = dpi;
-        FBoxKnown = true;
+        FBoxFor = std::move(key);
     }
     return FBox;
 }

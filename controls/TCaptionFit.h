@@ -11,6 +11,8 @@
 #include <QRect>
 #include <QString>
 
+#include <optional>
+
 class QStyle;
 class QWidget;
 
@@ -39,8 +41,8 @@ private:
     void Fit(QWidget* control);
     // FittingFont for this control's caption and box now; measured again
     // only when the caption, the box or the designed font changed, since
-    // the fit is asked at every polish, show, resize and paint of the
-    // control and of its siblings.
+    // the fit is asked at every show and paint of the control and of its
+    // siblings, and at every polish and resize while it shows.
     QFont OwnFit(const QWidget* control);
     // CaptionBox's size, asked of the style again only when what it
     // depends on changed: the style measures the caption at every ask.
@@ -55,13 +57,17 @@ private:
     QSize FMeasuredSize;
     QSize FFittedBox;
     QFont FFitted;
-    // What the last box the style gave was measured for.
-    bool FBoxKnown = false;
-    QSize FBoxFor;
-    const QStyle* FBoxStyle = nullptr;
-    QString FBoxCaption;
-    QFont FBoxFont;
-    int FBoxState = 0;
-    int FBoxDpi = 0;
+    // What a box the style gives depends on.
+    struct TBoxKey {
+        QSize Size;
+        const QStyle* Style = nullptr;
+        QString Caption;
+        QFont Font;
+        int State = 0; // default button, auto default, right to left
+        int Dpi = 0;
+        bool operator==(const TBoxKey&) const = default;
+    };
+    // The last box the style gave, and what it was measured for.
+    std::optional<TBoxKey> FBoxFor;
     QSize FBox;
 };
