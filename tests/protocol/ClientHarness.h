@@ -32,11 +32,16 @@ struct TRecordedClient {
         int ArrivalMSecs;
     };
     QList<TMessage> Messages;
+    // The session's name as the last login reported it.
+    QByteArray NameAtLogin;
     int ClockMSecs = 12 * 3600000;
 
     explicit TRecordedClient(quint16 port) {
         Client.Clock = [this] { return QTime::fromMSecsSinceStartOfDay(ClockMSecs); };
-        Client.OnLogin = [this](QObject*) { Events << "login"; };
+        Client.OnLogin = [this](QObject*) {
+            Events << "login";
+            NameAtLogin = Bytes(Client.UniqueName);
+        };
         Client.OnLogout = [this](QObject*) { Events << "logout"; };
         Client.OnData = [this](QObject*) {
             Events << QStringLiteral("data%1").arg(Client.ReadCount);

@@ -197,18 +197,13 @@ private slots:
     // for before the login waits for it.
     void sessionNameFromTheServer() {
         auto& client = Recorded->Client;
-        QByteArray nameAtLogin;
-        client.OnLogin = [&](QObject*) {
-            Recorded->Events << "login";
-            nameAtLogin = Bytes(client.UniqueName);
-        };
         ConnectToGateway();
         Gateway->SendSegment("Username: abc\r\n");
         client.JoinChannel("Elsewhere");
         QCOMPARE(client.Channel, "Elsewhere"s);
         Gateway->SendSegment("2010 NAME abc#2\r\n");
         QTRY_COMPARE(Recorded->Events, (QStringList{"data1", "login", "data2"}));
-        QCOMPARE(nameAtLogin, QByteArray("abc#2"));
+        QCOMPARE(Recorded->NameAtLogin, QByteArray("abc#2"));
         QCOMPARE(client.Account, "abc"s);
         const QByteArray join = "/join Elsewhere\r\n";
         QVERIFY(Gateway->WaitForReceivedSuffix(join));
@@ -221,7 +216,7 @@ private slots:
         QCOMPARE(client.UniqueName, "abc"s);
         Gateway->SendSegments({"1019 ERROR \"a\"\r\n", "1018 INFO \"b\"\r\n"});
         QTRY_COMPARE(Recorded->Events, (QStringList{"logout", "data1", "login", "data2"}));
-        QCOMPARE(nameAtLogin, QByteArray("abc"));
+        QCOMPARE(Recorded->NameAtLogin, QByteArray("abc"));
     }
 
     // The first login line of a connection names the session, however the
@@ -240,15 +235,10 @@ private slots:
         QFETCH(QList<QByteArray>, segments);
         QFETCH(QStringList, events);
         auto& client = Recorded->Client;
-        QByteArray nameAtLogin;
-        client.OnLogin = [&](QObject*) {
-            Recorded->Events << "login";
-            nameAtLogin = Bytes(client.UniqueName);
-        };
         ConnectToGateway();
         Gateway->SendSegments(segments);
         QTRY_COMPARE(Recorded->Events, events);
-        QCOMPARE(nameAtLogin, QByteArray("erster"));
+        QCOMPARE(Recorded->NameAtLogin, QByteArray("erster"));
         QCOMPARE(Bytes(client.UniqueName), QByteArray("erster"));
         QVERIFY(Recorded->QueuedLines().contains("2010 NAME zweiter"));
     }

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTest>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,6 +35,15 @@ inline bool XDoTool(const QStringList& arguments, bool blocking = true) {
     const bool ended =
         QTest::qWaitFor([&xdotool] { return xdotool.state() == QProcess::NotRunning; }, 30000);
     return ended && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+}
+
+// Waits for the window on screen, then makes it the active one: what
+// xdotool types goes to the window that has the keyboard.
+inline bool ExposedAndActive(QWidget& window) {
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
 }
 
 // A main that skips (exit code 77 for CTest) where no X11 run is wanted.

@@ -36,9 +36,7 @@ void TestFocusX11::typingAfterTheInputBarHides() {
     QFETCH(QString, how);
     TFormHarness session(kSessionSetUp);
     TFormMain& form = *session.Form;
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(ExposedAndActive(form));
     QVERIFY(session.LogInWithMembers({"xavier", "someone"}));
     QVERIFY(XDoTool(ClickAt(form.MemoInput), false));
     QTRY_COMPARE(QApplication::focusWidget(), form.MemoInput);
@@ -68,9 +66,7 @@ void TestFocusX11::typingAfterTheInputBarHides() {
 void TestFocusX11::enterInTheHistoryBox() {
     TFormHarness session(kSessionSetUp);
     TFormMain& form = *session.Form;
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(ExposedAndActive(form));
     QVERIFY(session.LogIn());
     session.Gateway.ClearReceived();
     QVERIFY(XDoTool(ClickAt(form.MemoInput), false));

@@ -100,9 +100,7 @@ void TestKeysAndClicksX11::doubleClickOnVerbinden() {
 void TestKeysAndClicksX11::typingAfterAClickIntoTheLog() {
     TFormHarness session(kSessionSetUp);
     TFormMain& form = *session.Form;
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(ExposedAndActive(form));
     QVERIFY(session.LogIn());
     QVERIFY(XDoTool(ClickAt(form.RichEditChat), false));
     QTRY_COMPARE(QApplication::focusWidget(), form.RichEditChat);
@@ -132,9 +130,7 @@ void TestKeysAndClicksX11::selectionIsThePrimarySelection() {
     QFETCH(QString, selected);
     TFormHarness session(kSessionSetUp);
     TFormMain& form = *session.Form;
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(ExposedAndActive(form));
     QApplication::clipboard()->setText(QStringLiteral("held before"), QClipboard::Selection);
     form.AddInfoLine(QStringLiteral("alpha beta gamma"));
     TChatLogView& log = *form.RichEditChat;
@@ -228,17 +224,13 @@ void TestKeysAndClicksX11::whisperInTheBackground() {
     QFETCH(bool, alert);
     TFormHarness session(kSessionSetUp);
     TFormMain& form = *session.Form;
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(ExposedAndActive(form));
     QVERIFY(session.LogInWithMembers({"xavier"}));
     QWidget other;
     other.setGeometry(form.geometry().right() + 20, 40, 200, 100);
     if (!active) {
         other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
-        other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(ExposedAndActive(other));
         QVERIFY(!form.isActiveWindow());
     }
     const int lines = session.LineCount();
